@@ -1,0 +1,1 @@
+int kvr_app_placeholder = 0;

@@ -1,0 +1,31 @@
+#include "records.h"
+
+namespace kvr {
+
+void ResetSensor(Sensor& s)
+{
+    s.connected = false;
+    s.ShowSum = false;
+    s.NumberOfChannels = 1;
+    for (int i = 0; i < kSlots; ++i) {
+        s.TypNumber[i].clear();
+        s.Wavelenght[i].clear();
+        s.Messbereich[i].clear();
+        s.SensorTyp[i].clear();
+        s.Einheit[i].clear();
+        s.DosisEinheit[i].clear();
+        s.Wert[i] = 0.0;
+        s.Dosis[i] = 0.0;
+        s.Offset[i] = 0.0;
+        s.Max[i] = 0.0;
+        s.Min[i] = std::numeric_limits<double>::infinity();
+    }
+}
+
+void ResetSensorRecords(Device& d)
+{
+    ResetSensor(d.Sensor1);
+    ResetSensor(d.Sensor2);
+}
+
+} // namespace kvr

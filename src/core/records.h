@@ -1,0 +1,73 @@
+#pragma once
+// The device record with its two sensor records: identity, ratings and the values of the
+// latest sample. Arrays have five slots: 0 is the head as a whole, 1..4 its channels.
+#include <QString>
+#include <QChar>
+#include <array>
+#include <limits>
+
+namespace kvr {
+
+constexpr int kSlots = 5;
+using StrArr = std::array<QString, kSlots>;
+using DblArr = std::array<double, kSlots>;
+
+struct Sensor {
+    bool connected = false;
+    bool ShowSum = false;
+    QString Serialnumber;
+    StrArr TypNumber;
+    int TypNumberCounter = 0;
+    QString CalibDate;
+    double CalibFactor = 0, AmpUpLimit = 0, AmpDownLimit = 0;
+    StrArr Wavelenght;
+    StrArr Messbereich;
+    double Offset1 = 0, Offset2 = 0;
+    QString BuildDate;
+    QString MemNr;
+    QString OpHours, OpHoursCalib, OpHoursMeas, MaxTemp, MinTemp;
+    QString leerzeile;
+    QString SensorEinheit;
+    int NumberOfChannels = 0;   // 1..4 once reset; 0 until the first reset
+    StrArr Kanalnummer;
+    StrArr SensorTyp;
+    StrArr Einheit;
+    StrArr DosisEinheit;
+    DblArr Wert{};
+    DblArr Dosis{};
+    DblArr Offset{};
+    DblArr Min{};
+    DblArr Max{};
+    StrArr Color;
+    double Temp = 0;
+    QString TempText;
+};
+
+struct Device {
+    QString TextZeile;
+    QString Firmware;
+    QString Typ;
+    QString Client;
+    QString BuildDate;
+    QString Serialnumber;
+    QString Notiz;
+    QString leerzeile;
+    QString Intervall;
+    QString Averaging;
+    QString separator;
+    QChar ZSeparator;
+    Sensor Sensor1;
+    Sensor Sensor2;
+    QString Zeit;
+};
+
+// Resets the measured state of one head. Identity that outlives a reconnect (serial number,
+// calibration date, channel numbers, colours, temperature, unit line) is left alone, so a
+// record is never reset by assigning a fresh one.
+void ResetSensor(Sensor& s);
+void ResetSensorRecords(Device& d);
+
+// Clamps a channel count to the array bounds; used wherever a count is taken from outside.
+inline bool ValidChannelCount(int n) { return n >= 1 && n <= 4; }
+
+} // namespace kvr

@@ -1,0 +1,54 @@
+#pragma once
+// A table of texts with named columns: the store of a recording. Rows are kept packed in
+// large chunks (one length-prefixed UTF-8 run per row) rather than one string object per
+// cell, so a day-long recording stays small. Rows and columns count from 1 in the API
+// the program uses; the Qt model side counts from 0.
+#include <QAbstractTableModel>
+#include <QStringList>
+#include <memory>
+#include <vector>
+
+namespace kvr {
+
+class TextTable : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    static constexpr int kMaxColumnName = 50;
+
+    explicit TextTable(QObject* parent = nullptr);
+
+    int ColCount() const { return int(m_names.size()); }
+    int RowCount() const { return int(m_rows.size()); }
+    // Sets the number of columns; new columns get empty names, cells keep their text.
+    void SetColCount(int n);
+    QString ColumnName(int col) const;               // 1-based
+    void SetColumnName(int col, const QString& name); // cut to 50 characters
+    // Appends a row; missing cells are empty, extra cells are dropped. Returns its 1-based index.
+    int AddRow(const QStringList& cells);
+    QString Cell(int col, int row) const;             // 1-based, "" outside
+    void SetCell(int col, int row, const QString& text);
+    QStringList Row(int row) const;                   // 1-based
+    void Clear();                                     // rows only
+    void ClearAll();                                  // rows and columns
+    std::size_t MemoryBytes() const;
+
+    // QAbstractTableModel
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation o, int role) const override;
+
+private:
+    struct RowRef { std::uint32_t chunk; std::uint32_t offset; };
+    void storeRow(const QStringList& cells, RowRef& ref);
+    QStringList loadRow(const RowRef& ref) const;
+
+    QStringList m_names;
+    std::vector<RowRef> m_rows;
+    std::vector<std::unique_ptr<char[]>> m_chunks;
+    std::uint32_t m_used = 0;   // bytes used in the last chunk
+    mutable int m_cacheRow = -1;
+    mutable QStringList m_cache;
+};
+
+} // namespace kvr
