@@ -1,1 +1,0 @@
-int kvr_app_placeholder = 0;

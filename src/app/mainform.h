@@ -1,0 +1,201 @@
+#pragma once
+// The main window. Its fields are the program's shared state; its methods are thin glue
+// between the libraries (link, parsing, charts, files) and the widgets.
+#include "core/globals.h"
+#include "core/records.h"
+#include "core/runtime.h"
+#include "core/texttable.h"
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QTimer>
+#include <array>
+#include <functional>
+
+class QAbstractButton;
+class QAction;
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QLCDNumber;
+class QLineEdit;
+class QPlainTextEdit;
+class QPropertyAnimation;
+class QSpinBox;
+class QTabWidget;
+class QTableView;
+class QToolButton;
+class QPushButton;
+class QVBoxLayout;
+class QWidget;
+
+namespace kvr {
+
+class ComPort;
+class ActivityIndicator;
+class SideMenu;
+class ReportListView;
+
+// A side-menu entry: an action whose image, caption and handler are set at run time.
+struct MenuAction {
+    QAction* action = nullptr;
+    int imageIndex = -1;
+    std::function<void()> handler;
+};
+
+class TMainForm : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TMainForm(QWidget* parent = nullptr);
+    ~TMainForm() override;
+
+    // ---------------------------------------------------------------- shared state
+    // chart bookkeeping
+    double DataCnt = 0, DataCnt1 = 0, DataCnt2 = 0;
+    DblArr SaveMulti1{}, SaveMulti2{}, SaveChannel{};
+    double Save1 = 0, Save2 = 0, TempSave1 = 0, TempSave2 = 0;
+    QChar Decimal;
+    TDateTime Zeit = 0;
+    TDateTime StartTime = 0, StartTime1 = 0, StartTime2 = 0, StartTimeChanne = 0;
+    TDateTime OldDateTime = 0, OldDateTime1 = 0, OldDateTime2 = 0, OldDateTimeChannel = 0;
+    QString AnswerUSB;
+    Device KVR;
+    // link flags
+    bool ReadSensor1 = false, ReadSensor2 = false, ReadDevice = false, ReadData = false;
+    bool HasHeader1 = false, HasHeader2 = false;
+    int InfoReadSensor = 0;
+    bool NoDeviceFound = false;
+    bool DeviceConnected = false;
+    bool ComException = false;
+    bool TestComPort = false;
+    bool ComAnswer = false;
+    bool TransferStartActive = false;
+    bool PowerOn = false;
+    bool FormClosing = false;
+    bool b_PortRemoved = false;
+    int CH1_TEMP_COLUMN = 0, CH2_TEMP_COLUMN = 0;
+    double KVR_Firm = 0;
+    QString RepeatStr;
+    bool DoNotRepeat = false;
+    bool WaitForAnswer = false;
+    bool TransferWatchdogFlag = false;
+
+    // ---------------------------------------------------------------- frame
+    QWidget* Panel1 = nullptr;
+    QToolButton* imgMenu = nullptr;
+    QLabel* lblTitle = nullptr;
+    QLabel* VersionString = nullptr;
+    QLabel* Image1 = nullptr;
+    SideMenu* SV = nullptr;
+    QWidget* catMenuItems = nullptr;
+    QList<QToolButton*> menuButtons;   // the entries of catMenuItems, top to bottom
+    QComboBox* RibbonComboBox1 = nullptr;
+    ActivityIndicator* ActivityIndicator1 = nullptr;
+    QAbstractButton* ToggleSwitch2 = nullptr;
+    QWidget* Panel2 = nullptr;
+    QTabWidget* PageControl1 = nullptr;
+    QWidget *Graph = nullptr, *Multi1 = nullptr, *Multi2 = nullptr, *AdChannelSheet = nullptr,
+            *Table = nullptr, *MultiTable1 = nullptr, *MultiTable2 = nullptr, *Transfer = nullptr, *QPN = nullptr;
+    QTabWidget* ControlPageControl = nullptr;
+    QWidget *Both_ControlSheet = nullptr, *CH1_ControlSheet = nullptr, *CH2_ControlSheet = nullptr;
+    QWidget* CH1SetupGroup = nullptr;
+    QWidget* CH2SetupGroup = nullptr;
+    QWidget* GroupBox1 = nullptr;
+    QLCDNumber* ZeitDisplay = nullptr;
+    // Chart and inspector places; the chart and inspector widgets sit inside them.
+    QWidget *RChart1Box = nullptr, *MultiChart1Box = nullptr, *MultiChart2Box = nullptr, *ChannelRChartBox = nullptr;
+    QWidget *KVRInspectorBox = nullptr, *Multi_1_InspBox = nullptr, *Multi_2_InspBox = nullptr,
+            *AllChannelInspBox = nullptr, *LiveGridBox = nullptr;
+
+    // result tables
+    TextTable* RL = nullptr;
+    TextTable* MultiRL1 = nullptr;
+    TextTable* MultiRL2 = nullptr;
+    ReportListView* RLView = nullptr;
+    ReportListView* MultiRL1View = nullptr;
+    ReportListView* MultiRL2View = nullptr;
+
+    // service console and factory tab
+    QPlainTextEdit* USBDataMemo = nullptr;
+    QLineEdit* ClientEdit1 = nullptr;
+    QDateEdit* BuildDate = nullptr;
+    QSpinBox* SerialNumber = nullptr;
+    QComboBox* TypeComboBox = nullptr;
+    QLineEdit* TypeEdit = nullptr;
+    QLineEdit* NotizEdit = nullptr;
+    QLineEdit* JvDirectoryEdit1 = nullptr;
+
+    // actions
+    MenuAction PowerAction, TransferAction, OpenAction1, SaveAction1, PrintAction1, ReportAction1,
+               PortAction1, SetupAction, ResetZoom, GermanAction1, EnglishAction1;
+
+    // timers
+    QTimer TransferWatchdog, ConnectTimer, Timer1, Timer2;
+
+    ComPort* comPort = nullptr;
+
+    // ---------------------------------------------------------------- shell
+    void FormCreate();
+    void PostCreate();
+    void FormClose();
+    void ArmAction(MenuAction& a, int imageIndex, const QString& caption, std::function<void()> handler);
+    void DisarmAction(MenuAction& a);
+    static QString GetVersionString();
+    void imgMenuClick();
+    void PortAction1Execute();
+    void SVOpening();
+    void SVOpened();
+    void SVClosed();
+    void Image1Click();
+    // Appends a line to the console and keeps the newest line in view.
+    void MemoAdd(const QString& line);
+    void ShowChartLayers();
+    void WriteSettingsOnClose();
+    void setShellControlsVisible(bool on);
+    bool m_showCaptions = true;
+
+    // ---------------------------------------------------------------- send path
+    bool USB_Send(const QString& s);
+    void WaitAnswer();   // the answer wait
+    void TransferWatchdogTimer();
+    int ProbeDevice(int tries, bool noRepeat);
+    void RefreshPortList();
+    QStringList currentPortList() const;
+    void selectPort(const QString& name);
+    void DispatchLine(const QString& line);
+
+    // ---------------------------------------------------------------- handlers of later parts
+    void PowerActionExecute();
+    void TransferActionExecute();
+    void KVR_CSV_OpenClick();
+    void Save_KVRClick();
+    void PrintAction1Execute();
+    void ReportAction1Execute();
+    void SetupActionExecute();
+    void ResetZoomExecute();
+    void ComPortRxChar(int count);
+    void ComPortError(const QString& what);
+    void ComPortException(const QString& message, int code);
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+    bool eventFilter(QObject* o, QEvent* e) override;
+
+private:
+    void buildFrame();
+    void buildSideMenu();
+    void buildPages();
+    QWidget* buildServicePage();
+    QWidget* buildFactoryPage();
+    void makeAction(MenuAction& a, const QString& caption, int image);
+    void closedPortSearch(const QString& s);
+    bool m_searching = false;
+    bool m_closeHandled = false;
+};
+
+extern TMainForm* MainForm;
+
+// The picture for an image index of the icon list; a null icon for -1.
+QIcon MenuIcon(int imageIndex);
+
+} // namespace kvr

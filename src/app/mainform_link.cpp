@@ -1,0 +1,188 @@
+// The send path: every command line goes through USB_Send, with the answer wait, the 100 ms
+// time-out, the one-shot repeat buffer and the search for the device when the port is closed.
+#include "mainform.h"
+#include "sidemenu.h"
+
+#include "core/messages.h"
+#include "device/comport.h"
+
+#include <QComboBox>
+
+namespace kvr {
+
+static QString withoutCrLf(QString s)
+{
+    s.remove('\r');
+    s.remove('\n');
+    return s;
+}
+
+bool TMainForm::USB_Send(const QString& s)
+{
+    WaitForAnswer = true;                                   // 1
+    TransferWatchdogFlag = false;
+    TransferWatchdog.stop();                                // 2
+    TransferWatchdog.start();
+    if (DoNotRepeat) {                                      // 3
+        RepeatStr.clear();
+        DoNotRepeat = false;
+    } else {
+        RepeatStr = s;
+    }
+    if (!comPort->Connected() && !m_searching)              // 4
+        closedPortSearch(s);
+    if (comPort->Connected()) {                             // 5
+        comPort->WriteStr(s);
+        MemoAdd(QStringLiteral("Txd: ") + withoutCrLf(s));
+        return true;
+    }
+    return false;                                           // 6
+}
+
+void TMainForm::closedPortSearch(const QString& s)
+{
+    // A listed port that cannot be opened would make the probe requests below start a new search
+    // from inside this one; m_searching keeps the search flat, and such a port counts as silent.
+    m_searching = true;
+    RefreshPortList();                                      // 1
+    comPort->Port = PortName;                               // 2
+    comPort->BaudRate = 115200;
+    ComAnswer = false;
+    TestComPort = true;
+    const QStringList ports = currentPortList();
+    for (const QString& entry : ports) {                    // 3
+        if (ComAnswer || WaitsAborted()) break;
+        if (comPort->Connected()) comPort->Close();
+        comPort->Port = entry;
+        PortName = entry;
+        comPort->Open();
+        if (!comPort->Connected()) continue;
+        comPort->WriteStr(QStringLiteral("ON\r\n"));
+        TransferWatchdogFlag = true;
+        for (int i = 0; i < 5 && TransferWatchdogFlag && comPort->Connected() && !WaitsAborted(); ++i) {
+            Delay(250);
+            USB_Send(QStringLiteral("Info\tDevice\t\r\n"));
+            WaitAnswer();
+        }
+    }
+    TestComPort = false;                                    // 4
+    m_searching = false;
+    if (ComAnswer) {                                        // 5
+        selectPort(PortName);
+        if (!comPort->Connected()) comPort->Open();
+        DeviceConnected = true;
+        NoDeviceFound = false;
+    } else if (DeviceConnected) {                           // 6
+        DeviceConnected = false;
+        ShowMessage(QStringLiteral("No connection to KVR device (") + PortName + QStringLiteral(" ") + s
+                    + QStringLiteral(")"));
+    }
+}
+
+void TMainForm::WaitAnswer()
+{
+    WaitWhile(WaitForAnswer);
+}
+
+void TMainForm::TransferWatchdogTimer()
+{
+    WaitForAnswer = false;
+    TransferWatchdogFlag = true;
+    TransferWatchdog.stop();
+}
+
+int TMainForm::ProbeDevice(int tries, bool noRepeat)
+{
+    USB_Send(QStringLiteral("\r\n"));                       // 1
+    Delay(100);
+    USB_Send(QStringLiteral("ON\r\n"));
+    int count = 0;                                          // 2
+    TransferWatchdogFlag = true;
+    while (count < tries && TransferWatchdogFlag && !WaitsAborted()) {   // 3
+        ++count;
+        Delay(250);
+        if (noRepeat) DoNotRepeat = true;
+        USB_Send(QStringLiteral("Info\tDevice\t\r\n"));
+        WaitAnswer();
+    }
+    if (noRepeat) DoNotRepeat = false;                      // 4
+    return count;                                           // 5
+}
+
+QStringList TMainForm::currentPortList() const
+{
+    QStringList l;
+    for (int i = 0; i < RibbonComboBox1->count(); ++i) l << RibbonComboBox1->itemText(i);
+    return l;
+}
+
+void TMainForm::RefreshPortList()
+{
+    // Refreshing the list never counts as the user's choice of a port.
+    const QSignalBlocker block(RibbonComboBox1);
+    const QString current = RibbonComboBox1->currentText();
+    RibbonComboBox1->clear();
+    RibbonComboBox1->addItems(ListSerialPorts());
+    const int i = RibbonComboBox1->findText(current, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    RibbonComboBox1->setCurrentIndex(i);
+}
+
+void TMainForm::selectPort(const QString& name)
+{
+    const QSignalBlocker block(RibbonComboBox1);
+    for (int i = 0; i < RibbonComboBox1->count(); ++i)
+        if (RibbonComboBox1->itemText(i) == name) RibbonComboBox1->setCurrentIndex(i);
+}
+
+// ---------------------------------------------------------------- receive (framing)
+
+void TMainForm::ComPortRxChar(int count)
+{
+    QString s;
+    comPort->ReadStr(s, count);
+    AnswerUSB += s;
+    for (;;) {
+        const int end = AnswerUSB.indexOf(QLatin1String("\r\n"));
+        if (end < 0) break;
+        const QString line = AnswerUSB.left(end);
+        MemoAdd(line);
+        AnswerUSB.remove(0, end + 2);
+        DispatchLine(line);
+    }
+}
+
+void TMainForm::DispatchLine(const QString& line)
+{
+    // The identification line of a port under test; the full answer chain replaces this.
+    if (line.contains(QLatin1String("KVR")) && TestComPort) {
+        ComAnswer = true;
+        WaitForAnswer = false;
+        TransferWatchdog.stop();
+    }
+}
+
+void TMainForm::ComPortError(const QString&) {}
+
+void TMainForm::ComPortException(const QString& message, int)
+{
+    ComException = true;
+}
+
+// ---------------------------------------------------------------- entries built later
+
+void TMainForm::PostCreate()
+{
+    // Hook: the settings file, the first chart windows, the service tabs and the port search.
+    RefreshPortList();
+}
+
+void TMainForm::PowerActionExecute() {}
+void TMainForm::TransferActionExecute() {}
+void TMainForm::KVR_CSV_OpenClick() {}
+void TMainForm::Save_KVRClick() {}
+void TMainForm::PrintAction1Execute() {}
+void TMainForm::ReportAction1Execute() {}
+void TMainForm::SetupActionExecute() {}
+void TMainForm::ResetZoomExecute() {}
+
+} // namespace kvr
