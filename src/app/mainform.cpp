@@ -6,6 +6,7 @@
 #include "core/messages.h"
 #include "device/comport.h"
 #include "display/reportlistview.h"
+#include "display/toggleswitch.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -57,6 +58,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     Timer1.setInterval(25);
     Timer2.setInterval(1000);
     connect(&TransferWatchdog, &QTimer::timeout, this, [this] { Guarded([&] { TransferWatchdogTimer(); }); });
+    connect(&ConnectTimer, &QTimer::timeout, this, [this] { Guarded([&] { ConnectTimerTimer(); }); });
 
     buildFrame();
     FormCreate();
@@ -167,6 +169,7 @@ void TMainForm::buildFrame()
     auto* p2 = new QVBoxLayout(Panel2);
     p2->setContentsMargins(4, 4, 4, 4);
     buildPages();
+    buildControls();
     p2->addWidget(PageControl1);
     body->addWidget(Panel2, 1);
     outer->addLayout(body, 1);
@@ -211,11 +214,15 @@ void TMainForm::buildSideMenu()
     }
     lay->addWidget(catMenuItems);
     RibbonComboBox1 = new QComboBox(SV);
+    // Only the user's choice probes a port; refreshing or selecting from code does not.
+    connect(RibbonComboBox1, &QComboBox::activated, this, [this] { Guarded([&] { RibbonComboBox1Click(); }); });
+    RibbonComboBox1->installEventFilter(this);
     lay->addSpacing(6);
     lay->addWidget(RibbonComboBox1);
-    ToggleSwitch2 = new QToolButton(SV);
-    ToggleSwitch2->setCheckable(true);
-    ToggleSwitch2->setText(QStringLiteral("Off"));
+    ToggleSwitch2 = new ToggleSwitch(SV);
+    // Bound to the recording action: its state changes inside that action come back as nested
+    // calls, which the action's guard turns into nothing.
+    ToggleSwitch2->OnClick = [this] { if (TransferAction.handler) TransferAction.handler(); };
     lay->addWidget(ToggleSwitch2);
     lay->addStretch();
     ActivityIndicator1 = new ActivityIndicator(SV);
@@ -519,6 +526,8 @@ void TMainForm::Image1Click()
 
 bool TMainForm::eventFilter(QObject* o, QEvent* e)
 {
+    if (o == RibbonComboBox1 && e->type() == QEvent::FocusIn)
+        Guarded([&] { RibbonComboBox1Enter(); });
     if (o == Image1 && e->type() == QEvent::MouseButtonRelease) {
         Guarded([&] { Image1Click(); });
         return true;

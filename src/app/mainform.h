@@ -26,12 +26,15 @@ class QTabWidget;
 class QTableView;
 class QToolButton;
 class QPushButton;
+class QRadioButton;
+class QButtonGroup;
 class QVBoxLayout;
 class QWidget;
 
 namespace kvr {
 
 class ComPort;
+class ToggleSwitch;
 class ActivityIndicator;
 class SideMenu;
 class ReportListView;
@@ -91,7 +94,7 @@ public:
     QList<QToolButton*> menuButtons;   // the entries of catMenuItems, top to bottom
     QComboBox* RibbonComboBox1 = nullptr;
     ActivityIndicator* ActivityIndicator1 = nullptr;
-    QAbstractButton* ToggleSwitch2 = nullptr;
+    ToggleSwitch* ToggleSwitch2 = nullptr;
     QWidget* Panel2 = nullptr;
     QTabWidget* PageControl1 = nullptr;
     QWidget *Graph = nullptr, *Multi1 = nullptr, *Multi2 = nullptr, *AdChannelSheet = nullptr,
@@ -101,6 +104,20 @@ public:
     QWidget* CH1SetupGroup = nullptr;
     QWidget* CH2SetupGroup = nullptr;
     QWidget* GroupBox1 = nullptr;
+
+    // measuring option controls: the control pages of the sum sheet and the sensors' setup groups
+    QComboBox* MittelungComboBox = nullptr;
+    ToggleSwitch *ResetBothToggleSwitch = nullptr, *DoseBothToggleSwitch = nullptr, *ResetDoseSwitch = nullptr;
+    ToggleSwitch *Offset1ToggleSwitch1_1 = nullptr, *ToggleSwitch4 = nullptr, *CH1_Dose_1 = nullptr, *ToggleSwitch6 = nullptr;
+    QRadioButton *CH1_Unit2_1 = nullptr, *CH1_Unit1_1 = nullptr, *CH1_Unit0_1 = nullptr;
+    ToggleSwitch *Offset1ToggleSwitch1 = nullptr, *CH1_ResetMinMax = nullptr, *CH1_Dose = nullptr, *CH1_DoseReset = nullptr;
+    QRadioButton *CH1_UNIT2 = nullptr, *CH1_Unit1 = nullptr, *CH1_Unit0 = nullptr;
+    ToggleSwitch *Offset2Switch_1 = nullptr, *ToggleSwitch8 = nullptr, *CH2_Dose_1 = nullptr, *ToggleSwitch10 = nullptr;
+    QRadioButton *CH2_Unit2_1 = nullptr, *CH2_Unit1_1 = nullptr, *CH2_Unit0_1 = nullptr;
+    ToggleSwitch *Offset2Switch = nullptr, *CH2_ResetMinMax = nullptr, *CH2_Dose = nullptr, *CH2_DoseReset = nullptr;
+    QRadioButton *CH2_Unit2 = nullptr, *CH2_Unit1 = nullptr, *CH2_Unit0 = nullptr;
+    // The captions of the unit buttons, as the device's unit answer may change them.
+    QList<QRadioButton*> UnitButtons() const;
     QLCDNumber* ZeitDisplay = nullptr;
     // Chart and inspector places; the chart and inspector widgets sit inside them.
     QWidget *RChart1Box = nullptr, *MultiChart1Box = nullptr, *MultiChart2Box = nullptr, *ChannelRChartBox = nullptr;
@@ -163,6 +180,43 @@ public:
     QStringList currentPortList() const;
     void selectPort(const QString& name);
     void DispatchLine(const QString& line);
+
+    // ---------------------------------------------------------------- measuring options
+    void buildControls();
+    void MittelungComboBoxChange();
+    void SensorUnitClick(int sensor, int unit);
+    void OffsetClick(int sensor);
+    void CopyToTwin(ToggleSwitch* copy, ToggleSwitch* twin);
+    void SensorDoseClick(int sensor);
+    void DoseBothToggleSwitchClick();
+    void ResetBothToggleSwitchClick();
+    void ResetDoseSwitchClick();
+    void SensorResetMinMaxClick(int sensor, ToggleSwitch* clicked);
+    void SensorDoseResetClick(int sensor, ToggleSwitch* clicked);
+    // Empties the live grid's dose cell of a sensor (row 1 or 2).
+    void ClearLiveGridDose(int sensor);
+    void SendSelected(const QString& selector, unsigned pause, const QString& line);
+
+    // ---------------------------------------------------------------- connection
+    enum class ConnectVariant { StartUp, Delayed, PowerOn };
+    void ConnectDevice(ConnectVariant v);
+    void HideDeviceControls();
+    void RibbonComboBox1Click();
+    void RibbonComboBox1Enter();
+    void WMDEVICECHANGE(int event, int devType, const QString& name);
+    void ConnectTimerTimer();
+    bool ProbePort(const QString& port, bool setPortName);   // the 5-try probe of one port
+    // The port that last answered: what the settings file keeps, whatever was tried since.
+    QString AnsweredPortName;
+    // Hooks filled by the settings, chart and inspector parts.
+    void ReadSettingsOnStart();
+    void SetFirstChartWindows();
+    bool SetTimeOption() const;
+    void UpdateInspector();
+    void ClearInspectors();
+    void HideLiveGridSensorRows();
+    void SetChartMouseModes(bool zoom);
+    bool m_inException = false;
 
     // ---------------------------------------------------------------- handlers of later parts
     void PowerActionExecute();

@@ -29,7 +29,9 @@ bool TMainForm::USB_Send(const QString& s)
     } else {
         RepeatStr = s;
     }
-    if (!comPort->Connected() && !m_searching)              // 4
+    // While a lost link is being handled, the lines that go out (dose stop) must not start a search
+    // of every port from inside the failure handler.
+    if (!comPort->Connected() && !m_searching && !m_inException)   // 4
         closedPortSearch(s);
     if (comPort->Connected()) {                             // 5
         comPort->WriteStr(s);
@@ -161,23 +163,8 @@ void TMainForm::DispatchLine(const QString& line)
     }
 }
 
-void TMainForm::ComPortError(const QString&) {}
-
-void TMainForm::ComPortException(const QString& message, int)
-{
-    ComException = true;
-}
-
 // ---------------------------------------------------------------- entries built later
 
-void TMainForm::PostCreate()
-{
-    // Hook: the settings file, the first chart windows, the service tabs and the port search.
-    RefreshPortList();
-}
-
-void TMainForm::PowerActionExecute() {}
-void TMainForm::TransferActionExecute() {}
 void TMainForm::KVR_CSV_OpenClick() {}
 void TMainForm::Save_KVRClick() {}
 void TMainForm::PrintAction1Execute() {}

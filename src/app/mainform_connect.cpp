@@ -1,0 +1,277 @@
+// Finding the device: the start-up search, the user's choice of a port, port arrival and
+// removal, the delayed connect after a volume arrival, and the serial link's failures.
+#include "mainform.h"
+#include "sidemenu.h"
+
+#include "core/messages.h"
+#include "device/comport.h"
+#include "display/toggleswitch.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QTabWidget>
+
+#include <cstdlib>
+
+namespace kvr {
+
+bool TMainForm::ProbePort(const QString& port, bool setPortName)
+{
+    MemoAdd(QStringLiteral("Teste Port: ") + port);
+    ActivityIndicator1->Start();
+    if (comPort->Connected()) comPort->Close();
+    comPort->Port = port;
+    if (setPortName) PortName = port;
+    TestComPort = true;
+    ComAnswer = false;
+    comPort->Open();
+    // A port that cannot be opened counts as one that does not answer.
+    if (comPort->Connected()) ProbeDevice(5, false);
+    TestComPort = false;
+    return ComAnswer;
+}
+
+void TMainForm::PostCreate()
+{
+    ActivityIndicator1->Start();                                               // 1
+    ReadSettingsOnStart();                                                     // 2
+    SetFirstChartWindows();                                                    // 3
+    PageControl1->setTabVisible(PageControl1->indexOf(Transfer), InternMode);  // 4
+    PageControl1->setTabVisible(PageControl1->indexOf(QPN), InternMode);
+    RefreshPortList();                                                         // 5
+    comPort->BaudRate = 115200;                                                // 6
+    const QStringList ports = currentPortList();                               // 7
+    ComAnswer = false;
+    selectPort(PortName);
+    if (ports.contains(PortName)) ProbePort(PortName, false);
+    if (!ComAnswer) {
+        for (const QString& entry : ports) {
+            if (WaitsAborted()) return;
+            if (ProbePort(entry, true)) break;
+        }
+    }
+    if (WaitsAborted()) return;
+    TestComPort = false;                                                       // 8
+    if (ComAnswer) {                                                           // 9
+        selectPort(PortName);
+        AnsweredPortName = PortName;
+        // The device answered: a failure of some other port during the search is history.
+        ComException = false;
+        USB_Send(QStringLiteral("Datarecording\tStop\r\n"));
+        MeasurementOpen = 0;
+        WaitAnswer();
+        PowerOn = true;
+        DeviceConnected = true;
+        ArmAction(PowerAction, 16, QStringLiteral("Power OFF"), [this] { PowerActionExecute(); });
+        ConnectDevice(ConnectVariant::StartUp);
+    } else {                                                                   // 10
+        DeviceConnected = false;
+        SV->Open();
+        DisarmAction(PowerAction);
+        PowerOn = false;
+    }
+    ActivityIndicator1->Stop();                                                // 11
+}
+
+void TMainForm::ConnectDevice(ConnectVariant v)
+{
+    ResetSensorRecords(KVR);                                                   // 1
+    for (QWidget* w : {Multi1, AdChannelSheet, MultiTable1, Multi2, MultiTable2})  // 2
+        PageControl1->setTabVisible(PageControl1->indexOf(w), false);
+    ClearInspectors();                                                         // 3
+    UpdateInspector();
+    ActivityIndicator1->SetIndicatorSize(SV->Opened() ? ActivityIndicator::ExtraLarge
+                                                      : ActivityIndicator::Medium);  // 4
+    ControlPageControl->hide();                                                // 5
+    for (int i = 0; i < ControlPageControl->count(); ++i) ControlPageControl->setTabVisible(i, false);
+    CH1SetupGroup->setEnabled(false);
+    CH2SetupGroup->setEnabled(false);
+    ActivityIndicator1->Start();                                               // 6
+    int sent = 0;                                                              // 7
+    if (v == ConnectVariant::PowerOn) {
+        if (comPort->Connected()) comPort->Close();
+        comPort->Port = PortName;
+        comPort->Open();
+        sent = ProbeDevice(7, false);
+    } else {
+        if (!comPort->Connected()) {
+            comPort->Port = PortName;
+            comPort->Open();
+        }
+        sent = ProbeDevice(7, true);
+    }
+    if (WaitsAborted()) return;
+    if (sent < 7) {                                                            // 8
+        // The device answered on this port.
+        ComException = false;
+        AnsweredPortName = PortName;
+        for (const char* line : {"Info\tSettings\t\r\n", "Info\tSensor1\t\r\n", "Info\tSensor2\t\r\n"}) {
+            USB_Send(QString::fromLatin1(line));
+            WaitAnswer();
+        }
+        if (SetTimeOption()) {
+            const TDateTime now = Now();
+            USB_Send(QStringLiteral("TIME\t") + FormatDateTime(QStringLiteral("hh\"\t\"nn\"\t\"ss"), now) + QStringLiteral("\r\n"));
+            DoNotRepeat = true;
+            WaitAnswer();
+            USB_Send(QStringLiteral("DATE\t") + FormatDateTime(QStringLiteral("yy\"\t\"mm\"\t\"dd"), now) + QStringLiteral("\r\n"));
+            DoNotRepeat = true;
+            WaitAnswer();
+        }
+    } else if (v == ConnectVariant::Delayed) {
+        // Nobody answered after the volume arrival: let the device's own later arrival be handled.
+        DeviceConnected = false;
+    }
+    ActivityIndicator1->Stop();                                                // 9
+    if (v != ConnectVariant::PowerOn) DoNotRepeat = false;
+    ControlPageControl->show();                                                // 10
+    ControlPageControl->setTabVisible(ControlPageControl->indexOf(Both_ControlSheet), true);
+    CH1SetupGroup->setEnabled(true);
+    CH2SetupGroup->setEnabled(true);
+    if (KVR.Sensor1.connected || KVR.Sensor2.connected) {                      // 11
+        ToggleSwitch2->show();
+        ArmAction(TransferAction, 13, QStringLiteral("Recording is"), [this] { TransferActionExecute(); });
+    }
+    ArmAction(PowerAction, 16, QStringLiteral("Power OFF"), [this] { PowerActionExecute(); });  // 12
+    PowerOn = true;
+}
+
+void TMainForm::HideDeviceControls()
+{
+    DoseBothToggleSwitch->SetState(false);                                     // 1
+    CH1_Dose->SetState(false);
+    ControlPageControl->hide();                                                // 2
+    for (int i = 0; i < ControlPageControl->count(); ++i) ControlPageControl->setTabVisible(i, false);
+    CH1SetupGroup->hide();                                                     // 3
+    CH1SetupGroup->setEnabled(false);
+    CH2SetupGroup->hide();
+    CH2SetupGroup->setEnabled(false);
+    ToggleSwitch2->hide();                                                     // 4
+    DisarmAction(TransferAction);
+    HideLiveGridSensorRows();                                                  // 5
+}
+
+void TMainForm::RibbonComboBox1Click()
+{
+    const QString chosen = RibbonComboBox1->currentText();
+    if (chosen.isEmpty()) return;
+    if (ProbePort(chosen, true)) {                                             // 1
+        AnsweredPortName = PortName;
+        ComException = false;
+        USB_Send(QStringLiteral("Datarecording\tStop\r\n"));                   // 2
+        MeasurementOpen = 0;
+        WaitAnswer();
+        USB_Send(QStringLiteral("OFF\r\n"));
+        WaitAnswer();
+        ArmAction(PowerAction, 15, QStringLiteral("Power ON"), [this] { PowerActionExecute(); });
+        PowerOn = false;
+        DeviceConnected = true;
+    } else {                                                                   // 3
+        DeviceConnected = false;
+        ShowMessage(QStringLiteral("No connection to KVR device"));
+        SV->Open();
+        DisarmAction(PowerAction);
+        PowerOn = false;
+    }
+    ActivityIndicator1->Stop();                                                // 4
+}
+
+void TMainForm::RibbonComboBox1Enter()
+{
+    RefreshPortList();
+}
+
+void TMainForm::WMDEVICECHANGE(int event, int devType, const QString& name)
+{
+    MemoAdd(QStringLiteral("WMDEVICECHANGE ") + IntToStr(event) + QStringLiteral(" ")
+            + (event == 7 ? QString() : IntToStr(devType)));                   // 1
+    if (event == 0x8004 && devType == 3) {                                     // 2
+        MemoAdd(QStringLiteral("WMDEVICECHANGE PORTNAME ") + name);
+        if (name == PortName) {
+            ComException = true;
+            MeasurementOpen = 0;
+            ReadData = false;
+            DeviceConnected = false;
+            HideDeviceControls();
+            RibbonComboBox1->setCurrentIndex(-1);
+            RefreshPortList();
+            if (comPort->Connected()) comPort->Close();
+            DisarmAction(PowerAction);
+            PowerOn = false;
+            DisarmAction(TransferAction);
+            SV->Open();
+            ArmAction(PrintAction1, 2, QStringLiteral("Print Report"), [this] { PrintAction1Execute(); });
+            ArmAction(ReportAction1, 3, QStringLiteral("Save Report"), [this] { ReportAction1Execute(); });
+            ArmAction(SaveAction1, 1, QStringLiteral("Save"), [this] { Save_KVRClick(); });
+            RibbonComboBox1->setCurrentIndex(-1);
+            ShowMessage(QStringLiteral("USB Port of KVR removed!"));
+        }
+        return;
+    }
+    if (event == 0x8000 && !DeviceConnected) {                                 // 3
+        if (devType == 2) {
+            DeviceConnected = true;
+            ConnectTimer.start();
+        } else if (devType == 3) {
+            RefreshPortList();
+            if (ProbePort(name, false)) {
+                selectPort(name);
+                PortName = name;
+                AnsweredPortName = name;
+                ComException = false;
+                USB_Send(QStringLiteral("Datarecording\tStop\r\n"));
+                MeasurementOpen = 0;
+                WaitAnswer();
+                PowerOn = true;
+                DeviceConnected = true;
+                ArmAction(PowerAction, 16, QStringLiteral("Power OFF"), [this] { PowerActionExecute(); });
+            }
+            ActivityIndicator1->Stop();
+        }
+    }
+}
+
+void TMainForm::ConnectTimerTimer()
+{
+    ConnectTimer.stop();
+    ActivityIndicator1->Start();
+    ConnectDevice(ConnectVariant::Delayed);
+}
+
+void TMainForm::ComPortError(const QString&)
+{
+    comPort->Close();
+    RefreshPortList();
+    if (currentPortList().contains(comPort->Port)) {
+        comPort->Open();
+        selectPort(PortName);
+    } else {
+        ShowMessage(QStringLiteral("Port überprüfen."));
+    }
+}
+
+void TMainForm::ComPortException(const QString&, int)
+{
+    ComException = true;
+    if (FormClosing) std::_Exit(0);
+    // A failure while the failure is being handled (the dose-stop lines into the dead port)
+    // changes nothing more.
+    if (m_inException) return;
+    m_inException = true;
+    MeasurementOpen = 0;                                                       // 1
+    ReadData = false;
+    HideDeviceControls();                                                      // 2
+    if (DeviceConnected) {                                                     // 3
+        DeviceConnected = false;
+        if (comPort->Connected()) comPort->Close();
+        DisarmAction(PowerAction);
+        PowerOn = false;
+        for (MenuAction* a : {&TransferAction, &SaveAction1, &PrintAction1, &ReportAction1}) DisarmAction(*a);
+        m_inException = false;
+        ShowMessage(QStringLiteral("Lost connection to KVR device"));
+    }
+    m_inException = false;
+    if (FormClosing) std::_Exit(0);                                            // 4
+}
+
+} // namespace kvr

@@ -1,0 +1,108 @@
+// Switching the device on and off, and starting and stopping a recording.
+#include "mainform.h"
+#include "sidemenu.h"
+
+#include "core/messages.h"
+#include "device/comport.h"
+#include "display/reportlistview.h"
+#include "display/toggleswitch.h"
+
+#include <QRadioButton>
+#include <QTabWidget>
+#include <limits>
+
+namespace kvr {
+
+void TMainForm::PowerActionExecute()
+{
+    if (TransferStartActive) return;
+    TransferStartActive = true;
+    struct Clear { bool& f; ~Clear() { f = false; } } clear{TransferStartActive};
+    if (!PowerOn) {
+        ConnectDevice(ConnectVariant::PowerOn);
+        return;
+    }
+    if (!ComException) {
+        for (const char* line : {"Datarecording\tStop\r\n", "Set\tSensor1\r\n", "Datarecording\tDose\tStop\r\n",
+                                 "Set\tSensor2\r\n", "Datarecording\tDose\tStop\r\n", "OFF\r\n"}) {
+            USB_Send(QString::fromLatin1(line));
+            WaitAnswer();
+        }
+    }
+    ComException = false;
+    MeasurementOpen = 0;
+    ReadData = false;
+    HideDeviceControls();
+    DisarmAction(SaveAction1);
+    DisarmAction(PrintAction1);
+    DisarmAction(ReportAction1);
+    PowerAction.imageIndex = 15;
+    PowerAction.action->setIcon(MenuIcon(15));
+    PowerAction.action->setText(QStringLiteral("Power ON"));
+    PowerOn = false;
+    ClearInspectors();
+}
+
+void TMainForm::TransferActionExecute()
+{
+    if (TransferStartActive) return;
+    TransferStartActive = true;
+    struct Clear { bool& f; ~Clear() { f = false; } } clear{TransferStartActive};
+    if (MeasurementOpen == 0) {
+        ToggleSwitch2->SetState(true);                                         // 1
+        TransferAction.imageIndex = 14;
+        TransferAction.action->setIcon(MenuIcon(14));
+        SaveAction1.imageIndex = 1;
+        SaveAction1.action->setIcon(MenuIcon(1));
+        SaveAction1.action->setText(QStringLiteral("Save"));
+        SetChartMouseModes(false);                                             // 2
+        ActivityIndicator1->Stop();                                            // 3
+        ControlPageControl->show();
+        ControlPageControl->setTabVisible(ControlPageControl->indexOf(Both_ControlSheet), true);
+        CH1SetupGroup->setEnabled(true);
+        CH2SetupGroup->setEnabled(true);
+        if (KVR.Sensor1.connected || KVR.Sensor2.connected) {                  // 4
+            ToggleSwitch2->show();
+            ArmAction(TransferAction, 14, QStringLiteral("Recording is"), [this] { TransferActionExecute(); });
+        }
+        for (QRadioButton* b : UnitButtons()) b->setEnabled(false);            // 5
+        SaveAction1.handler = [this] { Save_KVRClick(); };                    // 6
+        QWidget* page = PageControl1->currentWidget();                        // 7
+        PageControl1->setCurrentWidget(Table);
+        Delay(50);
+        PageControl1->setCurrentWidget(page);
+        for (Sensor* s : {&KVR.Sensor1, &KVR.Sensor2})                         // 8
+            for (int i = 0; i <= 4; ++i) {
+                s->Dosis[i] = 0;
+                s->Max[i] = 0;
+                s->Min[i] = std::numeric_limits<double>::infinity();
+            }
+        RLView->SetColumnWidths(int((RLView->width() - 10) / std::max(1, RL->ColCount())));  // 9
+        USB_Send(QStringLiteral("Datarecording\tStart\r\n"));                  // 10
+        MeasurementOpen = 1;                                                   // 11
+        CurrentFileName.clear();
+    } else {
+        USB_Send(QStringLiteral("Datarecording\tStop\r\n"));                   // 1
+        MeasurementOpen = 0;
+        ReadData = false;
+        for (QRadioButton* b : UnitButtons()) b->setEnabled(true);             // 2
+        ToggleSwitch2->SetState(false);                                        // 3
+        TransferAction.imageIndex = 13;
+        TransferAction.action->setIcon(MenuIcon(13));
+        ArmAction(PrintAction1, 2, QStringLiteral("Print Report"), [this] { PrintAction1Execute(); });  // 4
+        ArmAction(ReportAction1, 3, QStringLiteral("Save Report"), [this] { ReportAction1Execute(); });
+        SetChartMouseModes(true);                                              // 5
+    }
+}
+
+// ---------------------------------------------------------------- hooks of later parts
+
+void TMainForm::ReadSettingsOnStart() {}
+void TMainForm::SetFirstChartWindows() {}
+bool TMainForm::SetTimeOption() const { return false; }
+void TMainForm::UpdateInspector() {}
+void TMainForm::ClearInspectors() {}
+void TMainForm::HideLiveGridSensorRows() {}
+void TMainForm::SetChartMouseModes(bool) {}
+
+} // namespace kvr

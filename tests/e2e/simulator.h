@@ -1,0 +1,63 @@
+#pragma once
+// Test fixture: one device simulator on a pseudo-terminal, steered through its stdin and
+// read back through its log of received lines.
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+class Simulator {
+public:
+    // scenario: a JSON object merged over the default scenario file's content.
+    explicit Simulator(const QJsonObject& overrides = {}, const QString& base = QStringLiteral("default.json"))
+    {
+        QFile f(QStringLiteral(KVR_SIM).section('/', 0, -2) + QStringLiteral("/scenarios/") + base);
+        f.open(QIODevice::ReadOnly);
+        QJsonObject sc = QJsonDocument::fromJson(f.readAll()).object();
+        for (auto it = overrides.begin(); it != overrides.end(); ++it) sc.insert(it.key(), it.value());
+        m_scenario = m_dir.filePath("scenario.json");
+        QFile out(m_scenario);
+        out.open(QIODevice::WriteOnly);
+        out.write(QJsonDocument(sc).toJson());
+        out.close();
+        m_log = m_dir.filePath("sim.log");
+        m_proc.setProgram(QStringLiteral("python3"));
+        m_proc.setArguments({QStringLiteral(KVR_SIM), "--scenario", m_scenario, "--log", m_log});
+        m_proc.setProcessChannelMode(QProcess::SeparateChannels);
+        m_proc.start();
+        m_proc.waitForStarted(5000);
+        for (int i = 0; i < 100 && !m_proc.canReadLine(); ++i) m_proc.waitForReadyRead(100);
+        m_path = QString::fromLocal8Bit(m_proc.readLine()).trimmed();
+    }
+    ~Simulator()
+    {
+        if (m_proc.state() != QProcess::NotRunning) {
+            control("quit");
+            if (!m_proc.waitForFinished(1000)) m_proc.kill();
+            m_proc.waitForFinished(1000);
+        }
+    }
+    QString path() const { return m_path; }
+    void control(const QString& cmd)
+    {
+        m_proc.write((cmd + "\n").toUtf8());
+        m_proc.waitForBytesWritten(1000);
+    }
+    // Received lines, with TAB, CR and LF written as \t, \r and \n.
+    QStringList received() const
+    {
+        QStringList out;
+        QFile f(m_log);
+        if (!f.open(QIODevice::ReadOnly)) return out;
+        for (const QByteArray& l : f.readAll().split('\n'))
+            if (l.startsWith("RX ")) out << QString::fromLatin1(l.mid(3)).trimmed();
+        return out;
+    }
+    void clearLog() { QFile f(m_log); f.open(QIODevice::WriteOnly | QIODevice::Truncate); }
+private:
+    QTemporaryDir m_dir;
+    QString m_scenario, m_log, m_path;
+    QProcess m_proc;
+};

@@ -1,0 +1,198 @@
+// The send path against simulated devices: the console log, the repeat buffer, the answer
+// wait's time-out, the search for the device when the port is closed, and the shutdown lines.
+#include <QtTest>
+#include <QAction>
+#include <QComboBox>
+#include <QPlainTextEdit>
+#include <QToolButton>
+
+#include "app/mainform.h"
+#include "core/messages.h"
+#include "device/comport.h"
+#include "simulator.h"
+
+using namespace kvr;
+
+class TestSendPath : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_cfg;
+    QStringList m_messages;
+
+    QString lastMemoLine(TMainForm& f)
+    {
+        const QStringList lines = f.USBDataMemo->toPlainText().split('\n');
+        return lines.isEmpty() ? QString() : lines.last();
+    }
+    void openOn(TMainForm& f, const QString& path)
+    {
+        f.comPort->Port = path;
+        PortName = path;
+        f.comPort->Open();
+        QVERIFY(f.comPort->Connected());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        qputenv("ALLUSERSPROFILE", m_cfg.path().toLocal8Bit());
+        SetMessageHandler([this](MsgKind, const QString& t) { m_messages << t; return true; });
+    }
+    void init()
+    {
+        m_messages.clear();
+        SetPortListSource(nullptr);
+        SetAbortWaits(false);
+    }
+
+    void consoleAndRepeatBuffer()
+    {
+        Simulator sim;
+        TMainForm f;
+        openOn(f, sim.path());
+        QVERIFY(f.USB_Send("\r\n"));
+        QCOMPARE(lastMemoLine(f), QString("Txd: "));
+        QCOMPARE(f.RepeatStr, QString("\r\n"));
+        f.WaitAnswer();
+
+        f.DoNotRepeat = true;
+        f.USB_Send("Set\tSensor1\r\n");
+        QVERIFY(f.RepeatStr.isEmpty());
+        QVERIFY(!f.DoNotRepeat);
+        QCOMPARE(lastMemoLine(f), QString("Txd: Set\tSensor1"));
+        f.WaitAnswer();
+        f.USB_Send("Set\tSensor2\r\n");
+        QCOMPARE(f.RepeatStr, QString("Set\tSensor2\r\n"));
+        f.WaitAnswer();
+    }
+
+    // A line whose answer is not an answer end is awaited until the time-out.
+    void unansweredLineEndsByTimeout()
+    {
+        Simulator sim;
+        TMainForm f;
+        openOn(f, sim.path());
+        QElapsedTimer t;
+        t.start();
+        f.USB_Send("Info\tSettings\t\r\n");
+        QVERIFY(f.WaitForAnswer);
+        f.WaitAnswer();
+        QVERIFY(!f.WaitForAnswer);
+        QVERIFY(f.TransferWatchdogFlag);
+        QVERIFY(!f.TransferWatchdog.isActive());
+        QVERIFY(t.elapsed() >= 90);
+    }
+
+    void closedPortSearchFindsTheSecondPort()
+    {
+        Simulator silent1(QJsonObject{{"silent", true}});
+        Simulator device;
+        Simulator silent3(QJsonObject{{"silent", true}});
+        const QStringList ports{silent1.path(), device.path(), silent3.path()};
+        SetPortListSource([ports] { return ports; });
+        TMainForm f;
+        f.DeviceConnected = false;
+        QVERIFY(!f.comPort->Connected());
+        QVERIFY(f.USB_Send("Info\tSettings\t\r\n"));
+        f.WaitAnswer();
+        QVERIFY(f.DeviceConnected);
+        QVERIFY(!f.TestComPort);
+        QCOMPARE(PortName, device.path());
+        QCOMPARE(f.RibbonComboBox1->currentText(), device.path());
+        QTRY_VERIFY(device.received().contains("Info\\tSettings\\t"));
+
+        const QStringList first = silent1.received();
+        QCOMPARE(first.count("ON"), 1);
+        QCOMPARE(first.count("Info\\tDevice\\t"), 5);
+        QCOMPARE(first.size(), 6);
+        const QStringList second = device.received();
+        QCOMPARE(second, QStringList({"ON", "Info\\tDevice\\t", "Info\\tSettings\\t"}));
+        QVERIFY(silent3.received().isEmpty());
+        QVERIFY(m_messages.isEmpty());
+    }
+
+    void closedPortSearchWithoutDevice()
+    {
+        Simulator a(QJsonObject{{"silent", true}});
+        Simulator b(QJsonObject{{"silent", true}});
+        const QStringList ports{a.path(), b.path(), QStringLiteral("/dev/nonexistent-kvr-port")};
+        SetPortListSource([ports] { return ports; });
+        TMainForm f;
+        f.DeviceConnected = true;   // a device had been connected: the loss is reported once
+        f.USB_Send("Set\tSensor1\r\n");
+        f.WaitAnswer();
+        QVERIFY(!f.DeviceConnected);
+        QCOMPARE(m_messages.size(), 1);
+        QVERIFY(m_messages[0].startsWith("No connection to KVR device ("));
+        QCOMPARE(a.received().count("Info\\tDevice\\t"), 5);
+        // The port that cannot be opened is passed over; the line goes to the last port that opened.
+        QTRY_VERIFY(b.received().contains("Set\\tSensor1"));
+    }
+
+    void shutdownSendsSixLinesWhilePowered()
+    {
+        Simulator sim;
+        {
+            TMainForm f;
+            openOn(f, sim.path());
+            f.PowerOn = true;
+            f.show();
+            sim.clearLog();
+            f.close();
+            QVERIFY(!f.DeviceConnected);
+            QVERIFY(f.FormClosing);
+        }
+        SetAbortWaits(false);
+        QTRY_COMPARE(sim.received(), QStringList({"Datarecording\\tStop", "Set\\tSensor1", "Datarecording\\tDose\\tStop",
+                                                  "Set\\tSensor2", "Datarecording\\tDose\\tStop", "OFF"}));
+    }
+
+    void shutdownSendsNothingWhenOffOrFailed_data()
+    {
+        QTest::addColumn<bool>("powerOn");
+        QTest::addColumn<bool>("exception");
+        QTest::newRow("off") << false << false;
+        QTest::newRow("after a serial exception") << true << true;
+    }
+    void shutdownSendsNothingWhenOffOrFailed()
+    {
+        QFETCH(bool, powerOn);
+        QFETCH(bool, exception);
+        Simulator sim;
+        {
+            TMainForm f;
+            openOn(f, sim.path());
+            f.PowerOn = powerOn;
+            f.ComException = exception;
+            sim.clearLog();
+            f.show();
+            f.close();
+        }
+        SetAbortWaits(false);
+        QTest::qWait(200);
+        QVERIFY(sim.received().isEmpty());
+    }
+
+    void entriesBlankWithoutDevice()
+    {
+        SetPortListSource([] { return QStringList(); });
+        TMainForm f;
+        f.PostCreate();
+        for (MenuAction* a : {&f.PowerAction, &f.TransferAction, &f.SaveAction1, &f.PrintAction1, &f.ReportAction1}) {
+            QVERIFY(a->action->text().isEmpty());
+            QVERIFY(a->action->icon().isNull());
+            QVERIFY(!a->handler);
+            a->action->trigger();   // does nothing
+        }
+        QVERIFY(!f.TransferAction.action->isVisible());
+        for (MenuAction* a : {&f.OpenAction1, &f.PortAction1, &f.SetupAction, &f.ResetZoom})
+            QVERIFY(a->handler && !a->action->text().isEmpty());
+        QCOMPARE(f.menuButtons.size(), 12);
+        QStringList colors;
+        for (int i = 0; i <= 4; ++i) colors << f.KVR.Sensor1.Color[i];
+        QCOMPARE(colors, QStringList({"Blue", "Red", "Green", "Purple", "Navy"}));
+        QCOMPARE(f.windowTitle(), QString("KVR Software"));
+    }
+};
+
+QTEST_MAIN(TestSendPath)
+#include "test_sendpath.moc"
