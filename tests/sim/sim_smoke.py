@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Smoke test of tools/kvr-sim: starts it on a pseudo-terminal, talks to it as the
 program does and checks that its answers are what the program's parser reads.
 
@@ -97,15 +97,18 @@ class Sim:
             os.close(self.fd)
         except OSError:
             pass
-        if self.proc.poll() is None:
+        if self.proc.poll() is None and not self.proc.stdin.closed:
             self.control("quit")
             try:
                 self.proc.wait(5)
             except subprocess.TimeoutExpired:
                 self.proc.kill()
                 self.proc.wait()
-        self.proc.stdin.close()
-        self.proc.stdout.close()
+        for pipe in (self.proc.stdin, self.proc.stdout):
+            try:
+                pipe.close()
+            except OSError:
+                pass
 
 
 def sensor(present=True, channels=1, **extra):
@@ -384,12 +387,30 @@ class SimTest(unittest.TestCase):
         self.assertEqual([field(line, i) for i in (2, 4, 5)], ["100.0", "1.0", "100.0"])
         s.send("Datarecording\tStop")
 
-    def test_split_answers_arrive_whole(self):
-        s = self.start()
+    def test_values_follow_the_scenario(self):
+        s = self.start({"sensors": [sensor(name="A.1", base=12.25, step=0.125, decimals=3),
+                                    sensor(present=False)], "rate_ms": 20})
+        s.send("Datarecording\tStart")
+        s.line()
+        lines = [s.line().decode() for _ in range(2)]
+        s.send("Datarecording\tStop")
+        self.assertEqual([field(l, i) for l in lines for i in (1, 2, 7)],
+                         ["A.1", "12.250", "21.000", "A.1", "12.375", "21.100"])
+        self.assertEqual(lines[0][lines[0].index("nC;"):], "nC;" + "0.0;" * 6)
+
+    def test_split_and_delayed_answers_arrive_whole_and_in_order(self):
+        s = self.start({"reply_delay_ms": 50, "sensors": [sensor(), sensor(unit=1)]})
         s.control("split on")
         s.send("Info\tSensor2\t")
-        lines = s.lines_until(lambda l: l.endswith(b"END"))
-        self.assertEqual(lines[-2], b"Unit; \xb5W/cm2")
+        s.send("Info\tSettings\t")
+        lines = s.lines_until(lambda l: l.startswith(b"cur. averaging.:"))
+        self.assertEqual(lines[0], b"Sensor 2: connected")
+        self.assertEqual(lines[-3:-1], [b"Unit; \xb5W/cm2", b"Sensor 2 END"])
+
+    def test_ends_when_its_starter_is_gone(self):
+        s = self.start()
+        s.proc.stdin.close()
+        self.assertEqual(s.proc.wait(5), 0)
 
     def test_send_log_and_hangup(self):
         s = self.start()
