@@ -112,9 +112,9 @@ class Sim:
 
 
 def sensor(present=True, channels=1, **extra):
-    spec = {"present": present, "channels": channels}
-    spec.update(extra)
-    return spec
+    head = {"present": present, "channels": channels}
+    head.update(extra)
+    return head
 
 
 # The parser's rules, as the program applies them to the recording header.
