@@ -400,14 +400,19 @@ void Delay(unsigned ms)
     QElapsedTimer t;
     t.start();
     // A timer for the deadline wakes the blocking event wait; nothing else needs to tick.
+    // It is re-armed for the time left whenever it fired early or inside a nested wait.
     QTimer deadline;
     deadline.setSingleShot(true);
-    deadline.start(int(ms));
-    while (!g_abort && t.elapsed() < qint64(ms)) {
+    deadline.setTimerType(Qt::PreciseTimer);
+    for (;;) {
         RunWaitHooks();
+        const qint64 left = qint64(ms) - t.elapsed();
+        if (g_abort || left <= 0)
+            break;
+        if (!deadline.isActive())
+            deadline.start(int(left));
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
-    RunWaitHooks();
 }
 
 void WaitWhile(const bool& flag)

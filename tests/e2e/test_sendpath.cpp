@@ -114,18 +114,32 @@ private slots:
     {
         Simulator a(QJsonObject{{"silent", true}});
         Simulator b(QJsonObject{{"silent", true}});
-        const QStringList ports{a.path(), b.path(), QStringLiteral("/dev/nonexistent-kvr-port")};
+        const QStringList ports{a.path(), b.path()};
         SetPortListSource([ports] { return ports; });
         TMainForm f;
         f.DeviceConnected = true;   // a device had been connected: the loss is reported once
         f.USB_Send("Set\tSensor1\r\n");
         f.WaitAnswer();
         QVERIFY(!f.DeviceConnected);
-        QCOMPARE(m_messages.size(), 1);
-        QVERIFY(m_messages[0].startsWith("No connection to KVR device ("));
+        QCOMPARE(m_messages, QStringList("No connection to KVR device (" + b.path() + " Set\tSensor1\r\n)"));
         QCOMPARE(a.received().count("Info\\tDevice\\t"), 5);
-        // The port that cannot be opened is passed over; the line goes to the last port that opened.
+        QCOMPARE(b.received().count("Info\\tDevice\\t"), 5);
+        // The line still goes to the last port tried.
         QTRY_VERIFY(b.received().contains("Set\\tSensor1"));
+    }
+
+    // A listed port that cannot be opened is passed over without a nested search.
+    void closedPortSearchSkipsUnopenablePort()
+    {
+        Simulator device;
+        const QStringList ports{QStringLiteral("/dev/nonexistent-kvr-port"), device.path()};
+        SetPortListSource([ports] { return ports; });
+        TMainForm f;
+        QVERIFY(f.USB_Send("Info\tSettings\t\r\n"));
+        f.WaitAnswer();
+        QVERIFY(f.DeviceConnected);
+        QCOMPARE(PortName, device.path());
+        QCOMPARE(device.received(), QStringList({"ON", "Info\\tDevice\\t", "Info\\tSettings\\t"}));
     }
 
     void shutdownSendsSixLinesWhilePowered()
