@@ -400,10 +400,17 @@ void Delay(unsigned ms)
     QElapsedTimer t;
     t.start();
     // A timer for the deadline wakes the blocking event wait; nothing else needs to tick.
+    // A coarse timer may fire a little early; the wait would then block with no timer left,
+    // so the timer is armed again for whatever time remains.
     QTimer deadline;
     deadline.setSingleShot(true);
-    deadline.start(int(ms));
-    while (!g_abort && t.elapsed() < qint64(ms)) {
+    deadline.setTimerType(Qt::PreciseTimer);
+    while (!g_abort) {
+        const qint64 left = qint64(ms) - t.elapsed();
+        if (left <= 0)
+            break;
+        if (!deadline.isActive())
+            deadline.start(int(left));
         RunWaitHooks();
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
