@@ -48,6 +48,7 @@ private slots:
     void openFailureIsReportedInsideOpen_data();
     void openFailureIsReportedInsideOpen();
     void writeToClosedPortIsReportedInsideWrite();
+    void fullOutputQueueEndsTheWriteWithAReport();
     void hangUpIsReportedOnceAndClosesThePort();
     void hangUpSeenByAWriteIsReportedOnce();
     void lostLinkHandlerCanStillSendItsCleanUpLines();
@@ -144,6 +145,28 @@ void TestComPort::writeToClosedPortIsReportedInsideWrite()
     QString s;
     QCOMPARE(port.ReadStr(s, 10), 0);   // reading a closed port reports nothing
     QCOMPARE(rec.exceptions.size(), 1);
+}
+
+// Nobody reads the other end: the write gives up after its bound instead of hanging the
+// program, says so once, and the port stays usable.
+void TestComPort::fullOutputQueueEndsTheWriteWithAReport()
+{
+    TestPty pty;
+    QVERIFY(pty.ok());
+    ComPort port;
+    Recorder rec;
+    rec.attach(port);
+    port.WriteTimeoutMs = 100;
+    port.Port = pty.slavePath();
+    port.Open();
+    const QString flood(1 << 20, QLatin1Char('x'));
+    const int written = port.WriteStr(flood);
+    QVERIFY(written < flood.size());
+    QCOMPARE(rec.codes, QList<int>{int(ComPort::WriteTimeout)});
+    QVERIFY(port.Connected());
+    QCOMPARE(pty.read(written).size(), written);
+    QCOMPARE(port.WriteStr(QStringLiteral("OFF\r\n")), 5);
+    QCOMPARE(rec.codes.size(), 1);
 }
 
 void TestComPort::hangUpIsReportedOnceAndClosesThePort()
