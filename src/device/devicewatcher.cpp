@@ -1,5 +1,6 @@
 #include "devicewatcher.h"
 
+#include <QFileInfo>
 #include <QPointer>
 #include <QSocketNotifier>
 #include <QtDebug>
@@ -40,7 +41,10 @@ bool DeviceWatcher::start()
 {
     if (m_notifier)
         return true;
-    m_udev = udev_new();
+    // Without a running udev daemon the library hands out a monitor that never receives
+    // anything (containers, chroots); say so instead of pretending to watch.
+    if (QFileInfo::exists(QStringLiteral("/run/udev/control")))
+        m_udev = udev_new();
     // The "udev" source, not "kernel": its events come after the rules ran, so the device node
     // exists with its final permissions when the port is opened.
     if (m_udev)

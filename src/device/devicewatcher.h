@@ -20,8 +20,9 @@ public:
     explicit DeviceWatcher(QObject* parent = nullptr);
     ~DeviceWatcher() override;
 
-    // Starts listening. Returns false, and logs a warning, when the udev monitor cannot be
-    // set up; the program then runs without hot-plug handling. Calling it again is harmless.
+    // Starts listening. Returns false, and logs a warning, when no udev daemon runs or its
+    // monitor cannot be set up; the program then runs without hot-plug handling. Calling it
+    // again is harmless.
     bool start();
 
 signals:
