@@ -261,7 +261,10 @@ void TestComPort::bytesArrivingDuringAWaitInTheHandlerAreDeliveredNested()
         if (s.startsWith(QLatin1String("NACK"))) {
             pty.write("answer\r\n");
             inWait = true;
-            kvr::Delay(200);
+            QElapsedTimer t;   // a bound for a loaded machine, not a timing check
+            t.start();
+            while (seenInWait.isEmpty() && t.elapsed() < 5000)
+                kvr::Delay(200);
             inWait = false;
         }
         --depth;
