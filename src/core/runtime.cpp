@@ -400,25 +400,11 @@ void Delay(unsigned ms)
     QElapsedTimer t;
     t.start();
     // A timer for the deadline wakes the blocking event wait; nothing else needs to tick.
-<<<<<<< HEAD
     // It is re-armed for the time left whenever it fired early or inside a nested wait.
     QTimer deadline;
     deadline.setSingleShot(true);
     deadline.setTimerType(Qt::PreciseTimer);
     for (;;) {
-=======
-    // A coarse timer may fire a little early; the wait would then block with no timer left,
-    // so the timer is armed again for whatever time remains.
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    deadline.setTimerType(Qt::PreciseTimer);
-    while (!g_abort) {
-        const qint64 left = qint64(ms) - t.elapsed();
-        if (left <= 0)
-            break;
-        if (!deadline.isActive())
-            deadline.start(int(left));
->>>>>>> link
         RunWaitHooks();
         const qint64 left = qint64(ms) - t.elapsed();
         if (g_abort || left <= 0)
