@@ -6,7 +6,9 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 using namespace kvr;
 
@@ -69,23 +71,30 @@ int main(int argc, char** argv)
     DataLineInput in;
     in.CH1DoseOn = in.CH2DoseOn = true;
     const TDateTime start = Now();
-    double early = 0, late = 0;
+    // Per-line times; the median shrugs off the odd line that lost the CPU to another process.
+    std::vector<double> early, late;
     QElapsedTimer t;
     for (int n = 0; n < kLines; ++n) {
         in.Arrival = start + n / 86400.0;
         const bool timed = (n >= 1000 && n < 2000) || n >= kLines - 1000;
         if (timed) t.start();
         const DataLineResult r = HandleDataLine(lines[n], kvr, flags, tables, in);
-        if (timed) (n < 2000 ? early : late) += t.nsecsElapsed();
+        if (timed) (n < 2000 ? early : late).push_back(double(t.nsecsElapsed()));
         if (!r.Accepted) { std::fprintf(stderr, "line %d dropped\n", n + 1); return 1; }
         if (r.FirstSample) in.StartTime = r.Zeit;
     }
 
     const double rows = RL.RowCount();
     std::printf("lines                       %d\n", kLines);
-    std::printf("per line, lines 1001-2000   %.2f us\n", early / 1000 / 1000);
-    std::printf("per line, last 1000         %.2f us\n", late / 1000 / 1000);
-    std::printf("ratio last / early          %.2f\n", late / early);
+    auto mean = [](const std::vector<double>& v) { double s = 0; for (double x : v) s += x; return s / v.size() / 1000; };
+    auto median = [](std::vector<double> v) {
+        std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+        return v[v.size() / 2] / 1000;
+    };
+    std::printf("per line, lines 1001-2000   mean %.2f us, median %.2f us\n", mean(early), median(early));
+    std::printf("per line, last 1000         mean %.2f us, median %.2f us\n", mean(late), median(late));
+    std::printf("ratio last / early          mean %.2f, median %.2f\n", mean(late) / mean(early),
+                median(late) / median(early));
     std::printf("memory per row, sum table   %.1f bytes\n", RL.MemoryBytes() / rows);
     std::printf("memory per row, CH1 table   %.1f bytes\n", M1.MemoryBytes() / rows);
     std::printf("memory per row, CH2 table   %.1f bytes\n", M2.MemoryBytes() / rows);
