@@ -113,7 +113,7 @@ struct LiveGridRow {
 struct DataLineResult {
     // False: the line left no trace (not a data line, or another sensor's line).
     bool Accepted = false;
-    int Row = 0;                           // the new row of each of the three tables
+    int Row = 0;                           // the new row of RL; each table got its row at the end
     std::array<LiveGridRow, 2> Grid;       // live-grid rows 1 and 2
 
     // When accepted, the window scrolls each table to its new row with no row selected,
