@@ -183,7 +183,9 @@ QString IntToStr(long long v)
 
 // ---------------------------------------------------------------- date-time
 
-static const QDate kEpoch(1899, 12, 30);
+// Constant-initialised: a date-time computed during another file's static initialisation
+// must not meet an epoch that is not constructed yet.
+static constexpr QDate kEpoch = QDate::fromJulianDay(2415019);   // 30 Dec 1899
 
 TDateTime EncodeDate(int y, int m, int d)
 {

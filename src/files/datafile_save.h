@@ -1,0 +1,40 @@
+#pragma once
+// The Save and Save As entries: file dialog, overwrite question, the write, and what a
+// successful save changes (CurrentFileName and the window caption). The questions go
+// through a small interface so the flow can be run without a user.
+#include "datafile_writer.h"
+
+#include <QString>
+
+class QWidget;
+
+namespace kvr {
+
+class SaveDialogs {
+public:
+    virtual ~SaveDialogs() = default;
+    // The file to save to; empty when the user cancelled.
+    virtual QString AskFileName(QWidget* parent);
+    // "File already exists. Override?": true for OK.
+    virtual bool ConfirmOverwrite(QWidget* parent, const QString& fileName);
+    // "Error saving data!"
+    virtual void ShowSaveError(QWidget* parent, const QString& reason);
+};
+
+struct SaveOutcome {
+    bool Saved = false;      // the file was written; CurrentFileName and Caption are new
+    bool Cancelled = false;  // the user cancelled; nothing was written or changed
+    QString Caption;         // "Software KVR - " + file name, when saved
+};
+
+// "Software KVR - " + the name of the file without its folder.
+QString SavedCaption(const QString& fileName);
+
+// Save As: asks for a name (asking again when an existing file's overwrite is cancelled),
+// writes, and on success sets CurrentFileName and the caption of parent's window. A failed
+// write shows the error and changes neither.
+SaveOutcome SaveAs(QWidget* parent, const DataFileSource& src, SaveDialogs& dialogs);
+// Save: writes to CurrentFileName without a question, or runs Save As when there is none.
+SaveOutcome Save(QWidget* parent, const DataFileSource& src, SaveDialogs& dialogs);
+
+} // namespace kvr

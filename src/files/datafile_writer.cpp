@@ -1,0 +1,225 @@
+#include "datafile_writer.h"
+
+#include "core/cp1252.h"
+#include "core/runtime.h"
+
+#include <QBuffer>
+#include <QSaveFile>
+#include <algorithm>
+
+namespace kvr {
+
+namespace {
+
+// Same clamp as the recording: the arrays hold four channels.
+int channels(const Sensor& s) { return std::clamp(s.NumberOfChannels, 1, 4); }
+
+class LineWriter {
+public:
+    explicit LineWriter(QIODevice& out) : m_out(out) {}
+
+    void line(const QString& text)
+    {
+        m_buf += ToCp1252(text);
+        m_buf += "\r\n";
+        if (m_buf.size() >= 64 * 1024) flush();
+    }
+    bool flush()
+    {
+        if (m_ok && !m_buf.isEmpty() && m_out.write(m_buf) != m_buf.size())
+            m_ok = false;
+        m_buf.clear();
+        return m_ok;
+    }
+    bool ok() const { return m_ok; }
+
+private:
+    QIODevice& m_out;
+    QByteArray m_buf;
+    bool m_ok = true;
+};
+
+void sensorBlock(LineWriter& w, const Sensor& s, int number)
+{
+    const int n = channels(s);
+    const QString ch = QStringLiteral("CH") + IntToStr(number);
+    w.line(QString());
+    w.line(QLatin1Char('[') + ch + QStringLiteral(" Info]"));
+    w.line(QStringLiteral("Sensor type;") + IntToStr(n) + QStringLiteral("fach, ") + s.SensorTyp[0]
+           + QStringLiteral(", KVR-Digital Sensor"));
+    w.line(QStringLiteral("Type;") + s.TypNumber[0]);
+    w.line(QStringLiteral("Serial number;") + s.Serialnumber);
+    w.line(QStringLiteral("Calibration date;") + s.CalibDate);
+    w.line(QStringLiteral("Wavelength range;") + s.Wavelenght[0]);
+    w.line(QStringLiteral("Measuring range;") + s.Messbereich[0]);
+    if (n > 1) {
+        w.line(QStringLiteral("Number of Channels; ") + IntToStr(n));
+        for (int k = 1; k <= n; ++k) {
+            w.line(QStringLiteral("-Channel ") + IntToStr(k) + QStringLiteral("-;") + s.SensorTyp[k]);
+            w.line(QStringLiteral("Wavelength range;") + s.Wavelenght[k]);
+            w.line(QStringLiteral("Measuring range;") + s.Messbereich[k]);
+        }
+    }
+}
+
+// Titles of one sensor's group: its channels, then the head; the head alone for one channel.
+void titles(QString& out, const Sensor& s, const QString& prefix, bool dose)
+{
+    const int n = channels(s);
+    const auto& unit = dose ? s.DosisEinheit : s.Einheit;
+    if (n > 1)
+        for (int k = 1; k <= n; ++k)
+            out += prefix + s.SensorTyp[k] + QStringLiteral(" [") + unit[k] + QStringLiteral("];");
+    out += prefix + s.SensorTyp[0] + QStringLiteral(" [") + unit[0] + QStringLiteral("];");
+}
+
+QString cell(const QStringList& row, int col)   // 1-based; outside the row reads as empty
+{
+    return col >= 1 && col <= row.size() ? row[col - 1] : QString();
+}
+
+// Cells of one sensor's group: channel k from its channel table column 3k (+1 for the
+// dose), then the head from the sum table.
+void cells(QString& out, const QStringList& channelRow, const QStringList& sumRow, int n,
+           int channelOffset, int headCol)
+{
+    if (n > 1)
+        for (int k = 1; k <= n; ++k)
+            out += cell(channelRow, 3 * k + channelOffset) + QLatin1Char(';');
+    out += cell(sumRow, headCol) + QLatin1Char(';');
+}
+
+// Remembers the process-wide separators and puts them back whatever happens in between.
+class SeparatorGuard {
+public:
+    SeparatorGuard() : m_decimal(FormatSettings().DecimalSeparator), m_list(FormatSettings().ListSeparator) {}
+    ~SeparatorGuard()
+    {
+        FormatSettings().DecimalSeparator = m_decimal;
+        FormatSettings().ListSeparator = m_list;
+    }
+private:
+    QChar m_decimal, m_list;
+};
+
+} // namespace
+
+QString DataFileTitle(const QString& typ)
+{
+    if (typ == QLatin1String("739099") || typ == QLatin1String("739000XC"))
+        return QStringLiteral("KVR data file");
+    if (typ == QLatin1String("739000XM"))
+        return QStringLiteral("vantex data file");
+    return QStringLiteral("KVR data file");
+}
+
+QString DataFileHost(const QString& typ)
+{
+    if (typ == QLatin1String("739099") || typ == QLatin1String("739000XC"))
+        return QStringLiteral("www.example.net");
+    if (typ == QLatin1String("739000XM"))
+        return QStringLiteral("www.example.org");
+    return QStringLiteral("www.example.com");
+}
+
+bool WriteDataFile(QIODevice& out, const QString& fileName, const DataFileSource& src)
+{
+    SeparatorGuard guard;
+    LineWriter w(out);
+    const Device& kvr = src.KVR;
+    const Sensor& s1 = kvr.Sensor1;
+    const Sensor& s2 = kvr.Sensor2;
+
+    w.line(DataFileTitle(kvr.Typ));
+    w.line(DataFileHost(kvr.Typ));
+    w.line(QString());
+    w.line(QStringLiteral("[KVR Info]"));
+    w.line(kvr.TextZeile);
+    w.line(QStringLiteral("Firmware;") + kvr.Firmware);
+    w.line(QStringLiteral("Serial N.;") + kvr.Serialnumber);
+    w.line(QStringLiteral("Type;") + kvr.Typ);
+    w.line(QStringLiteral("Manu.Date;") + kvr.BuildDate);
+    w.line(QString());
+    w.line(QStringLiteral("[Measurement information]"));
+    w.line(QStringLiteral("Measurement mode;Timing;"));
+    w.line(QStringLiteral("time interval;1 s"));
+    w.line(QStringLiteral("Averaging;") + src.Averaging);
+    w.line(QStringLiteral("File name;") + fileName);
+
+    FormatSettings().DecimalSeparator = kvr.ZSeparator;
+    if (kvr.ZSeparator == QLatin1Char(','))
+        w.line(QStringLiteral("Decimal separator;, [comma]"));
+    else if (kvr.ZSeparator == QLatin1Char('.'))
+        w.line(QStringLiteral("Decimal separator;. [dot]"));
+    FormatSettings().ListSeparator = QLatin1Char(';');
+
+    if (s1.connected) sensorBlock(w, s1, 1);
+    if (s2.connected) sensorBlock(w, s2, 2);
+
+    const TextTable& RL = src.RL;
+    const int rows = RL.RowCount();
+    w.line(QString());
+    w.line(QString());
+    w.line(QStringLiteral("***File open***;") + RL.Cell(1, 1) + QLatin1Char(';') + RL.Cell(2, 1));
+    w.line(QString(33, QLatin1Char('*')) + QStringLiteral("Measurements ") + QString(33, QLatin1Char('*')));
+
+    QString header = QStringLiteral(";Date [DD.MM.YYYY]; Time [HH:MM:SS];");
+    titles(header, s1, QStringLiteral("CH1: "), false);
+    titles(header, s2, QStringLiteral("CH2: "), false);
+    titles(header, s1, QStringLiteral("Dose CH1: "), true);
+    titles(header, s2, QStringLiteral("Dose CH2: "), true);
+    header += QStringLiteral("Temp. CH1 [°C];Temp. CH2 [°C]");
+    w.line(header);
+
+    const int n1 = channels(s1);
+    const int n2 = channels(s2);
+    QString data;
+    for (int r = 1; r <= rows && w.ok(); ++r) {
+        const QStringList sum = RL.Row(r);
+        const QStringList m1 = n1 > 1 ? src.MultiRL1.Row(r) : QStringList();
+        const QStringList m2 = n2 > 1 ? src.MultiRL2.Row(r) : QStringList();
+        data.clear();
+        data += QLatin1Char(';');
+        data += cell(sum, 1) + QLatin1Char(';') + cell(sum, 2) + QLatin1Char(';');
+        cells(data, m1, sum, n1, 0, 3);
+        cells(data, m2, sum, n2, 0, 4);
+        cells(data, m1, sum, n1, 1, 5);
+        cells(data, m2, sum, n2, 1, 6);
+        data += cell(sum, 7) + QLatin1Char(';') + cell(sum, 8);
+        w.line(data);
+    }
+
+    w.line(QString());
+    w.line(QStringLiteral("***File closed***;") + RL.Cell(1, rows) + QLatin1Char(';') + RL.Cell(2, rows));
+    return w.flush();
+}
+
+QByteArray BuildDataFile(const QString& fileName, const DataFileSource& src)
+{
+    QByteArray bytes;
+    QBuffer buf(&bytes);
+    buf.open(QIODevice::WriteOnly);
+    WriteDataFile(buf, fileName, src);
+    return bytes;
+}
+
+bool SaveFile(const QString& Dateiname, const DataFileSource& src, QString* error)
+{
+    QSaveFile file(Dateiname);
+    if (!file.open(QIODevice::WriteOnly)) {
+        if (error) *error = file.errorString();
+        return false;
+    }
+    if (!WriteDataFile(file, Dateiname, src)) {
+        if (error) *error = file.errorString();
+        file.cancelWriting();
+        return false;
+    }
+    if (!file.commit()) {
+        if (error) *error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+} // namespace kvr

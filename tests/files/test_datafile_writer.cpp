@@ -1,0 +1,218 @@
+#include <QtTest>
+
+#include "core/cp1252.h"
+#include "core/runtime.h"
+#include "files/datafile_writer.h"
+
+using namespace kvr;
+
+namespace {
+
+struct Tables {
+    TextTable RL, M1, M2;
+    Tables()
+    {
+        for (TextTable* t : {&RL, &M1, &M2}) t->SetColCount(8);
+    }
+};
+
+Device device(int n1, int n2, bool c1, bool c2)
+{
+    Device d;
+    ResetSensorRecords(d);
+    d.ZSeparator = ',';
+    d.Sensor1.connected = c1;
+    d.Sensor2.connected = c2;
+    d.Sensor1.NumberOfChannels = n1;
+    d.Sensor2.NumberOfChannels = n2;
+    for (int k = 0; k <= 4; ++k) {
+        d.Sensor1.SensorTyp[k] = QStringLiteral("s1c%1").arg(k);
+        d.Sensor1.Einheit[k] = QStringLiteral("u1");
+        d.Sensor1.DosisEinheit[k] = QStringLiteral("d1");
+    }
+    return d;
+}
+
+// The file as lines, decoded, without their CR LF.
+QStringList linesOf(const QByteArray& bytes)
+{
+    QStringList l = FromCp1252(bytes).split(QStringLiteral("\r\n"));
+    if (!l.isEmpty() && l.last().isEmpty()) l.removeLast();
+    return l;
+}
+
+int indexOfPrefix(const QStringList& lines, const QString& prefix)
+{
+    for (int i = 0; i < lines.size(); ++i)
+        if (lines[i].startsWith(prefix)) return i;
+    return -1;
+}
+
+} // namespace
+
+class TestDataFileWriter : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { FormatSettings().DecimalSeparator = '.'; }
+
+    void everyLineEndsInCrLf()
+    {
+        Tables t;
+        t.RL.AddRow({"14.12.2026", "10:00:00", "1,5"});
+        const QByteArray bytes = BuildDataFile("/x.csv", {device(2, 1, true, true), t.RL, t.M1, t.M2, "1s"});
+        QVERIFY(bytes.endsWith("\r\n"));
+        QCOMPARE(bytes.count("\n"), bytes.count("\r\n"));
+        QCOMPARE(bytes.count("\r"), bytes.count("\r\n"));
+    }
+
+    void emptyTable()
+    {
+        Tables t;
+        const QStringList l = linesOf(BuildDataFile("/x.csv", {device(1, 1, true, false), t.RL, t.M1, t.M2, "1s"}));
+        const int open = l.indexOf("***File open***;;");
+        QVERIFY(open > 0);
+        QVERIFY(l[open - 1].isEmpty() && l[open - 2].isEmpty());
+        QCOMPARE(l[open + 1].size(), 79);
+        QVERIFY(l[open + 2].startsWith(";Date [DD.MM.YYYY]; Time [HH:MM:SS];"));
+        QCOMPARE(l[open + 3], QString());
+        QCOMPARE(l[open + 4], QString("***File closed***;;"));
+        QCOMPARE(l.size(), open + 5);
+    }
+
+    // Column groups follow the channel counts alone, connected or not.
+    void columns_data()
+    {
+        QTest::addColumn<int>("n1");
+        QTest::addColumn<int>("n2");
+        QTest::addColumn<bool>("c1");
+        QTest::addColumn<bool>("c2");
+        QTest::addColumn<int>("columns");
+        QTest::newRow("1+1") << 1 << 1 << true << true << 9;
+        QTest::newRow("1+1, sensor 2 missing") << 1 << 1 << true << false << 9;
+        QTest::newRow("4+1") << 4 << 1 << true << true << 17;
+        QTest::newRow("2+3") << 2 << 3 << true << true << 3 + 3 + 4 + 3 + 4 + 2;
+        QTest::newRow("4+4") << 4 << 4 << true << true << 3 + 5 + 5 + 5 + 5 + 2;
+        QTest::newRow("count out of range") << 7 << 0 << true << true << 3 + 5 + 1 + 5 + 1 + 2;
+    }
+    void columns()
+    {
+        QFETCH(int, n1); QFETCH(int, n2); QFETCH(bool, c1); QFETCH(bool, c2); QFETCH(int, columns);
+        Tables t;
+        t.RL.AddRow({"d1", "t1", "h1", "h2", "D1", "D2", "T1", "T2"});
+        t.RL.AddRow({"d2", "t2"});
+        t.M1.SetColCount(14);
+        t.M1.AddRow({"d1", "t1", "v1", "x1", "o1", "v2", "x2", "o2", "v3", "x3", "o3", "v4", "x4", "o4"});
+        const QStringList l = linesOf(BuildDataFile("/x.csv", {device(n1, n2, c1, c2), t.RL, t.M1, t.M2, "1s"}));
+        const int h = indexOfPrefix(l, ";Date");
+        QVERIFY(h > 0);
+        for (int r = h; r <= h + 2; ++r)
+            QCOMPARE(l[r].split(';').size(), columns);
+        QVERIFY(l[h].endsWith("Temp. CH1 [°C];Temp. CH2 [°C]"));
+        QCOMPARE(l[h + 1].split(';').last(), QString("T2"));
+        QCOMPARE(l[h + 2].split(';').last(), QString());
+        QCOMPARE(l.contains("[CH1 Info]"), c1);
+        QCOMPARE(l.contains("[CH2 Info]"), c2);
+        const bool many1 = ChannelCountOf(n1) > 1;
+        QCOMPARE(l.contains(QStringLiteral("Number of Channels; %1").arg(ChannelCountOf(n1))), many1);
+        if (n1 == 4) {
+            // Channels from the channel table, then the head from the sum table.
+            const QStringList cells = l[h + 1].split(';');
+            QCOMPARE(cells.mid(0, 8), (QStringList{"", "d1", "t1", "v1", "v2", "v3", "v4", "h1"}));
+            const int doseStart = 3 + 5 + (n2 > 1 ? n2 + 1 : 1);
+            QCOMPARE(cells.mid(doseStart, 5), (QStringList{"x1", "x2", "x3", "x4", "D1"}));
+            QVERIFY(!l[h + 1].contains("o1"));
+            QCOMPARE(l[h].split(';')[3], QString("CH1: s1c1 [u1]"));
+            QCOMPARE(l[h].split(';')[doseStart + 4], QString("Dose CH1: s1c0 [d1]"));
+        }
+    }
+
+    void titleAndHost_data()
+    {
+        QTest::addColumn<QString>("typ");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("host");
+        QTest::newRow("739099") << "739099" << "KVR data file" << DataFileHost("739000XC");
+        QTest::newRow("739000XC") << "739000XC" << "KVR data file" << DataFileHost("739099");
+        QTest::newRow("739000XM") << "739000XM" << "vantex data file" << DataFileHost("739000XM");
+        QTest::newRow("other") << "739001" << "KVR data file" << DataFileHost("");
+        QTest::newRow("empty") << "" << "KVR data file" << DataFileHost("739001");
+    }
+    void titleAndHost()
+    {
+        QFETCH(QString, typ); QFETCH(QString, title); QFETCH(QString, host);
+        Tables t;
+        Device d = device(1, 1, false, false);
+        d.Typ = typ;
+        const QStringList l = linesOf(BuildDataFile("/x.csv", {d, t.RL, t.M1, t.M2, "1s"}));
+        QCOMPARE(l[0], title);
+        QCOMPARE(l[1], host);
+        QVERIFY(!host.isEmpty() && !host.contains(' '));
+        QCOMPARE(l[7], "Type;" + typ);
+    }
+
+    void hostsDiffer()
+    {
+        QCOMPARE(QSet<QString>({DataFileHost("739099"), DataFileHost("739000XM"), DataFileHost("1")}).size(), 3);
+    }
+
+    void decimalSeparatorLine_data()
+    {
+        QTest::addColumn<QChar>("sep");
+        QTest::addColumn<QString>("line");   // empty: no line
+        QTest::newRow("comma") << QChar(',') << "Decimal separator;, [comma]";
+        QTest::newRow("dot") << QChar('.') << "Decimal separator;. [dot]";
+        QTest::newRow("other") << QChar(';') << "";
+    }
+    void decimalSeparatorLine()
+    {
+        QFETCH(QChar, sep); QFETCH(QString, line);
+        Tables t;
+        Device d = device(1, 1, true, false);
+        d.ZSeparator = sep;
+        FormatSettings().DecimalSeparator = '.';
+        FormatSettings().ListSeparator = ',';
+        const QStringList l = linesOf(BuildDataFile("/data/a b.csv", {d, t.RL, t.M1, t.M2, ""}));
+        QCOMPARE(l[13], QString("Averaging;"));
+        QCOMPARE(l[14], QString("File name;/data/a b.csv"));
+        if (line.isEmpty())
+            QCOMPARE(l[15], QString());   // straight on to the sensor block
+        else
+            QCOMPARE(l[15], line);
+        QCOMPARE(FormatSettings().DecimalSeparator, QChar('.'));
+        QCOMPARE(FormatSettings().ListSeparator, QChar(','));
+        FormatSettings().ListSeparator = ';';
+    }
+
+    void saveReplacesTheFile()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("run.csv");
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write(QByteArray(100000, 'x'));
+        old.close();
+        Tables t;
+        const DataFileSource src{device(1, 1, true, false), t.RL, t.M1, t.M2, "1s"};
+        QString error;
+        QVERIFY(SaveFile(path, src, &error));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), BuildDataFile(path, src));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"run.csv"});
+    }
+
+    void saveIntoMissingFolderFails()
+    {
+        QTemporaryDir dir;
+        Tables t;
+        QString error;
+        QVERIFY(!SaveFile(dir.filePath("no/such/run.csv"), {device(1, 1, true, false), t.RL, t.M1, t.M2, "1s"}, &error));
+        QVERIFY(!error.isEmpty());
+    }
+
+private:
+    static int ChannelCountOf(int n) { return std::clamp(n, 1, 4); }
+};
+
+QTEST_GUILESS_MAIN(TestDataFileWriter)
+#include "test_datafile_writer.moc"

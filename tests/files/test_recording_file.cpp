@@ -1,0 +1,91 @@
+// A recording taken line by line from the device's text and saved: the file must match the
+// expected one line for line, byte for byte.
+#include <QtTest>
+
+#include "core/cp1252.h"
+#include "core/runtime.h"
+#include "device/recording.h"
+#include "files/datafile_writer.h"
+
+using namespace kvr;
+
+class TestRecordingFile : public QObject {
+    Q_OBJECT
+private slots:
+    void fourPlusOneChannels()
+    {
+        Device kvr;
+        ResetSensorRecords(kvr);
+        kvr.ZSeparator = '.';   // as after opening a file written with '.'
+        kvr.TextZeile = "KVR Radiometer 2-Kanal USB";
+        kvr.Firmware = "1.05 B123";
+        kvr.Serialnumber = "D-0042";
+        kvr.Typ = "739001";
+        kvr.BuildDate = "01.02.2025";
+
+        Sensor& s1 = kvr.Sensor1;
+        s1.connected = s1.ShowSum = true;
+        s1.NumberOfChannels = 4;
+        s1.TypNumber[0] = "T-400";
+        s1.Serialnumber = "S1-77";
+        s1.CalibDate = "03.04.2025";
+        s1.Wavelenght = {"250-700 nm", "315-400 nm", "280-315 nm", "200-280 nm", "400-700 nm"};
+        s1.Messbereich = {"20 W/m2", "20 W/m2", "10 W/m2", "5 mW/cm2", QString::fromUtf8("200 µW/cm2")};
+
+        Sensor& s2 = kvr.Sensor2;
+        s2.connected = s2.ShowSum = true;
+        s2.NumberOfChannels = 1;
+        s2.TypNumber[0] = QString::fromUtf8("T–100");
+        s2.Serialnumber = "S2-08";
+        s2.CalibDate = "05.06.2025";
+        s2.Wavelenght[0] = "300-3000 nm";
+        s2.Messbereich[0] = "2000 W/m2";
+
+        TextTable RL, M1, M2;
+        for (TextTable* t : {&RL, &M1, &M2}) t->SetColCount(8);
+        RecordingFlags flags;
+        const RecordingTables tables{RL, M1, M2};
+
+        // The device link is one byte per character.
+        QFile in(QStringLiteral(KVR_TEST_DATA "/recording_4plus1.lines"));
+        QVERIFY(in.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromLatin1(in.readAll()).split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 4);
+        QVERIFY(HandleRecordingHeader(lines[0], kvr, flags, tables, {}).Taken);
+
+        DataLineInput input;
+        input.CH1DoseOn = true;
+        input.CH2DoseOn = false;
+        const TDateTime start = 46370 + EncodeTime(10, 20, 30, 0);   // 14.12.2026
+        for (int i = 1; i < lines.size(); ++i) {
+            input.Arrival = start + (i - 1) / 86400.0;
+            QVERIFY(HandleDataLine(lines[i], kvr, flags, tables, input).Accepted);
+            input.StartTime = start;
+        }
+
+        QTemporaryDir dir;
+        const QString path = dir.filePath("recording.csv");
+        QString error;
+        FormatSettings().DecimalSeparator = '.';
+        QVERIFY2(SaveFile(path, {kvr, RL, M1, M2, "1s"}, &error), qPrintable(error));
+
+        QFile got(path), want(QStringLiteral(KVR_TEST_DATA "/recording_4plus1.csv"));
+        QVERIFY(got.open(QIODevice::ReadOnly));
+        QVERIFY(want.open(QIODevice::ReadOnly));
+        const QByteArray gotBytes = got.readAll();
+        QByteArray wantBytes = want.readAll();
+        wantBytes.replace("@FILE@", ToCp1252(path));
+
+        const QList<QByteArray> g = gotBytes.split('\n');
+        const QList<QByteArray> w = wantBytes.split('\n');
+        for (int i = 0; i < std::min(g.size(), w.size()); ++i)
+            QVERIFY2(g[i] == w[i], qPrintable(QStringLiteral("line %1: got \"%2\", want \"%3\"")
+                                                  .arg(i + 1).arg(FromCp1252(g[i]), FromCp1252(w[i]))));
+        QCOMPARE(g.size(), w.size());
+        QCOMPARE(gotBytes, wantBytes);
+        QCOMPARE(FormatSettings().DecimalSeparator, QChar('.'));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRecordingFile)
+#include "test_recording_file.moc"

@@ -1,0 +1,187 @@
+// Save and Save As, with the user's answers scripted.
+#include <QtTest>
+
+#include "core/globals.h"
+#include "core/runtime.h"
+#include "files/datafile_save.h"
+
+#include <csignal>
+#include <sys/resource.h>
+
+using namespace kvr;
+
+namespace {
+
+class ScriptedDialogs : public SaveDialogs {
+public:
+    QStringList names;          // answers of the file dialog in turn; "" cancels
+    QList<bool> overwrite;      // answers of the overwrite question in turn
+    int asked = 0, questions = 0, errors = 0;
+
+    QString AskFileName(QWidget*) override
+    {
+        return asked < names.size() ? names[asked++] : (++asked, QString());
+    }
+    bool ConfirmOverwrite(QWidget*, const QString&) override
+    {
+        return questions < overwrite.size() ? overwrite[questions++] : (++questions, false);
+    }
+    void ShowSaveError(QWidget*, const QString&) override { ++errors; }
+};
+
+QByteArray contents(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+// Keeps every file this process writes under a size limit, so a long save fails part way.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit l = m_old;
+        l.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &l);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+private:
+    rlimit m_old{};
+    void (*m_oldHandler)(int) = nullptr;
+};
+
+} // namespace
+
+class TestSaveFlow : public QObject {
+    Q_OBJECT
+    Device kvr;
+    TextTable RL, M1, M2;
+    QTemporaryDir dir;
+
+    DataFileSource source() { return {kvr, RL, M1, M2, "1s"}; }
+
+private slots:
+    void initTestCase()
+    {
+        ResetSensorRecords(kvr);
+        kvr.ZSeparator = ',';
+        kvr.Sensor1.connected = true;
+        RL.SetColCount(8);
+        RL.AddRow({"14.12.2026", "10:00:00", "1,5"});
+    }
+    void init()
+    {
+        CurrentFileName.clear();
+        FormatSettings().DecimalSeparator = ',';
+    }
+
+    void cancelInTheDialogWritesNothing()
+    {
+        CurrentFileName = "";
+        ScriptedDialogs d;
+        d.names = {""};
+        const SaveOutcome out = Save(nullptr, source(), d);
+        QVERIFY(out.Cancelled && !out.Saved);
+        QCOMPARE(CurrentFileName, QString());
+        QCOMPARE(d.asked, 1);
+        QCOMPARE(FormatSettings().DecimalSeparator, QChar(','));
+    }
+
+    void cancelInTheQuestionAsksAgain()
+    {
+        const QString existing = dir.filePath("existing.csv");
+        const QString fresh = dir.filePath("fresh.csv");
+        writeFile(existing, "keep");
+        ScriptedDialogs d;
+        d.names = {existing, fresh};
+        d.overwrite = {false};
+        const SaveOutcome out = SaveAs(nullptr, source(), d);
+        QVERIFY(out.Saved);
+        QCOMPARE(d.asked, 2);
+        QCOMPARE(d.questions, 1);
+        QCOMPARE(contents(existing), QByteArray("keep"));
+        QCOMPARE(contents(fresh), BuildDataFile(fresh, source()));
+        QCOMPARE(CurrentFileName, fresh);
+        QCOMPARE(out.Caption, QString("Software KVR - fresh.csv"));
+        QCOMPARE(FormatSettings().DecimalSeparator, QChar('.'));
+    }
+
+    void okInTheQuestionOverwrites()
+    {
+        const QString existing = dir.filePath("over.csv");
+        writeFile(existing, "old");
+        ScriptedDialogs d;
+        d.names = {existing};
+        d.overwrite = {true};
+        QVERIFY(SaveAs(nullptr, source(), d).Saved);
+        QCOMPARE(contents(existing), BuildDataFile(existing, source()));
+    }
+
+    void saveUsesTheCurrentFileWithoutAsking()
+    {
+        const QString current = dir.filePath("current.csv");
+        writeFile(current, "old");
+        CurrentFileName = current;
+        ScriptedDialogs d;
+        const SaveOutcome out = Save(nullptr, source(), d);
+        QVERIFY(out.Saved);
+        QCOMPARE(d.asked + d.questions, 0);
+        QCOMPARE(contents(current), BuildDataFile(current, source()));
+        QCOMPARE(out.Caption, QString("Software KVR - current.csv"));
+        QCOMPARE(FormatSettings().DecimalSeparator, QChar('.'));
+    }
+
+    void failedSaveKeepsTheOldFileAndTheName_data()
+    {
+        QTest::addColumn<bool>("viaSaveAs");
+        QTest::newRow("save") << false;
+        QTest::newRow("save as") << true;
+    }
+    void failedSaveKeepsTheOldFileAndTheName()
+    {
+        QFETCH(bool, viaSaveAs);
+        const QString previous = dir.filePath("previous.csv");
+        const QString target = dir.filePath("big.csv");
+        writeFile(target, "the old recording");
+        CurrentFileName = viaSaveAs ? previous : target;
+
+        TextTable big;
+        big.SetColCount(8);
+        for (int r = 0; r < 5000; ++r)
+            big.AddRow({"14.12.2026", "10:00:00", "123,456", "7,5", "1", "2", "20,5", "21"});
+        const DataFileSource src{kvr, big, M1, M2, "1s"};
+
+        ScriptedDialogs d;
+        d.names = {target};
+        d.overwrite = {true};
+        SaveOutcome out;
+        {
+            FileSizeLimit limit(16 * 1024);
+            out = viaSaveAs ? SaveAs(nullptr, src, d) : Save(nullptr, src, d);
+        }
+        QVERIFY(!out.Saved);
+        QCOMPARE(d.errors, 1);
+        QCOMPARE(contents(target), QByteArray("the old recording"));
+        QCOMPARE(CurrentFileName, viaSaveAs ? previous : target);
+        QCOMPARE(out.Caption, QString());
+        // No half-written temporary file is left beside it.
+        const QStringList left = QDir(dir.path()).entryList({"big*"}, QDir::Files | QDir::Hidden);
+        QCOMPARE(left, QStringList{"big.csv"});
+    }
+};
+
+QTEST_MAIN(TestSaveFlow)
+#include "test_save_flow.moc"
