@@ -151,6 +151,7 @@ private slots:
     void streams();
     void nestedReceiveInsideRepeatPause();
     void repeatSendsWhatIsKeptAfterThePause();
+    void errorInANestedRunWaitsForTheOuterRun();
     void refusalDuringPauseDoesNotRepeatTwice();
     void averagingTable_data();
     void averagingTable();
@@ -367,6 +368,13 @@ void TestAnswerParser::streams_data()
         << QStringList{"ReadDevice=1"} << QStringList{"Set Typ: X\r\n"}
         << QStringList{"KVR.Typ="} << QStringList{} << QStringList{"ShowType"};
 
+    QTest::newRow("no other answer line ends the answer wait")
+        << QStringList{"WaitForAnswer=1"}
+        << QStringList{"cur. averaging.: 10 \r\nSensor 2: ok\r\nType; X\r\nSensor type; 1fach, B, C\r\n"
+                       "Sensor 2 END\r\nFirmware: 1.4\r\nSet ok\r\n_comERROR\r\n"}
+        << QStringList{"WaitForAnswer=1", "ReadSensor2=0", "S2.SensorTyp0=B", "KVR.Firmware="}
+        << QStringList{"RefreshInspectors()"} << QStringList{"StopTransferWatchdog"};
+
     // ---- refusal and stray data
     QTest::newRow("refusal repeats the kept command once, after the pause")
         << QStringList{"RepeatStr=Info\tSensor1\t\r\n"}
@@ -477,6 +485,17 @@ void TestAnswerParser::repeatSendsWhatIsKeptAfterThePause()
     QVERIFY(fx.sink.calls.contains("WritePort(Set\tSensor2\r\n)"));
     QVERIFY(fx.sink.calls.contains("Log(Txd Repeat: Set\tSensor2)"));
     QCOMPARE(fx.f.RepeatStr, QString());
+}
+
+void TestAnswerParser::errorInANestedRunWaitsForTheOuterRun()
+{
+    Fixture fx;
+    fx.f.RepeatStr = "X\r\n";
+    fx.sink.onDelay = [&] { fx.parser.Receive("cur. averaging.: 10\r\n"); };
+    fx.parser.Receive("_comERROR\r\nKVR A\r\n");
+    QCOMPARE(fx.sink.Count("ShowError"), 1);
+    QVERIFY(fx.sink.calls.last().startsWith("ShowError("));
+    QVERIFY(fx.sink.calls.contains("Log(KVR A)"));
 }
 
 void TestAnswerParser::refusalDuringPauseDoesNotRepeatTwice()
