@@ -460,7 +460,7 @@ void AnswerParser::Refusal()
         return;
     {
         FlagGuard pending(m_repeatPending);
-        m_sink.Delay(500);
+        m_sink.Delay(kRepeatDelayMs);
     }
     // What is kept after the pause is what goes out (a send during the pause replaces it).
     QString repeat = m_f.RepeatStr;

@@ -99,6 +99,11 @@ public:
     virtual void ShowChannelChartAxis(int sensor, const QString& caption) = 0;
 };
 
+// Timer2's interval: the device information ends this long after its date or customer line.
+constexpr int kTimer2IntervalMs = 1000;
+// The pause before a refused command is sent again.
+constexpr unsigned kRepeatDelayMs = 500;
+
 // Item of MittelungComboBox for the device's averaging count, -1 when the list has none.
 int AveragingItemIndex(int count);
 
