@@ -1,0 +1,153 @@
+#include "livegrid.h"
+
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QPainter>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <algorithm>
+
+namespace kvr {
+
+std::array<int, 3> LiveGridColumnWidths(int gridWidth, int labelWidth1, int labelWidth2)
+{
+    const int w = std::max({80, labelWidth1, labelWidth2});
+    const int col0 = w + 20;
+    const int rest = std::max(0, (gridWidth - col0) / 2);
+    return {col0, rest, rest};
+}
+
+TColor LiveGridFontColor(int row)
+{
+    switch (row) {
+    case 1: return 0xFF0000;   // blue
+    case 2: return 0x800000;   // navy
+    default: return 0x000000;
+    }
+}
+
+std::vector<int> SumTableColumnWidths(int tableWidth, int columnCount)
+{
+    if (columnCount <= 0)
+        return {};
+    return std::vector<int>(size_t(columnCount), std::max(0, (tableWidth - 10) / columnCount));
+}
+
+void FitSumTableColumns(QTableView& view)
+{
+    if (!view.model())
+        return;
+    const std::vector<int> w = SumTableColumnWidths(view.width(), view.model()->columnCount());
+    for (size_t c = 0; c < w.size(); ++c)
+        view.setColumnWidth(int(c), w[c]);
+}
+
+namespace {
+
+// Fills the cell with its brush and draws the text 2 pixels in from the top-left corner,
+// clipped to the cell, in the row's colour.
+class LiveGridDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const QRect r = option.rect;
+        const QColor brush = (option.state & QStyle::State_Selected)
+            ? ToQColor(kLiveGridSelectedColor)
+            : option.palette.color(QPalette::Base);
+        p->save();
+        p->setClipRect(r);
+        p->fillRect(r, brush);
+        p->setFont(option.font);
+        p->setPen(ToQColor(LiveGridFontColor(index.row())));
+        p->drawText(r.adjusted(2, 2, 0, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+                    index.data(Qt::DisplayRole).toString());
+        p->restore();
+    }
+};
+
+} // namespace
+
+LiveGrid::LiveGrid(QWidget* parent) : QTableWidget(3, 3, parent)
+{
+    horizontalHeader()->hide();
+    verticalHeader()->hide();
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setFrameShape(QFrame::NoFrame);
+    setShowGrid(true);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setItemDelegate(new LiveGridDelegate(this));
+    QFont f(QStringLiteral("Tahoma"));
+    f.setPixelSize(19);
+    setFont(f);
+    horizontalHeader()->setMinimumSectionSize(0);
+    verticalHeader()->setMinimumSectionSize(0);
+    for (int r = 0; r < 3; ++r) {
+        setRowHeight(r, kRowHeight);
+        for (int c = 0; c < 3; ++c) {
+            auto* item = new QTableWidgetItem;
+            item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+            setItem(r, c, item);
+        }
+    }
+    setRowHidden(0, true);
+    UpdateColumnWidths();
+}
+
+QString LiveGrid::Cell(int col, int row) const
+{
+    const QTableWidgetItem* it = item(row, col);
+    return it ? it->text() : QString();
+}
+
+void LiveGrid::SetCell(int col, int row, const QString& text)
+{
+    QTableWidgetItem* it = item(row, col);
+    if (!it || it->text() == text)
+        return;
+    it->setText(text);
+    if (col == 0)
+        UpdateColumnWidths();
+}
+
+void LiveGrid::ShowRow(int row, int height)
+{
+    if (row <= 0 || row >= rowCount())
+        return;   // row 0 stays hidden
+    setRowHeight(row, height);
+    setRowHidden(row, false);
+}
+
+void LiveGrid::HideRow(int row)
+{
+    if (row >= 0 && row < rowCount())
+        setRowHidden(row, true);
+}
+
+void LiveGrid::ClearCells()
+{
+    for (int r = 0; r < rowCount(); ++r)
+        for (int c = 0; c < columnCount(); ++c)
+            if (QTableWidgetItem* it = item(r, c))
+                it->setText(QString());
+    UpdateColumnWidths();
+}
+
+void LiveGrid::resizeEvent(QResizeEvent* e)
+{
+    QTableWidget::resizeEvent(e);
+    UpdateColumnWidths();
+}
+
+void LiveGrid::UpdateColumnWidths()
+{
+    const QFontMetrics fm(font());
+    const auto w = LiveGridColumnWidths(width(), fm.horizontalAdvance(Cell(0, 1)), fm.horizontalAdvance(Cell(0, 2)));
+    for (int c = 0; c < 3; ++c)
+        if (columnWidth(c) != w[size_t(c)])
+            setColumnWidth(c, w[size_t(c)]);
+}
+
+} // namespace kvr

@@ -1,0 +1,119 @@
+// The live grid's layout rule and colours, and the sum table's column rule.
+#include <QtTest>
+#include <QStandardItemModel>
+#include <QTableView>
+#include "display/livegrid.h"
+
+using namespace kvr;
+
+class TestLiveGrid : public QObject {
+    Q_OBJECT
+private slots:
+    void columnRule_data()
+    {
+        QTest::addColumn<int>("gridWidth");
+        QTest::addColumn<int>("label1");
+        QTest::addColumn<int>("label2");
+        QTest::addColumn<int>("col0");
+        QTest::addColumn<int>("col12");
+        QTest::newRow("short labels: column 0 is 100") << 500 << 30 << 40 << 100 << 200;
+        QTest::newRow("label 1 wider") << 500 << 120 << 40 << 140 << 180;
+        QTest::newRow("label 2 widest") << 500 << 120 << 150 << 170 << 165;
+        QTest::newRow("odd rest: fraction dropped") << 501 << 0 << 0 << 100 << 200;
+        QTest::newRow("grid narrower than column 0") << 60 << 0 << 0 << 100 << 0;
+    }
+    void columnRule()
+    {
+        QFETCH(int, gridWidth);
+        QFETCH(int, label1);
+        QFETCH(int, label2);
+        QFETCH(int, col0);
+        QFETCH(int, col12);
+        const auto w = LiveGridColumnWidths(gridWidth, label1, label2);
+        QCOMPARE(w[0], col0);
+        QCOMPARE(w[1], col12);
+        QCOMPARE(w[2], col12);
+    }
+
+    void rowColours()
+    {
+        QCOMPARE(LiveGridFontColor(1), TColor(0xFF0000));
+        QCOMPARE(ToQColor(LiveGridFontColor(1)), QColor(Qt::blue));
+        QCOMPARE(ToQColor(LiveGridFontColor(2)), QColor(0, 0, 0x80));
+        QCOMPARE(ToQColor(LiveGridFontColor(0)), QColor(Qt::black));
+        QCOMPARE(ToQColor(kLiveGridSelectedColor), QColor(0xE1, 0xE1, 0xFF));
+    }
+
+    void widthsFollowLabelsAndResize()
+    {
+        LiveGrid g;
+        g.resize(600, 130);
+        g.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&g));
+        QCOMPARE(g.columnWidth(0), 100);
+        QCOMPARE(g.columnWidth(1), 250);
+        const QString label = "A rather long sensor label";
+        g.SetCell(0, 2, label);
+        const int w = QFontMetrics(g.font()).horizontalAdvance(label);
+        QVERIFY(w > 80);
+        QCOMPARE(g.columnWidth(0), w + 20);
+        QCOMPARE(g.columnWidth(1), (600 - w - 20) / 2);
+        QCOMPARE(g.columnWidth(2), g.columnWidth(1));
+        g.resize(800, 130);
+        QCOMPARE(g.columnWidth(1), (800 - w - 20) / 2);
+        g.ClearCells();
+        QCOMPARE(g.columnWidth(0), 100);
+    }
+
+    void rowsAndCells()
+    {
+        LiveGrid g;
+        QVERIFY(g.isRowHidden(0));
+        QCOMPARE(g.rowHeight(1), 40);
+        g.HideRow(1);
+        QVERIFY(g.isRowHidden(1));
+        g.ShowRow(1, 40);
+        QVERIFY(!g.isRowHidden(1));
+        g.ShowRow(0, 40);
+        QVERIFY(g.isRowHidden(0));
+        g.SetCell(2, 1, "5,5 mJ/cm2");
+        QCOMPARE(g.Cell(2, 1), QString("5,5 mJ/cm2"));
+        QCOMPARE(g.Cell(1, 2), QString());
+        QCOMPARE(g.Cell(7, 7), QString());
+    }
+
+    void sumTableColumns_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("columns");
+        QTest::addColumn<int>("each");
+        QTest::newRow("8 columns") << 810 << 8 << 100;
+        QTest::newRow("fraction dropped") << 817 << 8 << 100;
+        QTest::newRow("narrow") << 5 << 8 << 0;
+    }
+    void sumTableColumns()
+    {
+        QFETCH(int, width);
+        QFETCH(int, columns);
+        QFETCH(int, each);
+        const auto w = SumTableColumnWidths(width, columns);
+        QCOMPARE(int(w.size()), columns);
+        for (int x : w)
+            QCOMPARE(x, each);
+        QVERIFY(SumTableColumnWidths(100, 0).empty());
+    }
+
+    void fitSumTableView()
+    {
+        QStandardItemModel m(2, 8);
+        QTableView v;
+        v.setModel(&m);
+        v.resize(810, 200);
+        FitSumTableColumns(v);
+        for (int c = 0; c < 8; ++c)
+            QCOMPARE(v.columnWidth(c), 100);
+    }
+};
+
+QTEST_MAIN(TestLiveGrid)
+#include "test_livegrid.moc"
