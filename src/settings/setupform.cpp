@@ -53,8 +53,10 @@ TSetupForm::TSetupForm(QWidget* parent)
 
     BitBtn1 = new QPushButton(QStringLiteral("OK"), this);
     BitBtn1->setGeometry(kClientWidth - 186, kClientHeight - 40, 85, 28);
-    BitBtn1->setDefault(true);
     BitBtn2 = new QPushButton(QStringLiteral("Cancel"), this);
+    // Return in a range field takes the value; it must not close the dialog as well.
+    BitBtn1->setAutoDefault(false);
+    BitBtn2->setAutoDefault(false);
     BitBtn2->setGeometry(kClientWidth - 93, kClientHeight - 40, 85, 28);
     connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
     connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);

@@ -27,6 +27,7 @@ private slots:
     void rangeFieldText();
     void displayTimeClamps();
     void colourBox();
+    void returnInAFieldKeepsTheDialogOpen();
 };
 
 void TestSetupForm::windowAndStartValues()
@@ -281,6 +282,21 @@ void TestSetupForm::colourBox()
     QCOMPARE(c.count(), 17);
     c.setColorValue(0x123456);
     QCOMPARE(c.count(), 17);
+}
+
+void TestSetupForm::returnInAFieldKeepsTheDialogOpen()
+{
+    TSetupForm f;
+    f.show();
+    f.CH1_AutoRangeSwitch->setOn(false);
+    auto* edit = f.CH1_maxRangeIO->findChild<QLineEdit*>();
+    f.CH1_maxRangeIO->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, "12,5");
+    QTest::keyClick(edit, Qt::Key_Return);
+    QCOMPARE(f.CH1_maxRangeIO->value(), 12.5);
+    QVERIFY(f.isVisible());
+    QCOMPARE(f.result(), 0);
 }
 
 QTEST_MAIN(TestSetupForm)
