@@ -222,7 +222,7 @@ void TMainForm::buildSideMenu()
     ToggleSwitch2 = new ToggleSwitch(SV);
     // Bound to the recording action: its state changes inside that action come back as nested
     // calls, which the action's guard turns into nothing.
-    ToggleSwitch2->OnClick = [this] { if (TransferAction.handler) TransferAction.handler(); };
+    onSwitch(ToggleSwitch2, [this] { if (TransferAction.handler) TransferAction.handler(); });
     lay->addWidget(ToggleSwitch2);
     lay->addStretch();
     ActivityIndicator1 = new ActivityIndicator(SV);

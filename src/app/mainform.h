@@ -196,6 +196,8 @@ public:
     // Empties the live grid's dose cell of a sensor (row 1 or 2).
     void ClearLiveGridDose(int sensor);
     void SendSelected(const QString& selector, unsigned pause, const QString& line);
+    // Binds a switch's handler: it runs on every change of state, by a click or from code.
+    void onSwitch(ToggleSwitch* t, std::function<void()> handler);
 
     // ---------------------------------------------------------------- connection
     enum class ConnectVariant { StartUp, Delayed, PowerOn };

@@ -138,8 +138,8 @@ void TMainForm::ConnectDevice(ConnectVariant v)
 
 void TMainForm::HideDeviceControls()
 {
-    DoseBothToggleSwitch->SetState(false);                                     // 1
-    CH1_Dose->SetState(false);
+    DoseBothToggleSwitch->setOn(false);                                     // 1
+    CH1_Dose->setOn(false);
     ControlPageControl->hide();                                                // 2
     for (int i = 0; i < ControlPageControl->count(); ++i) ControlPageControl->setTabVisible(i, false);
     CH1SetupGroup->hide();                                                     // 3

@@ -22,7 +22,7 @@ static const char* kSelector[] = {"Set\tBoth\r\n", "Set\tSensor1\r\n", "Set\tSen
 static ToggleSwitch* makeSwitch(QWidget* parent, bool caption)
 {
     auto* t = new ToggleSwitch(parent);
-    t->ShowStateCaption = caption;
+    t->setStateCaptionVisible(caption);
     return t;
 }
 
@@ -43,9 +43,9 @@ void TMainForm::buildControls()
         f->addRow(QStringLiteral("Reset min/max"), ResetBothToggleSwitch);
         f->addRow(QStringLiteral("Dose recording is"), DoseBothToggleSwitch);
         f->addRow(QStringLiteral("Reset dose"), ResetDoseSwitch);
-        ResetBothToggleSwitch->OnClick = [this] { ResetBothToggleSwitchClick(); };
-        DoseBothToggleSwitch->OnClick = [this] { DoseBothToggleSwitchClick(); };
-        ResetDoseSwitch->OnClick = [this] { ResetDoseSwitchClick(); };
+        onSwitch(ResetBothToggleSwitch, [this] { ResetBothToggleSwitchClick(); });
+        onSwitch(DoseBothToggleSwitch, [this] { DoseBothToggleSwitchClick(); });
+        onSwitch(ResetDoseSwitch, [this] { ResetDoseSwitchClick(); });
     }
     // One sensor's controls in one place; returns the unit buttons in the order 2, 1, 0.
     auto place = [this](QWidget* w, ToggleSwitch*& offset, ToggleSwitch*& resetMinMax, ToggleSwitch*& dose,
@@ -76,19 +76,19 @@ void TMainForm::buildControls()
     CH2SetupGroup->setEnabled(false);
 
     // The control-page copies only pass their state on; the setup-group switches send.
-    Offset1ToggleSwitch1_1->OnClick = [this] { CopyToTwin(Offset1ToggleSwitch1_1, Offset1ToggleSwitch1); };
-    Offset2Switch_1->OnClick = [this] { CopyToTwin(Offset2Switch_1, Offset2Switch); };
-    CH1_Dose_1->OnClick = [this] { CopyToTwin(CH1_Dose_1, CH1_Dose); };
-    CH2_Dose_1->OnClick = [this] { CopyToTwin(CH2_Dose_1, CH2_Dose); };
-    Offset1ToggleSwitch1->OnClick = [this] { OffsetClick(1); };
-    Offset2Switch->OnClick = [this] { OffsetClick(2); };
-    CH1_Dose->OnClick = [this] { SensorDoseClick(1); };
-    CH2_Dose->OnClick = [this] { SensorDoseClick(2); };
+    onSwitch(Offset1ToggleSwitch1_1, [this] { CopyToTwin(Offset1ToggleSwitch1_1, Offset1ToggleSwitch1); });
+    onSwitch(Offset2Switch_1, [this] { CopyToTwin(Offset2Switch_1, Offset2Switch); });
+    onSwitch(CH1_Dose_1, [this] { CopyToTwin(CH1_Dose_1, CH1_Dose); });
+    onSwitch(CH2_Dose_1, [this] { CopyToTwin(CH2_Dose_1, CH2_Dose); });
+    onSwitch(Offset1ToggleSwitch1, [this] { OffsetClick(1); });
+    onSwitch(Offset2Switch, [this] { OffsetClick(2); });
+    onSwitch(CH1_Dose, [this] { SensorDoseClick(1); });
+    onSwitch(CH2_Dose, [this] { SensorDoseClick(2); });
     // Both reset switches of a sensor are bound to the same sending handler.
-    for (ToggleSwitch* t : {ToggleSwitch4, CH1_ResetMinMax}) t->OnClick = [this, t] { SensorResetMinMaxClick(1, t); };
-    for (ToggleSwitch* t : {ToggleSwitch8, CH2_ResetMinMax}) t->OnClick = [this, t] { SensorResetMinMaxClick(2, t); };
-    for (ToggleSwitch* t : {ToggleSwitch6, CH1_DoseReset}) t->OnClick = [this, t] { SensorDoseResetClick(1, t); };
-    for (ToggleSwitch* t : {ToggleSwitch10, CH2_DoseReset}) t->OnClick = [this, t] { SensorDoseResetClick(2, t); };
+    for (ToggleSwitch* t : {ToggleSwitch4, CH1_ResetMinMax}) onSwitch(t, [this, t] { SensorResetMinMaxClick(1, t); });
+    for (ToggleSwitch* t : {ToggleSwitch8, CH2_ResetMinMax}) onSwitch(t, [this, t] { SensorResetMinMaxClick(2, t); });
+    for (ToggleSwitch* t : {ToggleSwitch6, CH1_DoseReset}) onSwitch(t, [this, t] { SensorDoseResetClick(1, t); });
+    for (ToggleSwitch* t : {ToggleSwitch10, CH2_DoseReset}) onSwitch(t, [this, t] { SensorDoseResetClick(2, t); });
     const struct { QRadioButton* b; int sensor; int unit; } units[] = {
         {CH1_UNIT2, 1, 2}, {CH1_Unit1, 1, 1}, {CH1_Unit0, 1, 0}, {CH1_Unit2_1, 1, 2}, {CH1_Unit1_1, 1, 1}, {CH1_Unit0_1, 1, 0},
         {CH2_Unit2, 2, 2}, {CH2_Unit1, 2, 1}, {CH2_Unit0, 2, 0}, {CH2_Unit2_1, 2, 2}, {CH2_Unit1_1, 2, 1}, {CH2_Unit0_1, 2, 0}};
@@ -97,6 +97,11 @@ void TMainForm::buildControls()
         // clicked: the device's unit answer presses buttons from code without sending.
         connect(u.b, &QRadioButton::clicked, this, [this, sensor, unit] { Guarded([&] { SensorUnitClick(sensor, unit); }); });
     }
+}
+
+void TMainForm::onSwitch(ToggleSwitch* t, std::function<void()> handler)
+{
+    connect(t, &ToggleSwitch::switched, this, [h = std::move(handler)] { Guarded(h); });
 }
 
 QList<QRadioButton*> TMainForm::UnitButtons() const
@@ -127,7 +132,7 @@ void TMainForm::SensorUnitClick(int sensor, int unit)
 
 void TMainForm::CopyToTwin(ToggleSwitch* copy, ToggleSwitch* twin)
 {
-    twin->SetState(copy->IsOn());
+    twin->setOn(copy->isOn());
 }
 
 void TMainForm::OffsetClick(int sensor)
@@ -135,8 +140,8 @@ void TMainForm::OffsetClick(int sensor)
     ToggleSwitch* sw = sensor == 1 ? Offset1ToggleSwitch1 : Offset2Switch;
     ToggleSwitch* copy = sensor == 1 ? Offset1ToggleSwitch1_1 : Offset2Switch_1;
     SendSelected(QString::fromLatin1(kSelector[sensor]), 100,
-                 sw->IsOn() ? QStringLiteral("Set\tOffset\r\n") : QStringLiteral("Set\tOffset0\r\n"));
-    copy->SetState(sw->IsOn());
+                 sw->isOn() ? QStringLiteral("Set\tOffset\r\n") : QStringLiteral("Set\tOffset0\r\n"));
+    copy->setOn(sw->isOn());
 }
 
 void TMainForm::SensorDoseClick(int sensor)
@@ -144,57 +149,57 @@ void TMainForm::SensorDoseClick(int sensor)
     ToggleSwitch* sw = sensor == 1 ? CH1_Dose : CH2_Dose;
     ToggleSwitch* copy = sensor == 1 ? CH1_Dose_1 : CH2_Dose_1;
     SendSelected(QString::fromLatin1(kSelector[sensor]), 100,
-                 sw->IsOn() ? QStringLiteral("Datarecording\tDose\tStart\r\n")
+                 sw->isOn() ? QStringLiteral("Datarecording\tDose\tStart\r\n")
                             : QStringLiteral("Datarecording\tDose\tStop\r\n"));
-    copy->SetState(sw->IsOn());
-    if (CH1_Dose->IsOn() && CH2_Dose->IsOn()) DoseBothToggleSwitch->SetStateSilently(true);
-    else if (!CH1_Dose->IsOn() && !CH2_Dose->IsOn()) DoseBothToggleSwitch->SetStateSilently(false);
+    copy->setOn(sw->isOn());
+    if (CH1_Dose->isOn() && CH2_Dose->isOn()) DoseBothToggleSwitch->setStateSilently(true);
+    else if (!CH1_Dose->isOn() && !CH2_Dose->isOn()) DoseBothToggleSwitch->setStateSilently(false);
 }
 
 void TMainForm::DoseBothToggleSwitchClick()
 {
-    const bool on = DoseBothToggleSwitch->IsOn();
+    const bool on = DoseBothToggleSwitch->isOn();
     if (on) SendSelected(QString::fromLatin1(kSelector[0]), 500, QStringLiteral("Datarecording\tDose\tStart\r\n"));
     else SendSelected(QString::fromLatin1(kSelector[0]), 100, QStringLiteral("Datarecording\tDose\tStop\r\n"));
     Delay(100);
-    for (ToggleSwitch* t : {CH1_Dose, CH2_Dose, CH1_Dose_1, CH2_Dose_1}) t->SetStateSilently(on);
+    for (ToggleSwitch* t : {CH1_Dose, CH2_Dose, CH1_Dose_1, CH2_Dose_1}) t->setStateSilently(on);
 }
 
 void TMainForm::ResetBothToggleSwitchClick()
 {
-    if (!ResetBothToggleSwitch->IsOn()) return;
+    if (!ResetBothToggleSwitch->isOn()) return;
     SendSelected(QString::fromLatin1(kSelector[0]), 100, QStringLiteral("Datarecording\tMinmax\r\n"));
     Delay(500);
-    ResetBothToggleSwitch->SetState(false);
+    ResetBothToggleSwitch->setOn(false);
 }
 
 void TMainForm::ResetDoseSwitchClick()
 {
-    if (!ResetDoseSwitch->IsOn()) return;
+    if (!ResetDoseSwitch->isOn()) return;
     SendSelected(QString::fromLatin1(kSelector[0]), 100, QStringLiteral("Datarecording\tDose\tReset\r\n"));
     ClearLiveGridDose(1);
     ClearLiveGridDose(2);
     Delay(500);
-    ResetDoseSwitch->SetState(false);
+    ResetDoseSwitch->setOn(false);
 }
 
 void TMainForm::SensorResetMinMaxClick(int sensor, ToggleSwitch* clicked)
 {
-    if (!clicked->IsOn()) return;
+    if (!clicked->isOn()) return;
     SendSelected(QString::fromLatin1(kSelector[sensor]), 100, QStringLiteral("Datarecording\tMinmax\r\n"));
     Delay(500);
-    (sensor == 1 ? CH1_ResetMinMax : CH2_ResetMinMax)->SetState(false);
-    (sensor == 1 ? ToggleSwitch4 : ToggleSwitch8)->SetState(false);
+    (sensor == 1 ? CH1_ResetMinMax : CH2_ResetMinMax)->setOn(false);
+    (sensor == 1 ? ToggleSwitch4 : ToggleSwitch8)->setOn(false);
 }
 
 void TMainForm::SensorDoseResetClick(int sensor, ToggleSwitch* clicked)
 {
-    if (!clicked->IsOn()) return;
+    if (!clicked->isOn()) return;
     SendSelected(QString::fromLatin1(kSelector[sensor]), 100, QStringLiteral("Datarecording\tDose\tReset\r\n"));
     ClearLiveGridDose(sensor);
     Delay(500);
-    (sensor == 1 ? CH1_DoseReset : CH2_DoseReset)->SetState(false);
-    (sensor == 1 ? ToggleSwitch6 : ToggleSwitch10)->SetState(false);
+    (sensor == 1 ? CH1_DoseReset : CH2_DoseReset)->setOn(false);
+    (sensor == 1 ? ToggleSwitch6 : ToggleSwitch10)->setOn(false);
 }
 
 void TMainForm::ClearLiveGridDose(int sensor)

@@ -49,7 +49,7 @@ void TMainForm::TransferActionExecute()
     TransferStartActive = true;
     struct Clear { bool& f; ~Clear() { f = false; } } clear{TransferStartActive};
     if (MeasurementOpen == 0) {
-        ToggleSwitch2->SetState(true);                                         // 1
+        ToggleSwitch2->setOn(true);                                         // 1
         TransferAction.imageIndex = 14;
         TransferAction.action->setIcon(MenuIcon(14));
         SaveAction1.imageIndex = 1;
@@ -86,7 +86,7 @@ void TMainForm::TransferActionExecute()
         MeasurementOpen = 0;
         ReadData = false;
         for (QRadioButton* b : UnitButtons()) b->setEnabled(true);             // 2
-        ToggleSwitch2->SetState(false);                                        // 3
+        ToggleSwitch2->setOn(false);                                        // 3
         TransferAction.imageIndex = 13;
         TransferAction.action->setIcon(MenuIcon(13));
         ArmAction(PrintAction1, 2, QStringLiteral("Print Report"), [this] { PrintAction1Execute(); });  // 4

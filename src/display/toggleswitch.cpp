@@ -1,63 +1,95 @@
 #include "toggleswitch.h"
 
 #include <QPainter>
-#include "core/messages.h"
+#include <QStyleOption>
 
 namespace kvr {
 
-ToggleSwitch::ToggleSwitch(QWidget* parent) : QAbstractButton(parent)
+namespace {
+constexpr int kTrackWidth = 36;
+constexpr int kTrackHeight = 18;
+constexpr int kGap = 6;
+}
+
+ToggleSwitch::ToggleSwitch(QWidget* parent)
+    : QAbstractButton(parent)
 {
     setCheckable(true);
+    setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
+    // toggled() fires only on a real change, from a click or from setChecked().
+    connect(this, &QAbstractButton::toggled, this, [this](bool on) {
+        if (m_attached)
+            emit switched(on);
+    });
 }
 
-void ToggleSwitch::SetState(bool on)
+void ToggleSwitch::setStateSilently(bool on)
 {
-    if (on == m_on) return;
-    m_on = on;
+    const bool was = m_attached;
+    m_attached = false;
     setChecked(on);
+    m_attached = was;
+}
+
+void ToggleSwitch::setStateCaptionVisible(bool visible)
+{
+    m_captionVisible = visible;
+    updateGeometry();
     update();
-    if (OnClick) {
-        auto handler = OnClick;   // the handler may detach or replace itself
-        handler();
-    }
 }
 
-void ToggleSwitch::SetStateSilently(bool on)
+QString ToggleSwitch::stateCaption() const
 {
-    auto saved = std::move(OnClick);
-    OnClick = nullptr;
-    SetState(on);
-    OnClick = std::move(saved);
-}
-
-void ToggleSwitch::nextCheckState()
-{
-    Guarded([&] { SetState(!m_on); });
+    return isOn() ? QStringLiteral("On") : QStringLiteral("Off");
 }
 
 QSize ToggleSwitch::sizeHint() const
 {
-    return {ShowStateCaption ? 80 : 48, 22};
+    int w = kTrackWidth + 4;
+    if (m_captionVisible) {
+        const QFontMetrics fm(font());
+        w += kGap + qMax(fm.horizontalAdvance(QStringLiteral("On")), fm.horizontalAdvance(QStringLiteral("Off")));
+    }
+    return QSize(w, qMax(kTrackHeight + 4, fontMetrics().height() + 4));
 }
 
 void ToggleSwitch::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF track(1, 3, 42, 16);
-    const QColor accent(0x14, 0x64, 0xBE);
-    p.setPen(QPen(isEnabled() ? accent : Qt::gray, 1.5));
-    p.setBrush(m_on ? (isEnabled() ? accent : Qt::gray) : Qt::white);
-    p.drawRoundedRect(track, 8, 8);
-    const double x = m_on ? track.right() - 14 : track.left() + 2;
+    const QPalette& pal = palette();
+    const bool enabled = isEnabled();
+    const QRectF track(2, (height() - kTrackHeight) / 2.0, kTrackWidth, kTrackHeight);
+    const qreal r = kTrackHeight / 2.0;
+
+    QColor fill = isOn() ? pal.color(QPalette::Highlight) : pal.color(QPalette::Window);
+    QColor edge = isOn() ? fill : pal.color(QPalette::WindowText);
+    if (!enabled) {
+        fill = isOn() ? pal.color(QPalette::Disabled, QPalette::WindowText) : pal.color(QPalette::Window);
+        edge = pal.color(QPalette::Disabled, QPalette::WindowText);
+    }
+    p.setPen(QPen(edge, 1.5));
+    p.setBrush(fill);
+    p.drawRoundedRect(track, r, r);
+
+    const qreal d = kTrackHeight - 8;
+    const qreal x = isOn() ? track.right() - 4 - d : track.left() + 4;
     p.setPen(Qt::NoPen);
-    p.setBrush(m_on ? Qt::white : (isEnabled() ? accent : Qt::gray));
-    p.drawEllipse(QRectF(x, track.top() + 2, 12, 12));
-    if (ShowStateCaption) {
-        p.setPen(palette().color(QPalette::WindowText));
-        p.drawText(QRectF(track.right() + 6, 0, width() - track.right() - 6, height()), Qt::AlignVCenter,
-                   m_on ? QStringLiteral("On") : QStringLiteral("Off"));
+    p.setBrush(isOn() ? pal.color(QPalette::HighlightedText) : edge);
+    p.drawEllipse(QRectF(x, track.top() + 4, d, d));
+
+    if (hasFocus()) {
+        QStyleOptionFocusRect opt;
+        opt.initFrom(this);
+        opt.rect = track.toAlignedRect().adjusted(-2, -2, 2, 2);
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &opt, &p, this);
+    }
+
+    if (m_captionVisible) {
+        p.setPen(pal.color(enabled ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
+        const QRect text(int(track.right()) + kGap, 0, width() - int(track.right()) - kGap, height());
+        p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, stateCaption());
     }
 }
 
