@@ -51,7 +51,6 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     comPort->OnRxChar = [this](int n) { Guarded([&] { ComPortRxChar(n); }); };
     comPort->OnError = [this](const QString& w) { Guarded([&] { ComPortError(w); }); };
     comPort->OnException = [this](const QString& m, int c) { Guarded([&] { ComPortException(m, c); }); };
-    AddWaitHook([this] { if (comPort) comPort->DeliverPending(); });
 
     TransferWatchdog.setInterval(100);
     ConnectTimer.setInterval(5000);

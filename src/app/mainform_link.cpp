@@ -5,6 +5,7 @@
 
 #include "core/messages.h"
 #include "device/comport.h"
+#include "device/portlist.h"
 
 #include <QComboBox>
 

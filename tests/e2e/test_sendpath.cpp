@@ -9,6 +9,7 @@
 #include "app/mainform.h"
 #include "core/messages.h"
 #include "device/comport.h"
+#include "device/portlist.h"
 #include "simulator.h"
 
 using namespace kvr;
@@ -139,7 +140,7 @@ private slots:
         f.WaitAnswer();
         QVERIFY(f.DeviceConnected);
         QCOMPARE(PortName, device.path());
-        QCOMPARE(device.received(), QStringList({"ON", "Info\\tDevice\\t", "Info\\tSettings\\t"}));
+        QTRY_COMPARE(device.received(), QStringList({"ON", "Info\\tDevice\\t", "Info\\tSettings\\t"}));
     }
 
     void shutdownSendsSixLinesWhilePowered()
