@@ -5,6 +5,7 @@
 
 #include "core/messages.h"
 #include "device/comport.h"
+#include "display/inspector.h"
 #include "display/reportlistview.h"
 #include "display/toggleswitch.h"
 
@@ -57,6 +58,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     Timer1.setInterval(25);
     Timer2.setInterval(1000);
     connect(&TransferWatchdog, &QTimer::timeout, this, [this] { Guarded([&] { TransferWatchdogTimer(); }); });
+    connect(&Timer2, &QTimer::timeout, this, [this] { Guarded([&] { Timer2Timer(); }); });
     connect(&ConnectTimer, &QTimer::timeout, this, [this] { Guarded([&] { ConnectTimerTimer(); }); });
 
     buildFrame();
@@ -169,6 +171,7 @@ void TMainForm::buildFrame()
     p2->setContentsMargins(4, 4, 4, 4);
     buildPages();
     buildControls();
+    buildInspectors();
     p2->addWidget(PageControl1);
     body->addWidget(Panel2, 1);
     outer->addLayout(body, 1);
@@ -424,9 +427,9 @@ void TMainForm::FormCreate()
         pp.setColor(QPalette::Window, Qt::white);
         PageControl1->setPalette(pp);
     }
-    KVRInspectorBox->hide();                                                 // 15
-    Multi_1_InspBox->hide();
-    Multi_2_InspBox->hide();
+    KVRInspector->hide();                                                    // 15
+    Multi_1_Insp->hide();
+    Multi_2_Insp->hide();
     RL->ClearAll();                                                          // 16
     RL->SetColCount(8);
     RL->SetColumnName(1, QStringLiteral("Date"));
@@ -525,6 +528,8 @@ void TMainForm::Image1Click()
 
 bool TMainForm::eventFilter(QObject* o, QEvent* e)
 {
+    if (o == PageControl1 && e->type() == QEvent::Resize)
+        Guarded([&] { PageControl1Resize(); });
     if (o == RibbonComboBox1 && e->type() == QEvent::FocusIn)
         Guarded([&] { RibbonComboBox1Enter(); });
     if (o == Image1 && e->type() == QEvent::MouseButtonRelease) {

@@ -5,6 +5,7 @@
 #include "core/records.h"
 #include "core/runtime.h"
 #include "core/texttable.h"
+#include "device/answerparser.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -38,6 +39,9 @@ class ToggleSwitch;
 class ActivityIndicator;
 class SideMenu;
 class ReportListView;
+class Inspector;
+class LiveGrid;
+using LiveGridWidget = LiveGrid;
 
 // A side-menu entry: an action whose image, caption and handler are set at run time.
 struct MenuAction {
@@ -46,7 +50,7 @@ struct MenuAction {
     std::function<void()> handler;
 };
 
-class TMainForm : public QMainWindow {
+class TMainForm : public QMainWindow, public ReceiveFlags, private ReceiveSink {
     Q_OBJECT
 public:
     explicit TMainForm(QWidget* parent = nullptr);
@@ -61,26 +65,19 @@ public:
     TDateTime Zeit = 0;
     TDateTime StartTime = 0, StartTime1 = 0, StartTime2 = 0, StartTimeChanne = 0;
     TDateTime OldDateTime = 0, OldDateTime1 = 0, OldDateTime2 = 0, OldDateTimeChannel = 0;
-    QString AnswerUSB;
     Device KVR;
-    // link flags
-    bool ReadSensor1 = false, ReadSensor2 = false, ReadDevice = false, ReadData = false;
+    // link flags (the receive flags ReadSensor1/2, ReadDevice, ReadData, InfoReadSensor, TestComPort,
+    // ComAnswer, WaitForAnswer, KVR_Firm and RepeatStr come with ReceiveFlags)
     bool HasHeader1 = false, HasHeader2 = false;
-    int InfoReadSensor = 0;
     bool NoDeviceFound = false;
     bool DeviceConnected = false;
     bool ComException = false;
-    bool TestComPort = false;
-    bool ComAnswer = false;
     bool TransferStartActive = false;
     bool PowerOn = false;
     bool FormClosing = false;
     bool b_PortRemoved = false;
     int CH1_TEMP_COLUMN = 0, CH2_TEMP_COLUMN = 0;
-    double KVR_Firm = 0;
-    QString RepeatStr;
     bool DoNotRepeat = false;
-    bool WaitForAnswer = false;
     bool TransferWatchdogFlag = false;
 
     // ---------------------------------------------------------------- frame
@@ -123,6 +120,8 @@ public:
     QWidget *RChart1Box = nullptr, *MultiChart1Box = nullptr, *MultiChart2Box = nullptr, *ChannelRChartBox = nullptr;
     QWidget *KVRInspectorBox = nullptr, *Multi_1_InspBox = nullptr, *Multi_2_InspBox = nullptr,
             *AllChannelInspBox = nullptr, *LiveGridBox = nullptr;
+    Inspector *KVRInspector = nullptr, *Multi_1_Insp = nullptr, *Multi_2_Insp = nullptr, *AllChannelInsp = nullptr;
+    LiveGridWidget* LiveGrid = nullptr;
 
     // result tables
     TextTable* RL = nullptr;
@@ -172,14 +171,12 @@ public:
     bool m_showCaptions = true;
 
     // ---------------------------------------------------------------- send path
-    bool USB_Send(const QString& s);
     void WaitAnswer();   // the answer wait
     void TransferWatchdogTimer();
     int ProbeDevice(int tries, bool noRepeat);
     void RefreshPortList();
     QStringList currentPortList() const;
     void selectPort(const QString& name);
-    void DispatchLine(const QString& line);
 
     // ---------------------------------------------------------------- measuring options
     void buildControls();
@@ -214,7 +211,6 @@ public:
     void ReadSettingsOnStart();
     void SetFirstChartWindows();
     bool SetTimeOption() const;
-    void UpdateInspector();
     void ClearInspectors();
     void HideLiveGridSensorRows();
     void SetChartMouseModes(bool zoom);
@@ -230,6 +226,42 @@ public:
     void SetupActionExecute();
     void ResetZoomExecute();
     void ComPortRxChar(int count);
+    AnswerParser Parser{KVR, *this, *this};
+    void Timer2Timer();
+    void PageControl1Resize();
+    // The answer parser's view of the main window.
+    void Log(const QString& line) override { MemoAdd(line); }
+    void ShowError(const QString& message) override;
+    bool USB_Send(const QString& s) override;
+    void WritePort(const QString& s) override;
+    void Delay(unsigned ms) override { kvr::Delay(ms); }
+    void StopTransferWatchdog() override { TransferWatchdog.stop(); }
+    void StartTimer2() override { Timer2.start(); }
+    void StopTimer2() override { Timer2.stop(); }
+    void HandleRecordingHeader(const QString& line) override;
+    void HandleDataLine(const QString& line) override;
+    void RefreshInspectors() override;
+    void UpdateInspector() override;
+    void Multi1UpdateInspector();
+    void Multi2UpdateInspector();
+    void Update_AllChannel_Insp();
+    void ShowAveraging(int itemIndex) override;
+    void ShowDeviceControls() override;
+    void ShowSensorControls(int sensor, bool visible) override;
+    void ShowChannelTabs(int sensor, bool visible) override;
+    void ShowSetupChannels(int sensor, int count) override;
+    void ShowRecordingControls(bool visible) override;
+    void SetUnitButton(int sensor, int unit) override;
+    void SetUnitCaption(int sensor, int unit, const QString& caption) override;
+    void ShowSerialNumber(const QString& text) override;
+    void ShowType(const QString& text) override;
+    void ShowBuildDate(TDateTime date) override;
+    void ShowClient(const QString& text) override;
+    void ShowNotes(const QString& text) override;
+    void SetSumAxisVisible(int sensor, bool visible) override;
+    void SetSumAxisCaption(int sensor, const QString& caption) override;
+    void SetSumAxis2Pos(int pos) override;
+    void ShowChannelChartAxis(int sensor, const QString& caption) override;
     void ComPortError(const QString& what);
     void ComPortException(const QString& message, int code);
 
@@ -241,6 +273,7 @@ private:
     void buildFrame();
     void buildSideMenu();
     void buildPages();
+    void buildInspectors();
     QWidget* buildServicePage();
     QWidget* buildFactoryPage();
     void makeAction(MenuAction& a, const QString& caption, int image);

@@ -5,6 +5,7 @@
 
 #include "core/messages.h"
 #include "device/comport.h"
+#include "display/inspector.h"
 #include "display/toggleswitch.h"
 
 #include <QApplication>
@@ -78,7 +79,7 @@ void TMainForm::ConnectDevice(ConnectVariant v)
     ResetSensorRecords(KVR);                                                   // 1
     for (QWidget* w : {Multi1, AdChannelSheet, MultiTable1, Multi2, MultiTable2})  // 2
         PageControl1->setTabVisible(PageControl1->indexOf(w), false);
-    ClearInspectors();                                                         // 3
+    KVRInspector->ClearRows();                                                 // 3
     UpdateInspector();
     ActivityIndicator1->SetIndicatorSize(SV->Opened() ? ActivityIndicator::ExtraLarge
                                                       : ActivityIndicator::Medium);  // 4

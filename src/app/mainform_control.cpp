@@ -3,6 +3,7 @@
 #include "mainform.h"
 
 #include "core/messages.h"
+#include "display/livegrid.h"
 #include "display/toggleswitch.h"
 
 #include <QButtonGroup>
@@ -204,8 +205,7 @@ void TMainForm::SensorDoseResetClick(int sensor, ToggleSwitch* clicked)
 
 void TMainForm::ClearLiveGridDose(int sensor)
 {
-    // Hook: the live grid's dose cell of the sensor is emptied once the grid is in place.
-    (void)sensor;
+    LiveGrid->SetCell(2, sensor, QString());
 }
 
 } // namespace kvr

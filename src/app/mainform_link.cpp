@@ -59,6 +59,7 @@ void TMainForm::closedPortSearch(const QString& s)
         comPort->Port = entry;
         PortName = entry;
         comPort->Open();
+        Parser.ResetLink();
         if (!comPort->Connected()) continue;
         comPort->WriteStr(QStringLiteral("ON\r\n"));
         TransferWatchdogFlag = true;
@@ -96,6 +97,8 @@ void TMainForm::TransferWatchdogTimer()
 
 int TMainForm::ProbeDevice(int tries, bool noRepeat)
 {
+    // An answer cut off by an earlier unplug must not keep the parser inside a block.
+    Parser.ResetLink();
     USB_Send(QStringLiteral("\r\n"));                       // 1
     Delay(100);
     USB_Send(QStringLiteral("ON\r\n"));
@@ -135,33 +138,6 @@ void TMainForm::selectPort(const QString& name)
     const QSignalBlocker block(RibbonComboBox1);
     for (int i = 0; i < RibbonComboBox1->count(); ++i)
         if (RibbonComboBox1->itemText(i) == name) RibbonComboBox1->setCurrentIndex(i);
-}
-
-// ---------------------------------------------------------------- receive (framing)
-
-void TMainForm::ComPortRxChar(int count)
-{
-    QString s;
-    comPort->ReadStr(s, count);
-    AnswerUSB += s;
-    for (;;) {
-        const int end = AnswerUSB.indexOf(QLatin1String("\r\n"));
-        if (end < 0) break;
-        const QString line = AnswerUSB.left(end);
-        MemoAdd(line);
-        AnswerUSB.remove(0, end + 2);
-        DispatchLine(line);
-    }
-}
-
-void TMainForm::DispatchLine(const QString& line)
-{
-    // The identification line of a port under test; the full answer chain replaces this.
-    if (line.contains(QLatin1String("KVR")) && TestComPort) {
-        ComAnswer = true;
-        WaitForAnswer = false;
-        TransferWatchdog.stop();
-    }
 }
 
 // ---------------------------------------------------------------- entries built later

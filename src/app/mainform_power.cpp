@@ -100,9 +100,6 @@ void TMainForm::TransferActionExecute()
 void TMainForm::ReadSettingsOnStart() {}
 void TMainForm::SetFirstChartWindows() {}
 bool TMainForm::SetTimeOption() const { return false; }
-void TMainForm::UpdateInspector() {}
-void TMainForm::ClearInspectors() {}
-void TMainForm::HideLiveGridSensorRows() {}
 void TMainForm::SetChartMouseModes(bool) {}
 
 } // namespace kvr
