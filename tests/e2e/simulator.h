@@ -2,6 +2,7 @@
 // Test fixture: one device simulator on a pseudo-terminal, steered through its stdin and
 // read back through its log of received lines.
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -55,7 +56,17 @@ public:
             if (l.startsWith("RX ")) out << QString::fromLatin1(l.mid(3)).trimmed();
         return out;
     }
-    void clearLog() { QFile f(m_log); f.open(QIODevice::WriteOnly | QIODevice::Truncate); }
+    // Empties the log once the simulator has logged what is on its way (the log is quiet).
+    void clearLog()
+    {
+        qint64 size = -1;
+        for (int i = 0; i < 50 && QFileInfo(m_log).size() != size; ++i) {
+            size = QFileInfo(m_log).size();
+            QTest::qWait(80);
+        }
+        QFile f(m_log);
+        f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    }
 private:
     QTemporaryDir m_dir;
     QString m_scenario, m_log, m_path;
