@@ -472,12 +472,37 @@ private slots:
         f.PostCreate();
         QVERIFY(!f.DeviceConnected);
         QCOMPARE(PortName, ports.isEmpty() ? QString("/dev/ttyKVR-saved") : ports.last());
-        // A dialog run in between stores what the window holds; the close puts the port back.
-        QTimer::singleShot(0, &f, [] { QApplication::activeModalWidget()->close(); });
+        // OK in the dialog stores what the window holds; the close puts the stored port back.
+        QTimer::singleShot(0, &f, [] {
+            if (auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                dlg->accept();
+        });
         f.SetupActionExecute();
+        QVERIFY(QFileInfo::exists(iniPath()));
         f.close();
         QCOMPARE(parsed(readAll(iniPath())).readString("Setup", "PortName", ""), QString("/dev/ttyKVR-saved"));
         QVERIFY(m_messages.isEmpty());
+    }
+
+    // A settings file that cannot be read: one warning, the defaults, the search still runs,
+    // and the close does not replace what it could not read.
+    void unreadableFileAtStart()
+    {
+        QVERIFY(QDir().mkpath(iniPath()));   // a folder where the file should be
+        const QStringList ports{"/nonexistent/ttyKVR0"};
+        SetPortListSource([ports] { return ports; });
+        TMainForm f;
+        f.show();
+        f.PostCreate();
+        QCOMPARE(m_messages.size(), 1);
+        QVERIFY(m_messages.first().contains("KVR.ini"));
+        QVERIFY(!f.SetupForm->DisplayModeSwitch->isOn());
+        QCOMPARE(f.SetupForm->CH2_maxRangeIO->value(), 2000.0);
+        QCOMPARE(PortName, ports.last());   // the search ran
+        f.close();
+        QVERIFY(f.FormClosing);
+        QVERIFY(QFileInfo(iniPath()).isDir());
+        QCOMPARE(m_messages.size(), 2);
     }
 
     // The port where the device answered is what the file keeps; a write that fails at the
