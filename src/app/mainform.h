@@ -228,7 +228,7 @@ public:
     void CreateSetupForm();
     // A display-mode switch of the dialog changed: that chart starts afresh.
     void SetupDisplayModeChanged(int chart);
-    // Hooks filled by the chart, replay and inspector parts.
+    // Hooks the charts, the replay and the inspectors fill in.
     void ClearChart(int chart);
     void ShowFile();
     void RefreshInspectorsHook();
