@@ -8,6 +8,7 @@
 #include "display/inspector.h"
 #include "display/reportlistview.h"
 #include "display/toggleswitch.h"
+#include "settings/datadir.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -63,6 +64,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
 
     buildFrame();
     FormCreate();
+    CreateSetupForm();
 }
 
 TMainForm::~TMainForm()
@@ -371,7 +373,7 @@ QWidget* TMainForm::buildFactoryPage()
     l->addWidget(group);
     auto* dirRow = new QHBoxLayout;
     dirRow->addWidget(new QLabel(QStringLiteral("Ini-Path"), page));
-    JvDirectoryEdit1 = new QLineEdit(page);
+    JvDirectoryEdit1 = new DirectoryEdit(page);
     dirRow->addWidget(JvDirectoryEdit1, 1);
     l->addLayout(dirRow);
     l->addStretch();
@@ -397,7 +399,7 @@ void TMainForm::FormCreate()
     Image1->show();
     Decimal = ',';                                                           // 6
     setMinimumSize(1016, 750);                                               // 7
-    JvDirectoryEdit1->setText(Pfad);                                         // 8
+    JvDirectoryEdit1->setDirectory(Pfad);                                    // 8
     TFormatSettings& fs = FormatSettings();                                  // 9
     fs.DateSeparator = '.';
     fs.TimeSeparator = ':';
@@ -560,11 +562,6 @@ void TMainForm::FormClose()
         }
     }
     DeviceConnected = false;                                                 // 4
-}
-
-void TMainForm::WriteSettingsOnClose()
-{
-    // Hook: the settings file is written here (with the window position).
 }
 
 void TMainForm::closeEvent(QCloseEvent* e)

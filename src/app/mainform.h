@@ -139,7 +139,7 @@ public:
     QComboBox* TypeComboBox = nullptr;
     QLineEdit* TypeEdit = nullptr;
     QLineEdit* NotizEdit = nullptr;
-    QLineEdit* JvDirectoryEdit1 = nullptr;
+    class DirectoryEdit* JvDirectoryEdit1 = nullptr;   // the data directory ("Ini-Path")
 
     // actions
     MenuAction PowerAction, TransferAction, OpenAction1, SaveAction1, PrintAction1, ReportAction1,
@@ -217,6 +217,20 @@ public:
     bool m_inException = false;
 
     // ---------------------------------------------------------------- handlers of later parts
+    // ---- settings
+    // The settings dialog, created right after the window's own creation steps and living as
+    // long as the window. (Elaborated names keep this header free of the settings headers.)
+    class TSetupForm* SetupForm = nullptr;
+    void CreateSetupForm();
+    // A display-mode switch of the dialog changed: that chart starts afresh.
+    void SetupDisplayModeChanged(int chart);
+    // Hooks the charts, the replay and the inspectors fill in.
+    void ClearChart(int chart);
+    void ShowFile();
+    // The data-directory edit's handlers.
+    void JvDirectoryEdit1AfterDialog(const QString& name, bool accepted);
+    void JvDirectoryEdit1Exit();
+
     void PowerActionExecute();
     void TransferActionExecute();
     void KVR_CSV_OpenClick();

@@ -73,6 +73,7 @@ void TMainForm::closedPortSearch(const QString& s)
     m_searching = false;
     if (ComAnswer) {                                        // 5
         selectPort(PortName);
+        AnsweredPortName = PortName;
         if (!comPort->Connected()) comPort->Open();
         DeviceConnected = true;
         NoDeviceFound = false;
@@ -146,7 +147,6 @@ void TMainForm::KVR_CSV_OpenClick() {}
 void TMainForm::Save_KVRClick() {}
 void TMainForm::PrintAction1Execute() {}
 void TMainForm::ReportAction1Execute() {}
-void TMainForm::SetupActionExecute() {}
 void TMainForm::ResetZoomExecute() {}
 
 } // namespace kvr

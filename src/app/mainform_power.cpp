@@ -97,9 +97,7 @@ void TMainForm::TransferActionExecute()
 
 // ---------------------------------------------------------------- hooks of later parts
 
-void TMainForm::ReadSettingsOnStart() {}
 void TMainForm::SetFirstChartWindows() {}
-bool TMainForm::SetTimeOption() const { return false; }
 void TMainForm::SetChartMouseModes(bool) {}
 
 } // namespace kvr

@@ -9,8 +9,12 @@
 #include "display/livegrid.h"
 #include "display/reportlistview.h"
 #include "display/toggleswitch.h"
+#include "settings/setupform.h"
+#include "settings/setupwidgets.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -158,9 +162,19 @@ void TMainForm::ShowBuildDate(TDateTime date) { BuildDate->setDate(DateTimeToQDa
 void TMainForm::ShowClient(const QString& text) { ClientEdit1->setText(text); }
 void TMainForm::ShowNotes(const QString& text) { NotizEdit->setText(text); }
 
+void TMainForm::ShowSetupChannels(int sensor, int count)
+{
+    (sensor == 1 ? SetupForm->Graph1GroupBox : SetupForm->Graph2GroupBox)->show();
+    auto& boxes = sensor == 1 ? SetupForm->Multi1_CheckBox : SetupForm->Multi2_CheckBox;
+    auto& colors = sensor == 1 ? SetupForm->Multi1_Color : SetupForm->Multi2_Color;
+    for (int i = 1; i <= std::min(count, 4); ++i) {
+        boxes[i]->show();
+        colors[i]->show();
+    }
+}
+
 // ---------------------------------------------------------------- hooks filled by other parts
 
-void TMainForm::ShowSetupChannels(int, int) {}
 void TMainForm::SetSumAxisVisible(int, bool) {}
 void TMainForm::SetSumAxisCaption(int, const QString&) {}
 void TMainForm::SetSumAxis2Pos(int) {}
