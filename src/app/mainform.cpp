@@ -11,6 +11,7 @@
 #include "settings/datadir.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateEdit>
@@ -221,6 +222,7 @@ void TMainForm::buildSideMenu()
     // Only the user's choice probes a port; refreshing or selecting from code does not.
     connect(RibbonComboBox1, &QComboBox::activated, this, [this] { Guarded([&] { RibbonComboBox1Click(); }); });
     RibbonComboBox1->installEventFilter(this);
+    RibbonComboBox1->setPalette(QApplication::palette());
     lay->addSpacing(6);
     lay->addWidget(RibbonComboBox1);
     ToggleSwitch2 = new ToggleSwitch(SV);
