@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QMouseEvent>
+#include <algorithm>
 #include <cmath>
 
 namespace kvr {
@@ -37,17 +38,50 @@ protected:
     QString getTickLabel(double tick, const QLocale&, QChar, int) override { return FloatToStr(tick); }
 };
 
-// Graph data that can drop its first n points in constant time; QCustomPlot only removes
-// by key, which is ambiguous where two points share a time.
-class FrontContainer : public QCPGraphDataContainer {
+// Wide pens go through the raster engine's general stroker, whose cost grows with every
+// segment; a 2-pixel line is drawn instead as two 1-pixel cosmetic passes a pixel apart,
+// which the engine draws on its fast path.
+class WideLineGraph : public QCPGraph {
 public:
-    void removeFirst(int n)
+    using QCPGraph::QCPGraph;
+protected:
+    void drawLinePlot(QCPPainter* painter, const QVector<QPointF>& lines) const override
     {
-        n = std::clamp(n, 0, size());
-        mPreallocSize += n;
-        if (mAutoSqueeze) performAutoSqueeze();
+        const QPen pen = painter->pen();
+        if (pen.widthF() < 1.5) {
+            QCPGraph::drawLinePlot(painter, lines);
+            return;
+        }
+        QPen thin = pen;
+        thin.setWidth(1);
+        thin.setCosmetic(true);
+        painter->setPen(thin);
+        const int passes = std::min(4, int(std::lround(pen.widthF())));
+        for (int i = 0; i < passes; ++i) {
+            const double d = i;
+            painter->translate(d, d);
+            QCPGraph::drawLinePlot(painter, lines);
+            painter->translate(-d, -d);
+        }
+        painter->setPen(pen);
     }
-    double lastKey() const { return isEmpty() ? -std::numeric_limits<double>::infinity() : (constEnd() - 1)->key; }
+};
+
+// Extremes of a block of graph points, for drawing long series at screen resolution.
+struct PointAgg {
+    double minY = 0, maxY = 0;
+    std::uint64_t minI = 0, maxI = 0, nanI = 0;
+    bool any = false, nan = false;
+    void add(std::uint64_t i, double y)
+    {
+        if (std::isnan(y)) {
+            if (!nan) { nan = true; nanI = i; }
+            return;
+        }
+        if (!any || y < minY) { minY = y; minI = i; }
+        if (!any || y > maxY) { maxY = y; maxI = i; }
+        any = true;
+    }
 };
 
 QColor Qc(TColor c) { return ToQColor(c); }
@@ -85,12 +119,58 @@ bool Displayable(double lo, double hi, double minHalf, QCPRange& out)
 
 struct RChart::Run {
     QCPGraph* graph = nullptr;
-    QSharedPointer<FrontContainer> data;
     TColor color = 0;
     std::uint8_t width = 1;
     std::uint8_t pen = psSolid;
     std::deque<Vertex> verts;
     std::uint64_t items = 0;
+    // The run's points in drawing order (NaN values are breaks), and their extremes per
+    // block of 2^k points for k = 1, 2, ...: a repaint hands the plot about two points per
+    // pixel column whatever the length of the series.
+    std::deque<QPointF> pts;
+    std::uint64_t base = 0;   // absolute index of pts.front()
+    std::vector<std::deque<PointAgg>> levels;
+    std::vector<std::uint64_t> levelFirst;   // block number of levels[k].front()
+    bool unordered = false;
+
+    std::uint64_t end() const { return base + pts.size(); }
+    const QPointF& at(std::uint64_t abs) const { return pts[std::size_t(abs - base)]; }
+    void push(double x, double y)
+    {
+        if (!pts.empty() && x < pts.back().x()) unordered = true;
+        const std::uint64_t i = end();
+        pts.emplace_back(x, y);
+        while ((std::uint64_t(1) << (levels.size() + 1)) <= pts.size()) addLevel();
+        for (std::size_t li = 0; li < levels.size(); ++li) addTo(li, i, y);
+    }
+    void addTo(std::size_t li, std::uint64_t i, double y)
+    {
+        auto& lv = levels[li];
+        const std::uint64_t blk = i >> (li + 1);
+        if (lv.empty()) levelFirst[li] = blk;
+        if (blk >= levelFirst[li] + lv.size()) lv.emplace_back();
+        lv.back().add(i, y);
+    }
+    // A level for the next block size, over the points held before the newest one.
+    void addLevel()
+    {
+        levels.emplace_back();
+        levelFirst.push_back(0);
+        const std::size_t li = levels.size() - 1;
+        for (std::uint64_t j = base; j + 1 < end(); ++j) addTo(li, j, at(j).y());
+    }
+    void popFront(int n)
+    {
+        for (int j = 0; j < n && !pts.empty(); ++j) {
+            pts.pop_front();
+            ++base;
+        }
+        for (std::size_t li = 0; li < levels.size(); ++li)
+            while (!levels[li].empty() && levelFirst[li] < (base >> (li + 1))) {
+                levels[li].pop_front();
+                ++levelFirst[li];
+            }
+    }
 };
 
 RChart::RChart(RChartModel& model, QWidget* parent)
@@ -183,7 +263,7 @@ void RChart::FlushNow()
 int RChart::GraphPointCount(int layer) const
 {
     int n = 0;
-    for (const auto& r : m_layers[std::size_t(layer)].runs) n += r->data->size();
+    for (const auto& r : m_layers[std::size_t(layer)].runs) n += int(r->pts.size());
     return n;
 }
 
@@ -310,6 +390,80 @@ void RChart::sync()
         syncLook();
         m_look = m_model.LookVersion();
     }
+    refreshGraphs();
+}
+
+// Hands each graph the points of its visible stretch: all of them while there are few,
+// otherwise the extremes of blocks of about a pixel column, taken from the run's
+// block extremes. A repaint thereby costs the same at the end of a day-long recording as
+// at its start.
+void RChart::refreshGraphs()
+{
+    const std::uint64_t W = std::uint64_t(std::max(100, m_plot->axisRect()->width()));
+    QVector<QCPGraphData> out;
+    for (int l = 1; l <= RChartModel::kLayers; ++l) {
+        for (auto& rp : m_layers[std::size_t(l)].runs) {
+            Run& r = *rp;
+            out.clear();
+            auto put = [&](std::uint64_t abs) {
+                const QPointF& p = r.at(abs);
+                out.append(QCPGraphData(p.x(), p.y()));
+            };
+            std::uint64_t a = r.base, b = r.end();
+            if (!r.unordered && !r.pts.empty()) {
+                const QCPRange kr = r.graph->keyAxis()->range();
+                auto ia = std::lower_bound(r.pts.begin(), r.pts.end(), kr.lower,
+                                           [](const QPointF& p, double v) { return p.x() < v; });
+                auto ib = std::upper_bound(r.pts.begin(), r.pts.end(), kr.upper,
+                                           [](double v, const QPointF& p) { return v < p.x(); });
+                a = r.base + std::uint64_t(ia - r.pts.begin());
+                b = r.base + std::uint64_t(ib - r.pts.begin());
+                // One neighbour on each side, so that lines run on to the edges.
+                if (a > r.base) --a;
+                if (b < r.end()) ++b;
+            }
+            const std::uint64_t m = b > a ? b - a : 0;
+            if (r.unordered || m <= 2 * W || r.levels.empty()) {
+                out.reserve(int(m));
+                for (std::uint64_t i = a; i < b; ++i) put(i);
+            } else {
+                std::size_t k = 1;
+                while (k < r.levels.size() && (std::uint64_t(1) << k) < m / W) ++k;
+                const std::size_t li = k - 1;
+                auto putAgg = [&](const PointAgg& g) {
+                    std::uint64_t idx[3];
+                    int c = 0;
+                    if (g.any) {
+                        idx[c++] = g.minI;
+                        if (g.maxI != g.minI) idx[c++] = g.maxI;
+                    }
+                    if (g.nan) idx[c++] = g.nanI;
+                    std::sort(idx, idx + c);
+                    for (int j = 0; j < c; ++j) put(idx[j]);
+                };
+                auto scan = [&](std::uint64_t from, std::uint64_t to) {
+                    PointAgg g;
+                    for (std::uint64_t j = from; j < to; ++j) g.add(j, r.at(j).y());
+                    putAgg(g);
+                };
+                const std::uint64_t firstFull = (a + (std::uint64_t(1) << k) - 1) >> k;
+                const std::uint64_t endFull = b >> k;
+                out.reserve(int(3 * W + 8));
+                put(a);
+                if (firstFull >= endFull) {
+                    scan(a + 1, b);
+                } else {
+                    scan(a + 1, firstFull << k);
+                    const auto& lv = r.levels[li];
+                    for (std::uint64_t blk = firstFull; blk < endFull; ++blk)
+                        putAgg(lv[std::size_t(blk - r.levelFirst[li])]);
+                    scan(endFull << k, b - 1);
+                }
+                put(b - 1);
+            }
+            r.graph->data()->set(out, true);
+        }
+    }
 }
 
 void RChart::clearLayer(int layer)
@@ -326,9 +480,8 @@ void RChart::syncLayer(int layer)
     if (A == L.appended && R == L.removed) return;
     const std::uint64_t removals = R - L.removed;
     const std::uint64_t held = L.appended - L.removed;
-    if (removals > held || (removals > 0 && L.unordered) || A < L.appended) {
-        // The removals reach items never mirrored, or the graph is out of time order:
-        // start the layer again from the model.
+    if (removals > held || A < L.appended) {
+        // The removals reach items never mirrored: start the layer again from the model.
         clearLayer(layer);
         L.appended = L.removed = R;
     } else {
@@ -347,9 +500,8 @@ void RChart::mirrorAppend(int layer, const ChartItem& it)
                         || L.runs.back()->pen != it.pen;
     if (newRun) {
         auto run = std::make_unique<Run>();
-        run->graph = m_plot->addGraph(xAxisOf(layer), yAxisOf(layer));
-        run->data = QSharedPointer<FrontContainer>(new FrontContainer);
-        run->graph->setData(run->data.staticCast<QCPGraphDataContainer>());
+        run->graph = new WideLineGraph(xAxisOf(layer), yAxisOf(layer));
+        run->graph->setAntialiased(false);
         run->graph->setAdaptiveSampling(true);
         run->graph->setPen(QPen(Qc(it.color), it.width, QtPen(it.pen)));
         run->color = it.color;
@@ -362,8 +514,7 @@ void RChart::mirrorAppend(int layer, const ChartItem& it)
     // Values the painter cannot place are drawn as a break.
     auto shown = [&](double y) { return (std::isfinite(y) && std::fabs(y) < 1e250) ? y : nan; };
     auto addPoint = [&](double x, double y) {
-        if (x < run.data->lastKey()) L.unordered = true;
-        run.data->add(QCPGraphData(x, shown(y)));
+        run.push(x, shown(y));
     };
     std::uint8_t created = 0;
     const bool xOk = std::isfinite(it.x);
@@ -418,7 +569,7 @@ void RChart::mirrorRemoveFront(int layer)
         drop += run.verts.front().points;
         run.verts.pop_front();
     }
-    run.data->removeFirst(drop);
+    run.popFront(drop);
     if (--run.items == 0) {
         m_plot->removeGraph(run.graph);
         L.runs.pop_front();

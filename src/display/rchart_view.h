@@ -76,7 +76,6 @@ private:
         std::uint64_t appended = 0, removed = 0;
         bool hasLast = false;
         double lastX = 0, lastY = 0;
-        bool unordered = false;   // a point went in out of time order: removals rebuild
     };
 
     void schedule();
@@ -91,6 +90,7 @@ private:
     QCPAxis* yAxisOf(int layer);
     QCPAxis* scaleAxis(int k);   // k = 1..4
     void onSelectionRect(const QRect& rect);
+    void refreshGraphs();
 
     RChartModel& m_model;
     QCustomPlot* m_plot = nullptr;
