@@ -54,6 +54,7 @@ class TestLiveCharts : public QObject {
 private slots:
     void runningModeKeepsDisplayTimePlusOneSegments();
     void runningModeGapMovesWindowByTheGap();
+    void noChannelCheckedStillCountsAndScrolls();
     void compressingModeTwentySecondsThenExtent();
     void sumChartRangesAutoAndFixed();
     void hiddenHeadValueStillDrawsTemperature();
@@ -105,6 +106,17 @@ void TestLiveCharts::runningModeGapMovesWindowByTheGap()
     r.sample(39);   // five seconds after the previous sample
     QVERIFY(qAbs((r.c.RChart1.RangeLow(ScaleId::Scale1X) - before) / kSec - 5) < 1e-6);
     QCOMPARE(r.c.RChart1.ItemCount(), items);   // one sample's segments left, one came
+}
+
+void TestLiveCharts::noChannelCheckedStillCountsAndScrolls()
+{
+    Rec r(3, 0);
+    r.o.Multi1_CheckBox = {false, false, false, false, false};
+    r.header();
+    for (int s = 0; s < 40; ++s) r.sample(s);
+    QCOMPARE(r.c.MultiChart1.ItemCount(), 0);
+    QCOMPARE(r.b.DataCnt1, 31.0);
+    QVERIFY(qAbs(Secs(r.c.MultiChart1.RangeLow(ScaleId::Scale1X)) - 9) < 1e-6);
 }
 
 void TestLiveCharts::compressingModeTwentySecondsThenExtent()

@@ -19,6 +19,7 @@ private slots:
     void mirrorsRunningRecording();
     void hiddenChartCatchesUpWhenShown();
     void refusedRangesAndLabels();
+    void longSeriesDrawnAtScreenResolution();
 };
 
 void TestRChartView::mirrorsRunningRecording()
@@ -133,6 +134,44 @@ void TestRChartView::refusedRangesAndLabels()
     }
     QCOMPARE(m.RangeHigh(ScaleId::Scale1Y), 0.0);
     QCOMPARE(m.RangeLow(ScaleId::Scale1X), 2.0);
+}
+
+// A day of samples in a compressing chart: the plot gets about two points per pixel column,
+// and the extremes of the series survive the thinning.
+void TestRChartView::longSeriesDrawnAtScreenResolution()
+{
+    RChartModel m;
+    SetupSumChart(m);
+    RChart view(m);
+    view.resize(800, 400);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    const int n = 86400;
+    m.SetActiveLayer(1);
+    double prev = 0;
+    for (int i = 0; i < n; ++i) {
+        double v = std::sin(i / 500.0);
+        if (i == 40000) v = 50;    // one spike up
+        if (i == 70001) v = -20;   // and one down
+        m.MoveTo(kT0 + i * kSec, prev);
+        m.DrawTo(kT0 + (i + 1) * kSec, v);
+        prev = v;
+    }
+    m.SetRange(1, kT0, -25, kT0 + n * kSec, 55);
+    view.FlushNow();
+    QCOMPARE(view.GraphPointCount(1), n + 1);
+    QCPGraph* g = view.plot()->graph(0);
+    const int width = view.plot()->axisRect()->width();
+    QVERIFY2(g->data()->size() <= 2 * width + 8, qPrintable(QString::number(g->data()->size())));
+    bool found = false;
+    const QCPRange vr = g->data()->valueRange(found);
+    QVERIFY(found);
+    QCOMPARE(vr.upper, 50.0);
+    QCOMPARE(vr.lower, -20.0);
+    // Zoomed in on a stretch of a few hundred samples: every point of it is handed over.
+    m.SetRange(1, kT0 + 1000 * kSec, -25, kT0 + 1300 * kSec, 55);
+    view.FlushNow();
+    QVERIFY(g->data()->size() >= 301 && g->data()->size() <= 305);
 }
 
 QTEST_MAIN(TestRChartView)
