@@ -394,7 +394,7 @@ void RChart::sync()
 }
 
 // Hands each graph the points of its visible stretch: all of them while there are few,
-// otherwise the extremes of blocks of about a pixel column, taken from the run's
+// otherwise the extremes of blocks of about two pixel columns, taken from the run's
 // block extremes. A repaint thereby costs the same at the end of a day-long recording as
 // at its start.
 void RChart::refreshGraphs()
@@ -428,7 +428,7 @@ void RChart::refreshGraphs()
                 for (std::uint64_t i = a; i < b; ++i) put(i);
             } else {
                 std::size_t k = 1;
-                while (k < r.levels.size() && (std::uint64_t(1) << k) < m / W) ++k;
+                while (k < r.levels.size() && (std::uint64_t(1) << k) < 2 * m / W) ++k;
                 const std::size_t li = k - 1;
                 auto putAgg = [&](const PointAgg& g) {
                     std::uint64_t idx[3];

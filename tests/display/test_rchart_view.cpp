@@ -136,7 +136,7 @@ void TestRChartView::refusedRangesAndLabels()
     QCOMPARE(m.RangeLow(ScaleId::Scale1X), 2.0);
 }
 
-// A day of samples in a compressing chart: the plot gets about two points per pixel column,
+// A day of samples in a compressing chart: the plot gets about one point per pixel column,
 // and the extremes of the series survive the thinning.
 void TestRChartView::longSeriesDrawnAtScreenResolution()
 {
@@ -162,7 +162,7 @@ void TestRChartView::longSeriesDrawnAtScreenResolution()
     QCOMPARE(view.GraphPointCount(1), n + 1);
     QCPGraph* g = view.plot()->graph(0);
     const int width = view.plot()->axisRect()->width();
-    QVERIFY2(g->data()->size() <= 2 * width + 8, qPrintable(QString::number(g->data()->size())));
+    QVERIFY2(g->data()->size() <= width + 8, qPrintable(QString::number(g->data()->size())));
     bool found = false;
     const QCPRange vr = g->data()->valueRange(found);
     QVERIFY(found);
