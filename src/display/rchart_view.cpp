@@ -324,7 +324,6 @@ QCPAxis* RChart::scaleAxis(int k)
     a->setTickLabelFont(m_plot->font());
     a->setLabelFont(m_plot->font());
     a->grid()->setPen(QPen(QColor(192, 192, 192), 0, Qt::SolidLine));
-    a->grid()->setVisible(k == 1);
     m_scaleRight[std::size_t(k)] = right;
     if (old && old != a) {
         for (auto& L : m_layers)
@@ -587,10 +586,15 @@ void RChart::syncLook()
     x->setVisible(sx.Visible);
     x->setLabel(sx.Caption);
     if (Displayable(m.XLow(1), m.XHigh(1), 10.0 / 86400.0, r)) x->setRange(r);
+    // The horizontal grid follows the first Y scale shown.
+    int gridScale = 0;
+    for (int k = 1; k <= 4 && !gridScale; ++k)
+        if (m.Scale(ScaleId(k)).Visible) gridScale = k;
     for (int k = 1; k <= 4; ++k) {
         const RScale& s = m.Scale(ScaleId(k));
         QCPAxis* a = scaleAxis(k);
         a->setVisible(s.Visible);
+        a->grid()->setVisible(k == gridScale);
         a->setLabel(s.Caption);
         const QColor c = Qc(s.ColorScale), f = Qc(s.FontColor);
         a->setBasePen(QPen(c));
