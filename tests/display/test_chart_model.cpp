@@ -97,7 +97,7 @@ void TestChartModel::findMinMaxStrictLimitsAndNoPoint()
     QCOMPARE(m.MinX, 1.0);
     QCOMPARE(m.MaxX, 3.0);
     QCOMPARE(m.MaxY, 7.0);
-    // No point: the Part's sentinels, also for an empty layer and a layer number out of range.
+    // No point: the sentinels 1.7e308 / -1.7e308, also for an empty layer and a layer out of range.
     for (const MinMax& n : {c.FindMinMax(2, 5, -kNoLimit, 9, kNoLimit), c.FindMinMax(1, -kNoLimit, -kNoLimit, kNoLimit, kNoLimit),
                             c.FindMinMax(17, -kNoLimit, -kNoLimit, kNoLimit, kNoLimit)}) {
         QCOMPARE(n.MinX, 1.7e308);
