@@ -1,0 +1,634 @@
+#include "rchart_view.h"
+#include "core/runtime.h"
+#include <qcustomplot.h>
+#include <QApplication>
+#include <QClipboard>
+#include <QMouseEvent>
+#include <algorithm>
+#include <cmath>
+
+namespace kvr {
+
+namespace {
+
+// The time axis counts days since 1899; QCustomPlot's date ticker expects Unix seconds, so
+// the labels and steps are our own: whole seconds up to a day, in the program's time format.
+class TimeOfDayTicker : public QCPAxisTicker {
+protected:
+    double getTickStep(const QCPRange& range) override
+    {
+        static const double steps[] = {1, 2, 5, 10, 15, 30, 60, 120, 300, 600, 900, 1800,
+                                       3600, 7200, 10800, 21600, 43200, 86400};
+        const double perTick = range.size() * 86400.0 / std::max(1, tickCount());
+        for (double s : steps)
+            if (s >= perTick) return s / 86400.0;
+        return QCPAxisTicker::getTickStep(range);
+    }
+    QString getTickLabel(double tick, const QLocale&, QChar, int) override
+    {
+        // Outside the years 1..9999 a date-time has no text.
+        if (!std::isfinite(tick) || tick < -693593.0 || tick > 2958465.0) return QString();
+        return FormatDateTime(QStringLiteral("hh:nn:ss"), tick);
+    }
+};
+
+// Numbers shown to the user go through the program's format record, not QLocale.
+class NumberTicker : public QCPAxisTicker {
+protected:
+    QString getTickLabel(double tick, const QLocale&, QChar, int) override { return FloatToStr(tick); }
+};
+
+// Wide pens go through the raster engine's general stroker, whose cost grows with every
+// segment; a 2-pixel line is drawn instead as two 1-pixel cosmetic passes a pixel apart,
+// which the engine draws on its fast path.
+class WideLineGraph : public QCPGraph {
+public:
+    using QCPGraph::QCPGraph;
+protected:
+    void drawLinePlot(QCPPainter* painter, const QVector<QPointF>& lines) const override
+    {
+        const QPen pen = painter->pen();
+        if (pen.widthF() < 1.5) {
+            QCPGraph::drawLinePlot(painter, lines);
+            return;
+        }
+        QPen thin = pen;
+        thin.setWidth(1);
+        thin.setCosmetic(true);
+        painter->setPen(thin);
+        const int passes = std::min(4, int(std::lround(pen.widthF())));
+        for (int i = 0; i < passes; ++i) {
+            const double d = i;
+            painter->translate(d, d);
+            QCPGraph::drawLinePlot(painter, lines);
+            painter->translate(-d, -d);
+        }
+        painter->setPen(pen);
+    }
+};
+
+// Extremes of a block of graph points, for drawing long series at screen resolution.
+struct PointAgg {
+    double minY = 0, maxY = 0;
+    std::uint64_t minI = 0, maxI = 0, nanI = 0;
+    bool any = false, nan = false;
+    void add(std::uint64_t i, double y)
+    {
+        if (std::isnan(y)) {
+            if (!nan) { nan = true; nanI = i; }
+            return;
+        }
+        if (!any || y < minY) { minY = y; minI = i; }
+        if (!any || y > maxY) { maxY = y; maxI = i; }
+        any = true;
+    }
+};
+
+QColor Qc(TColor c) { return ToQColor(c); }
+
+Qt::PenStyle QtPen(std::uint8_t p)
+{
+    switch (p) {
+    case psDash: return Qt::DashLine;
+    case psDot: return Qt::DotLine;
+    default: return Qt::SolidLine;
+    }
+}
+
+// What the plotting library accepts: finite, ordered, non-zero and not huge. The model keeps
+// the true range; this only decides what is drawn for it.
+bool Displayable(double lo, double hi, double minHalf, QCPRange& out)
+{
+    if (std::isnan(lo) || std::isnan(hi)) return false;
+    const double lim = 4e249;
+    lo = std::clamp(lo, -lim, lim);
+    hi = std::clamp(hi, -lim, lim);
+    if (lo > hi) std::swap(lo, hi);
+    if (!(hi - lo > std::max(std::fabs(lo), std::fabs(hi)) * 1e-12 && hi - lo > 1e-200)) {
+        const double c = (lo + hi) / 2;
+        const double h = std::max(std::fabs(c) * 1e-9, minHalf);
+        lo = c - h;
+        hi = c + h;
+    }
+    if (!QCPRange::validRange(lo, hi)) return false;
+    out = QCPRange(lo, hi);
+    return true;
+}
+
+} // namespace
+
+struct RChart::Run {
+    QCPGraph* graph = nullptr;
+    TColor color = 0;
+    std::uint8_t width = 1;
+    std::uint8_t pen = psSolid;
+    std::deque<Vertex> verts;
+    std::uint64_t items = 0;
+    // The run's points in drawing order (NaN values are breaks), and their extremes per
+    // block of 2^k points for k = 1, 2, ...: a repaint hands the plot about two points per
+    // pixel column whatever the length of the series.
+    std::deque<QPointF> pts;
+    std::uint64_t base = 0;   // absolute index of pts.front()
+    std::vector<std::deque<PointAgg>> levels;
+    std::vector<std::uint64_t> levelFirst;   // block number of levels[k].front()
+    bool unordered = false;
+
+    std::uint64_t end() const { return base + pts.size(); }
+    const QPointF& at(std::uint64_t abs) const { return pts[std::size_t(abs - base)]; }
+    void push(double x, double y)
+    {
+        if (!pts.empty() && x < pts.back().x()) unordered = true;
+        const std::uint64_t i = end();
+        pts.emplace_back(x, y);
+        while ((std::uint64_t(1) << (levels.size() + 1)) <= pts.size()) addLevel();
+        for (std::size_t li = 0; li < levels.size(); ++li) addTo(li, i, y);
+    }
+    void addTo(std::size_t li, std::uint64_t i, double y)
+    {
+        auto& lv = levels[li];
+        const std::uint64_t blk = i >> (li + 1);
+        if (lv.empty()) levelFirst[li] = blk;
+        if (blk >= levelFirst[li] + lv.size()) lv.emplace_back();
+        lv.back().add(i, y);
+    }
+    // A level for the next block size, over the points held before the newest one.
+    void addLevel()
+    {
+        levels.emplace_back();
+        levelFirst.push_back(0);
+        const std::size_t li = levels.size() - 1;
+        for (std::uint64_t j = base; j + 1 < end(); ++j) addTo(li, j, at(j).y());
+    }
+    void popFront(int n)
+    {
+        for (int j = 0; j < n && !pts.empty(); ++j) {
+            pts.pop_front();
+            ++base;
+        }
+        for (std::size_t li = 0; li < levels.size(); ++li)
+            while (!levels[li].empty() && levelFirst[li] < (base >> (li + 1))) {
+                levels[li].pop_front();
+                ++levelFirst[li];
+            }
+    }
+};
+
+RChart::RChart(RChartModel& model, QWidget* parent)
+    : QWidget(parent), m_model(model)
+{
+    m_plot = new QCustomPlot(this);
+    auto* lay = new QVBoxLayout(this);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->addWidget(m_plot);
+    m_plot->setFont(QFont(QStringLiteral("Tahoma"), 8));
+    m_plot->setBackground(Qt::white);
+    m_plot->setNoAntialiasingOnDrag(true);
+    m_plot->setPlottingHint(QCP::phCacheLabels, true);
+    m_plot->setMouseTracking(true);
+    m_plot->installEventFilter(this);
+
+    QCPAxisRect* rect = m_plot->axisRect();
+    m_plot->xAxis->setTicker(QSharedPointer<QCPAxisTicker>(new TimeOfDayTicker));
+    m_plot->xAxis->grid()->setPen(QPen(QColor(192, 192, 192), 0, Qt::SolidLine));
+    m_plot->xAxis2->setVisible(false);
+    m_plot->yAxis2->setVisible(false);
+    for (QCPAxis* a : rect->axes()) a->setTickLabelFont(m_plot->font());
+
+    for (int i = 0; i < 4; ++i) {
+        auto* line = new QCPItemStraightLine(m_plot);
+        line->setVisible(false);
+        line->setSelectable(false);
+        m_cross[std::size_t(i)] = line;
+    }
+
+    connect(m_plot, &QCustomPlot::mousePress, this, [this](QMouseEvent* e) {
+        emit mouseDown(e->button(), e->modifiers(), e->pos());
+    });
+    connect(m_plot, &QCustomPlot::mouseRelease, this, [this](QMouseEvent* e) {
+        emit mouseUp(e->button(), e->modifiers(), e->pos());
+    });
+    connect(m_plot, &QCustomPlot::mouseMove, this, [this](QMouseEvent* e) {
+        const bool in = m_plot->axisRect()->rect().contains(e->pos());
+        double x = 0, y = 0;
+        M2R(1, e->pos().x(), e->pos().y(), x, y);
+        emit mouseMoveInChart(in, e->modifiers(), x, y);
+    });
+    connect(m_plot->selectionRect(), &QCPSelectionRect::accepted, this,
+            [this](const QRect& r, QInputEvent*) { onSelectionRect(r); });
+    setMouseAction(maZoomWindPos);
+
+    m_model.SetDirtyCallback([this] { schedule(); });
+    schedule();
+}
+
+RChart::~RChart()
+{
+    m_model.SetDirtyCallback(nullptr);
+    m_model.RearmNotify();
+}
+
+void RChart::setMouseAction(TMouseAction a)
+{
+    m_mouseAction = a;
+    m_plot->setSelectionRectMode(a == maZoomWindPos ? QCP::srmCustom : QCP::srmNone);
+}
+
+void RChart::M2R(int layer, double px, double py, double& x, double& y) const
+{
+    auto* self = const_cast<RChart*>(this);
+    if (layer < 1 || layer > RChartModel::kLayers) layer = 1;
+    const QPoint p = m_plot->mapFrom(this, QPoint(int(px), int(py)));
+    x = self->xAxisOf(layer)->pixelToCoord(p.x());
+    y = self->yAxisOf(layer)->pixelToCoord(p.y());
+}
+
+QImage RChart::ToImage(int width, int height)
+{
+    FlushNow();
+    return m_plot->toPixmap(width, height).toImage();
+}
+
+void RChart::CopyToClipboard()
+{
+    QApplication::clipboard()->setImage(ToImage());
+}
+
+void RChart::FlushNow()
+{
+    sync();
+    m_model.MarkSynced();
+    m_plot->replot(QCustomPlot::rpImmediateRefresh);
+}
+
+int RChart::GraphPointCount(int layer) const
+{
+    int n = 0;
+    for (const auto& r : m_layers[std::size_t(layer)].runs) n += int(r->pts.size());
+    return n;
+}
+
+int RChart::GraphRunCount(int layer) const { return int(m_layers[std::size_t(layer)].runs.size()); }
+
+// ---------------------------------------------------------------- repaint scheduling
+
+void RChart::schedule()
+{
+    if (m_scheduled) return;
+    m_scheduled = true;
+    QMetaObject::invokeMethod(this, [this] { flush(); }, Qt::QueuedConnection);
+}
+
+void RChart::flush()
+{
+    m_scheduled = false;
+    if (m_model.PaintSuppressed()) {
+        m_model.RearmNotify();
+        return;
+    }
+    // Hidden: the model stays marked as notified, so it does not call again; showing the
+    // widget brings it up to date.
+    if (!isVisible()) return;
+    sync();
+    m_model.MarkSynced();
+    m_plot->replot(QCustomPlot::rpQueuedRefresh);
+}
+
+void RChart::showEvent(QShowEvent* e)
+{
+    QWidget::showEvent(e);
+    schedule();
+}
+
+bool RChart::eventFilter(QObject* o, QEvent* e)
+{
+    if (o == m_plot && e->type() == QEvent::Leave) emit mouseLeave();
+    return QWidget::eventFilter(o, e);
+}
+
+// ---------------------------------------------------------------- axes
+
+QCPAxis* RChart::scaleAxis(int k)
+{
+    const bool right = m_model.Scale(ScaleId(k)).RightSide;
+    QCPAxis*& a = m_scaleAxes[std::size_t(k)];
+    if (a && m_scaleRight[std::size_t(k)] == right) return a;
+    QCPAxisRect* rect = m_plot->axisRect();
+    QCPAxis* old = a;
+    auto used = [&](QCPAxis* x) {
+        return std::any_of(m_scaleAxes.begin(), m_scaleAxes.end(), [&](QCPAxis* y) { return y == x; });
+    };
+    if (k == 1 && !right) a = m_plot->yAxis;
+    else if (right && !used(m_plot->yAxis2)) a = m_plot->yAxis2;
+    else a = rect->addAxis(right ? QCPAxis::atRight : QCPAxis::atLeft);
+    a->setTicker(QSharedPointer<QCPAxisTicker>(new NumberTicker));
+    a->setTickLabelFont(m_plot->font());
+    a->setLabelFont(m_plot->font());
+    a->grid()->setPen(QPen(QColor(192, 192, 192), 0, Qt::SolidLine));
+    m_scaleRight[std::size_t(k)] = right;
+    if (old && old != a) {
+        for (auto& L : m_layers)
+            for (auto& r : L.runs)
+                if (r->graph->valueAxis() == old) r->graph->setValueAxis(a);
+        if (old != m_plot->yAxis && old != m_plot->yAxis2) rect->removeAxis(old);
+        else old->setVisible(false);
+    }
+    return a;
+}
+
+QCPAxis* RChart::xAxisOf(int layer)
+{
+    int l = layer;
+    for (int n = 0; n < RChartModel::kLayers && m_model.JointX(l) != 0; ++n) l = m_model.JointX(l);
+    if (l == 1) return m_plot->xAxis;
+    QCPAxis*& a = m_ownX[std::size_t(l)];
+    if (!a) {
+        a = m_plot->axisRect()->addAxis(QCPAxis::atBottom);
+        a->setVisible(false);
+    }
+    return a;
+}
+
+QCPAxis* RChart::yAxisOf(int layer)
+{
+    int l = layer;
+    for (int n = 0; n < RChartModel::kLayers && m_model.JointY(l) != 0; ++n) l = m_model.JointY(l);
+    if (l >= 1 && l <= 4) return scaleAxis(l);
+    QCPAxis*& a = m_ownY[std::size_t(l)];
+    if (!a) {
+        a = m_plot->axisRect()->addAxis(QCPAxis::atLeft);
+        a->setVisible(false);
+    }
+    return a;
+}
+
+void RChart::onSelectionRect(const QRect& r)
+{
+    if (r.width() < 2 || r.height() < 2) return;
+    // The zoom window sets every layer with an axis of its own; joint axes follow.
+    for (int l = 1; l <= RChartModel::kLayers; ++l) {
+        if (l > 4 && !m_ownX[std::size_t(l)] && !m_ownY[std::size_t(l)]) continue;
+        QCPAxis* xa = xAxisOf(l);
+        QCPAxis* ya = yAxisOf(l);
+        const double x1 = xa->pixelToCoord(r.left()), x2 = xa->pixelToCoord(r.right());
+        const double y1 = ya->pixelToCoord(r.bottom()), y2 = ya->pixelToCoord(r.top());
+        m_model.SetRange(l, std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2));
+    }
+    emit zoomPan();
+}
+
+// ---------------------------------------------------------------- mirroring
+
+void RChart::sync()
+{
+    if (m_generation != m_model.Generation()) {
+        for (int l = 1; l <= RChartModel::kLayers; ++l) clearLayer(l);
+        m_generation = m_model.Generation();
+    }
+    for (int l = 1; l <= RChartModel::kLayers; ++l) syncLayer(l);
+    if (m_look != m_model.LookVersion()) {
+        syncLook();
+        m_look = m_model.LookVersion();
+    }
+    refreshGraphs();
+}
+
+// Hands each graph the points of its visible stretch: all of them while there are few,
+// otherwise the extremes of blocks of about two pixel columns, taken from the run's
+// block extremes. A repaint thereby costs the same at the end of a day-long recording as
+// at its start.
+void RChart::refreshGraphs()
+{
+    const std::uint64_t W = std::uint64_t(std::max(100, m_plot->axisRect()->width()));
+    QVector<QCPGraphData> out;
+    for (int l = 1; l <= RChartModel::kLayers; ++l) {
+        for (auto& rp : m_layers[std::size_t(l)].runs) {
+            Run& r = *rp;
+            out.clear();
+            auto put = [&](std::uint64_t abs) {
+                const QPointF& p = r.at(abs);
+                out.append(QCPGraphData(p.x(), p.y()));
+            };
+            std::uint64_t a = r.base, b = r.end();
+            if (!r.unordered && !r.pts.empty()) {
+                const QCPRange kr = r.graph->keyAxis()->range();
+                auto ia = std::lower_bound(r.pts.begin(), r.pts.end(), kr.lower,
+                                           [](const QPointF& p, double v) { return p.x() < v; });
+                auto ib = std::upper_bound(r.pts.begin(), r.pts.end(), kr.upper,
+                                           [](double v, const QPointF& p) { return v < p.x(); });
+                a = r.base + std::uint64_t(ia - r.pts.begin());
+                b = r.base + std::uint64_t(ib - r.pts.begin());
+                // One neighbour on each side, so that lines run on to the edges.
+                if (a > r.base) --a;
+                if (b < r.end()) ++b;
+            }
+            const std::uint64_t m = b > a ? b - a : 0;
+            if (r.unordered || m <= 2 * W || r.levels.empty()) {
+                out.reserve(int(m));
+                for (std::uint64_t i = a; i < b; ++i) put(i);
+            } else {
+                std::size_t k = 1;
+                while (k < r.levels.size() && (std::uint64_t(1) << k) < 2 * m / W) ++k;
+                const std::size_t li = k - 1;
+                auto putAgg = [&](const PointAgg& g) {
+                    std::uint64_t idx[3];
+                    int c = 0;
+                    if (g.any) {
+                        idx[c++] = g.minI;
+                        if (g.maxI != g.minI) idx[c++] = g.maxI;
+                    }
+                    if (g.nan) idx[c++] = g.nanI;
+                    std::sort(idx, idx + c);
+                    for (int j = 0; j < c; ++j) put(idx[j]);
+                };
+                auto scan = [&](std::uint64_t from, std::uint64_t to) {
+                    PointAgg g;
+                    for (std::uint64_t j = from; j < to; ++j) g.add(j, r.at(j).y());
+                    putAgg(g);
+                };
+                const std::uint64_t firstFull = (a + (std::uint64_t(1) << k) - 1) >> k;
+                const std::uint64_t endFull = b >> k;
+                out.reserve(int(3 * W + 8));
+                put(a);
+                if (firstFull >= endFull) {
+                    scan(a + 1, b);
+                } else {
+                    scan(a + 1, firstFull << k);
+                    const auto& lv = r.levels[li];
+                    for (std::uint64_t blk = firstFull; blk < endFull; ++blk)
+                        putAgg(lv[std::size_t(blk - r.levelFirst[li])]);
+                    scan(endFull << k, b - 1);
+                }
+                put(b - 1);
+            }
+            r.graph->data()->set(out, true);
+        }
+    }
+}
+
+void RChart::clearLayer(int layer)
+{
+    LayerMirror& L = m_layers[std::size_t(layer)];
+    for (auto& r : L.runs) m_plot->removeGraph(r->graph);
+    L = LayerMirror{};
+}
+
+void RChart::syncLayer(int layer)
+{
+    LayerMirror& L = m_layers[std::size_t(layer)];
+    const std::uint64_t A = m_model.Appended(layer), R = m_model.Removed(layer);
+    if (A == L.appended && R == L.removed) return;
+    const std::uint64_t removals = R - L.removed;
+    const std::uint64_t held = L.appended - L.removed;
+    if (removals > held || A < L.appended) {
+        // The removals reach items never mirrored: start the layer again from the model.
+        clearLayer(layer);
+        L.appended = L.removed = R;
+    } else {
+        for (std::uint64_t i = 0; i < removals; ++i) mirrorRemoveFront(layer);
+        L.removed = R;
+    }
+    for (std::uint64_t abs = L.appended; abs < A; ++abs)
+        mirrorAppend(layer, m_model.Item(layer, int(abs - R)));
+    L.appended = A;
+}
+
+void RChart::mirrorAppend(int layer, const ChartItem& it)
+{
+    LayerMirror& L = m_layers[std::size_t(layer)];
+    const bool newRun = L.runs.empty() || L.runs.back()->color != it.color || L.runs.back()->width != it.width
+                        || L.runs.back()->pen != it.pen;
+    if (newRun) {
+        auto run = std::make_unique<Run>();
+        run->graph = new WideLineGraph(xAxisOf(layer), yAxisOf(layer));
+        run->graph->setAntialiased(false);
+        run->graph->setAdaptiveSampling(true);
+        run->graph->setPen(QPen(Qc(it.color), it.width, QtPen(it.pen)));
+        run->color = it.color;
+        run->width = it.width;
+        run->pen = it.pen;
+        L.runs.push_back(std::move(run));
+    }
+    Run& run = *L.runs.back();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    // Values the painter cannot place are drawn as a break.
+    auto shown = [&](double y) { return (std::isfinite(y) && std::fabs(y) < 1e250) ? y : nan; };
+    auto addPoint = [&](double x, double y) {
+        run.push(x, shown(y));
+    };
+    std::uint8_t created = 0;
+    const bool xOk = std::isfinite(it.x);
+    if (!it.line) {
+        const bool same = !newRun && L.hasLast && !run.verts.empty() && L.lastX == it.x
+                          && (L.lastY == it.y || (std::isnan(L.lastY) && std::isnan(it.y)));
+        if (same) {
+            ++run.verts.back().refs;
+        } else {
+            std::uint8_t pts = 0;
+            if (xOk) {
+                if (!run.verts.empty()) { addPoint(it.x, nan); ++pts; }
+                addPoint(it.x, it.y);
+                ++pts;
+            }
+            run.verts.push_back({1, pts});
+            created = 1;
+        }
+    } else {
+        if (newRun && L.hasLast) {
+            std::uint8_t pts = 0;
+            if (std::isfinite(L.lastX)) { addPoint(L.lastX, L.lastY); pts = 1; }
+            run.verts.push_back({1, pts});
+            ++created;
+        }
+        std::uint8_t pts = 0;
+        if (xOk) { addPoint(it.x, it.y); pts = 1; }
+        run.verts.push_back({1, pts});
+        ++created;
+    }
+    L.created.push_back(created);
+    ++run.items;
+    L.hasLast = true;
+    L.lastX = it.x;
+    L.lastY = it.y;
+}
+
+void RChart::mirrorRemoveFront(int layer)
+{
+    LayerMirror& L = m_layers[std::size_t(layer)];
+    if (L.runs.empty() || L.created.empty()) return;
+    Run& run = *L.runs.front();
+    const std::uint8_t k = L.created.front();
+    L.created.pop_front();
+    if (k == 0) {
+        if (!run.verts.empty()) --run.verts.front().refs;
+    } else {
+        for (std::size_t j = 0; j < k && j < run.verts.size(); ++j) --run.verts[j].refs;
+    }
+    int drop = 0;
+    while (!run.verts.empty() && run.verts.front().refs <= 0) {
+        drop += run.verts.front().points;
+        run.verts.pop_front();
+    }
+    run.popFront(drop);
+    if (--run.items == 0) {
+        m_plot->removeGraph(run.graph);
+        L.runs.pop_front();
+    }
+    if (L.runs.empty()) L.hasLast = false;
+}
+
+void RChart::syncLook()
+{
+    const RChartModel& m = m_model;
+    m_plot->axisRect()->setMinimumMargins(QMargins(m.MarginLeft, m.MarginTop, m.MarginRight, m.MarginBottom));
+    QCPRange r;
+    QCPAxis* x = m_plot->xAxis;
+    const RScale& sx = m.Scale(ScaleId::Scale1X);
+    x->setVisible(sx.Visible);
+    x->setLabel(sx.Caption);
+    if (Displayable(m.XLow(1), m.XHigh(1), 10.0 / 86400.0, r)) x->setRange(r);
+    // The horizontal grid follows the first Y scale shown.
+    int gridScale = 0;
+    for (int k = 1; k <= 4 && !gridScale; ++k)
+        if (m.Scale(ScaleId(k)).Visible) gridScale = k;
+    for (int k = 1; k <= 4; ++k) {
+        const RScale& s = m.Scale(ScaleId(k));
+        QCPAxis* a = scaleAxis(k);
+        a->setVisible(s.Visible);
+        a->grid()->setVisible(k == gridScale);
+        a->setLabel(s.Caption);
+        const QColor c = Qc(s.ColorScale), f = Qc(s.FontColor);
+        a->setBasePen(QPen(c));
+        a->setTickPen(QPen(c));
+        a->setSubTickPen(QPen(c));
+        a->setTickLabelColor(f);
+        a->setLabelColor(f);
+        a->setOffset(0);
+        if (Displayable(m.YLow(k), m.YHigh(k), 0.05, r)) a->setRange(r);
+    }
+    for (int l = 5; l <= RChartModel::kLayers; ++l) {
+        if (QCPAxis* a = m_ownX[std::size_t(l)])
+            if (Displayable(m.XLow(l), m.XHigh(l), 10.0 / 86400.0, r)) a->setRange(r);
+        if (QCPAxis* a = m_ownY[std::size_t(l)])
+            if (Displayable(m.YLow(l), m.YHigh(l), 0.05, r)) a->setRange(r);
+    }
+    for (int i = 0; i < 4; ++i) {
+        const RCrossHair& c = m.CrossHair(i + 1);
+        QCPItemStraightLine* line = m_cross[std::size_t(i)];
+        line->setVisible(c.Mode != chOff);
+        if (c.Mode == chOff) continue;
+        line->setPen(QPen(Qc(c.Color), c.Width, QtPen(c.Pen)));
+        QCPAxis* xa = xAxisOf(c.Layer);
+        QCPAxis* ya = yAxisOf(c.Layer);
+        line->point1->setAxes(xa, ya);
+        line->point2->setAxes(xa, ya);
+        if (c.Mode == chHorz) {
+            line->point1->setCoords(0, c.PosY);
+            line->point2->setCoords(1, c.PosY);
+        } else {
+            line->point1->setCoords(c.PosX, 0);
+            line->point2->setCoords(c.PosX, 1);
+        }
+    }
+}
+
+} // namespace kvr

@@ -1,0 +1,178 @@
+// The chart widget on the offscreen platform: it mirrors the model incrementally, paints
+// only while shown, survives ranges the plotting library refuses, and labels its axes
+// through the program's formats.
+#include "display/livecharts.h"
+#include "display/rchart_view.h"
+#include <qcustomplot.h>
+#include <QtTest>
+
+using namespace kvr;
+
+namespace {
+constexpr double kSec = 1.0 / 86400.0;
+constexpr double kT0 = 46000.5;
+}
+
+class TestRChartView : public QObject {
+    Q_OBJECT
+private slots:
+    void mirrorsRunningRecording();
+    void hiddenChartCatchesUpWhenShown();
+    void refusedRangesAndLabels();
+    void longSeriesDrawnAtScreenResolution();
+};
+
+void TestRChartView::mirrorsRunningRecording()
+{
+    LiveCharts c;
+    SetupCharts(c);
+    ChartBook b;
+    Device KVR;
+    ResetSensorRecords(KVR);
+    KVR.Sensor1.connected = KVR.Sensor1.ShowSum = true;
+    ChartOptions o;
+    RChart view(c.RChart1);
+    view.resize(640, 400);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    ResetChartsForRecording(c, b);
+    for (int s = 0; s < 40; ++s) {
+        b.Zeit = kT0 + s * kSec;
+        if (b.StartTime == 0) FirstSampleWindows(c, b, o);
+        KVR.Sensor1.Wert[0] = s % 7;
+        UpdateChartAuto(c.RChart1, b, KVR, o);
+        if (s % 3 == 0) QCoreApplication::processEvents();
+    }
+    QCoreApplication::processEvents();
+    // 31 segments that share their joints: the first start point and 31 end points.
+    QCOMPARE(view.GraphPointCount(1), 32);
+    QCOMPARE(view.GraphRunCount(1), 1);
+    QCOMPARE(view.GraphPointCount(3), 32);
+    const QCPRange x = view.plot()->xAxis->range();
+    QCOMPARE(x.lower, c.RChart1.RangeLow(ScaleId::Scale1X));
+    QCOMPARE(x.upper, c.RChart1.RangeHigh(ScaleId::Scale1X));
+
+    // A colour change starts a run of its own; older segments keep their colour.
+    c.RChart1.SetActiveLayer(1);
+    c.RChart1.SetDataColor(0x0000FF);
+    c.RChart1.MoveTo(b.Zeit, 3);
+    c.RChart1.DrawTo(b.Zeit + kSec, 4);
+    c.RChart1.ShowGraf();
+    QCoreApplication::processEvents();
+    QCOMPARE(view.GraphRunCount(1), 2);
+    // Removing the older run's items empties and drops it.
+    while (c.RChart1.ItemCount(1) > 2) c.RChart1.RemoveFirstItem();
+    QCoreApplication::processEvents();
+    QCOMPARE(view.GraphRunCount(1), 1);
+    QCOMPARE(view.GraphPointCount(1), 2);
+
+    const QImage img = view.ToImage();
+    QVERIFY(!img.isNull());
+    QCOMPARE(img.size(), view.plot()->size());
+    c.RChart1.ClearGraf();
+    QCoreApplication::processEvents();
+    QCOMPARE(view.GraphRunCount(1), 0);
+}
+
+void TestRChartView::hiddenChartCatchesUpWhenShown()
+{
+    RChartModel m;
+    SetupMultiChart1(m);
+    RChart view(m);
+    m.SetActiveLayer(2);
+    for (int i = 0; i < 100; ++i) {
+        m.MoveTo(kT0 + i * kSec, i);
+        m.DrawTo(kT0 + (i + 1) * kSec, i + 1);
+    }
+    m.ShowGraf();
+    QCoreApplication::processEvents();
+    QCOMPARE(view.GraphPointCount(2), 0);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QCoreApplication::processEvents();
+    QCOMPARE(view.GraphPointCount(2), 101);
+    // Suspended painting holds the view back until painting is allowed again.
+    m.SuppressPaint(true);
+    m.MoveTo(kT0 + 200 * kSec, 5);
+    QCoreApplication::processEvents();
+    QCOMPARE(view.GraphPointCount(2), 101);
+    m.SuppressPaint(false);
+    QCoreApplication::processEvents();
+    QCOMPARE(view.GraphPointCount(2), 103);   // a break and the new start point
+}
+
+void TestRChartView::refusedRangesAndLabels()
+{
+    RChartModel m;
+    SetupSumChart(m);
+    m.Scale(ScaleId::Scale1Y).Visible = true;
+    RChart view(m);
+    view.resize(500, 300);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    FormatSettings().DecimalSeparator = ',';
+    m.SetRange(1, kT0, -0.05, kT0 + 31.5 * kSec, 0.05);
+    view.FlushNow();
+    const QStringList xs = view.plot()->xAxis->tickVectorLabels().toList();
+    QVERIFY(!xs.isEmpty());
+    for (const QString& s : xs) QVERIFY2(QRegularExpression("^\\d\\d:\\d\\d:\\d\\d$").match(s).hasMatch(), qPrintable(s));
+    const QStringList ys = view.plot()->yAxis->tickVectorLabels().toList();
+    QVERIFY(std::any_of(ys.begin(), ys.end(), [](const QString& s) { return s.contains(','); }));
+    // Ranges the library refuses: drawn somehow, kept exactly in the model.
+    const double bad[][4] = {{kT0, 5, kT0, 5},
+                             {1.7e308, -1.7e308, 1.7e308, 1.7e308},
+                             {qQNaN(), qQNaN(), 1, qInf()},
+                             {2, 1, 1, 0}};
+    for (const auto& r : bad) {
+        m.SetRange(1, r[0], r[1], r[2], r[3]);
+        m.SetActiveLayer(1);
+        m.MoveTo(r[0], r[1]);
+        m.DrawTo(r[2], r[3]);
+        view.FlushNow();
+        QVERIFY(QCPRange::validRange(view.plot()->xAxis->range()));
+        QVERIFY(QCPRange::validRange(view.plot()->yAxis->range()));
+    }
+    QCOMPARE(m.RangeHigh(ScaleId::Scale1Y), 0.0);
+    QCOMPARE(m.RangeLow(ScaleId::Scale1X), 2.0);
+}
+
+// A day of samples in a compressing chart: the plot gets about one point per pixel column,
+// and the extremes of the series survive the thinning.
+void TestRChartView::longSeriesDrawnAtScreenResolution()
+{
+    RChartModel m;
+    SetupSumChart(m);
+    RChart view(m);
+    view.resize(800, 400);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    const int n = 86400;
+    m.SetActiveLayer(1);
+    double prev = 0;
+    for (int i = 0; i < n; ++i) {
+        double v = std::sin(i / 500.0);
+        if (i == 40000) v = 50;    // one spike up
+        if (i == 70001) v = -20;   // and one down
+        m.MoveTo(kT0 + i * kSec, prev);
+        m.DrawTo(kT0 + (i + 1) * kSec, v);
+        prev = v;
+    }
+    m.SetRange(1, kT0, -25, kT0 + n * kSec, 55);
+    view.FlushNow();
+    QCOMPARE(view.GraphPointCount(1), n + 1);
+    QCPGraph* g = view.plot()->graph(0);
+    const int width = view.plot()->axisRect()->width();
+    QVERIFY2(g->data()->size() <= width + 8, qPrintable(QString::number(g->data()->size())));
+    bool found = false;
+    const QCPRange vr = g->data()->valueRange(found);
+    QVERIFY(found);
+    QCOMPARE(vr.upper, 50.0);
+    QCOMPARE(vr.lower, -20.0);
+    // Zoomed in on a stretch of a few hundred samples: every point of it is handed over.
+    m.SetRange(1, kT0 + 1000 * kSec, -25, kT0 + 1300 * kSec, 55);
+    view.FlushNow();
+    QVERIFY(g->data()->size() >= 301 && g->data()->size() <= 305);
+}
+
+QTEST_MAIN(TestRChartView)
+#include "test_rchart_view.moc"
