@@ -6,6 +6,7 @@
 #include "core/messages.h"
 #include "device/comport.h"
 #include "display/inspector.h"
+#include "display/rchart_view.h"
 #include "display/reportlistview.h"
 #include "display/toggleswitch.h"
 #include "settings/datadir.h"
@@ -175,6 +176,7 @@ void TMainForm::buildFrame()
     buildPages();
     buildControls();
     buildInspectors();
+    buildCharts();
     p2->addWidget(PageControl1);
     body->addWidget(Panel2, 1);
     outer->addLayout(body, 1);
@@ -451,10 +453,6 @@ void TMainForm::FormCreate()
     }
 }
 
-void TMainForm::ShowChartLayers()
-{
-    // Hook: the charts' layers are made visible once the chart layer is in place.
-}
 
 QString TMainForm::GetVersionString()
 {
@@ -483,7 +481,7 @@ void TMainForm::DisarmAction(MenuAction& a)
 
 void TMainForm::setShellControlsVisible(bool on)
 {
-    for (QWidget* w : std::initializer_list<QWidget*>{RLView, MultiRL1View, MultiRL2View, RChart1Box}) {
+    for (QWidget* w : std::initializer_list<QWidget*>{RLView, MultiRL1View, MultiRL2View, RChart1}) {
         w->setUpdatesEnabled(on);
         w->setVisible(on);
     }

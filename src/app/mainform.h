@@ -6,6 +6,7 @@
 #include "core/runtime.h"
 #include "core/texttable.h"
 #include "device/answerparser.h"
+#include "display/livecharts.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -39,6 +40,7 @@ class ToggleSwitch;
 class ActivityIndicator;
 class SideMenu;
 class ReportListView;
+class RChart;
 class Inspector;
 class LiveGrid;
 using LiveGridWidget = LiveGrid;
@@ -50,21 +52,15 @@ struct MenuAction {
     std::function<void()> handler;
 };
 
-class TMainForm : public QMainWindow, public ReceiveFlags, private ReceiveSink {
+class TMainForm : public QMainWindow, public ReceiveFlags, public ChartBook, private ReceiveSink {
     Q_OBJECT
 public:
     explicit TMainForm(QWidget* parent = nullptr);
     ~TMainForm() override;
 
     // ---------------------------------------------------------------- shared state
-    // chart bookkeeping
-    double DataCnt = 0, DataCnt1 = 0, DataCnt2 = 0;
-    DblArr SaveMulti1{}, SaveMulti2{}, SaveChannel{};
-    double Save1 = 0, Save2 = 0, TempSave1 = 0, TempSave2 = 0;
+    // chart bookkeeping (counters, start times, previous values) comes with ChartBook
     QChar Decimal;
-    TDateTime Zeit = 0;
-    TDateTime StartTime = 0, StartTime1 = 0, StartTime2 = 0, StartTimeChanne = 0;
-    TDateTime OldDateTime = 0, OldDateTime1 = 0, OldDateTime2 = 0, OldDateTimeChannel = 0;
     Device KVR;
     // link flags (the receive flags ReadSensor1/2, ReadDevice, ReadData, InfoReadSensor, TestComPort,
     // ComAnswer, WaitForAnswer, KVR_Firm and RepeatStr come with ReceiveFlags)
@@ -122,6 +118,13 @@ public:
             *AllChannelInspBox = nullptr, *LiveGridBox = nullptr;
     Inspector *KVRInspector = nullptr, *Multi_1_Insp = nullptr, *Multi_2_Insp = nullptr, *AllChannelInsp = nullptr;
     LiveGridWidget* LiveGrid = nullptr;
+
+    // The charts: each model is the chart's state, the widget on its sheet only shows it.
+    LiveCharts Charts;
+    RChart *RChart1 = nullptr, *MultiChart1 = nullptr, *MultiChart2 = nullptr, *ChannelRChart = nullptr;
+    ChartOptions CurrentChartOptions() const;
+    void buildCharts();
+    RChartModel& ChartModel(int chart);
 
     // result tables
     TextTable* RL = nullptr;

@@ -97,7 +97,5 @@ void TMainForm::TransferActionExecute()
 
 // ---------------------------------------------------------------- hooks of later parts
 
-void TMainForm::SetFirstChartWindows() {}
-void TMainForm::SetChartMouseModes(bool) {}
 
 } // namespace kvr

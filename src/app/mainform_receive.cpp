@@ -175,10 +175,6 @@ void TMainForm::ShowSetupChannels(int sensor, int count)
 
 // ---------------------------------------------------------------- hooks filled by other parts
 
-void TMainForm::SetSumAxisVisible(int, bool) {}
-void TMainForm::SetSumAxisCaption(int, const QString&) {}
-void TMainForm::SetSumAxis2Pos(int) {}
-void TMainForm::ShowChannelChartAxis(int, const QString&) {}
 void TMainForm::HandleRecordingHeader(const QString&) {}
 void TMainForm::HandleDataLine(const QString&) {}
 

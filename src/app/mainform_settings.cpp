@@ -143,42 +143,15 @@ void TMainForm::SetupActionExecute()
 
 void TMainForm::SetupDisplayModeChanged(int chart)
 {
-    ClearChart(chart);
-    auto zero = [](DblArr& a) {
-        for (int i = 1; i <= 4; ++i)
-            a[size_t(i)] = 0;
-    };
+    // The chart is cleared, and its counter, start time and previous values start afresh;
+    // a sum-chart start time of 0 makes the next data line start a new time base for all.
     switch (chart) {
-    case TSetupForm::SumChart:
-        // StartTime 0 makes the next data line start a new time base for every chart.
-        DataCnt = 0;
-        StartTime = 0;
-        Save1 = 0;
-        break;
-    case TSetupForm::ChannelChart:
-        // The combined chart counts with the CH1 chart's counter.
-        DataCnt1 = 0;
-        StartTimeChanne = 0;
-        zero(SaveChannel);
-        break;
-    case TSetupForm::Multi1Chart:
-        DataCnt1 = 0;
-        StartTime1 = 0;
-        zero(SaveMulti1);
-        break;
-    case TSetupForm::Multi2Chart:
-        DataCnt2 = 0;
-        StartTime2 = 0;
-        zero(SaveMulti2);
-        break;
-    default:
-        break;
+    case TSetupForm::SumChart: ResetSumChartMode(Charts.RChart1, *this); break;
+    case TSetupForm::ChannelChart: ResetChannelChartMode(Charts.ChannelRChart, *this); break;
+    case TSetupForm::Multi1Chart: ResetMultiChart1Mode(Charts.MultiChart1, *this); break;
+    case TSetupForm::Multi2Chart: ResetMultiChart2Mode(Charts.MultiChart2, *this); break;
+    default: break;
     }
-}
-
-void TMainForm::ClearChart(int)
-{
-    // Hook: removes every drawn item of the chart (all layers) once the charts are in place.
 }
 
 void TMainForm::ShowFile()

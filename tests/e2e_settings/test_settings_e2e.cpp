@@ -91,7 +91,7 @@ QMap<QString, double> bookkeeping(const TMainForm& f)
 {
     QMap<QString, double> m{{"DataCnt", f.DataCnt},   {"DataCnt1", f.DataCnt1},   {"DataCnt2", f.DataCnt2},
                             {"StartTime", f.StartTime}, {"StartTime1", f.StartTime1}, {"StartTime2", f.StartTime2},
-                            {"StartTimeChanne", f.StartTimeChanne},
+                            {"DataCntChannel", f.DataCntChannel}, {"StartTimeChanne", f.StartTimeChanne},
                             {"Save1", f.Save1},       {"Save2", f.Save2},
                             {"TempSave1", f.TempSave1}, {"TempSave2", f.TempSave2}};
     for (int i = 0; i <= 4; ++i) {
@@ -105,8 +105,8 @@ QMap<QString, double> bookkeeping(const TMainForm& f)
 void fillBookkeeping(TMainForm& f)
 {
     double v = 1;
-    for (double* p : {&f.DataCnt, &f.DataCnt1, &f.DataCnt2, &f.StartTime, &f.StartTime1, &f.StartTime2,
-                      &f.StartTimeChanne, &f.Save1, &f.Save2, &f.TempSave1, &f.TempSave2})
+    for (double* p : {&f.DataCnt, &f.DataCnt1, &f.DataCnt2, &f.DataCntChannel, &f.StartTime, &f.StartTime1,
+                      &f.StartTime2, &f.StartTimeChanne, &f.Save1, &f.Save2, &f.TempSave1, &f.TempSave2})
         *p = v++;
     for (DblArr* a : {&f.SaveChannel, &f.SaveMulti1, &f.SaveMulti2})
         for (double& x : *a)
@@ -117,6 +117,14 @@ QStringList slots1to4(const char* name)
 {
     QStringList l;
     for (int i = 1; i <= 4; ++i)
+        l << QString("%1[%2]").arg(name).arg(i);
+    return l;
+}
+
+QStringList slots0to4(const char* name)
+{
+    QStringList l;
+    for (int i = 0; i <= 4; ++i)
         l << QString("%1[%2]").arg(name).arg(i);
     return l;
 }
@@ -199,9 +207,10 @@ private slots:
         // The dialog's start values differ from the defaults: every display switch flipped once
         // and started its chart afresh; the sensor-2 values and temporaries are not its business.
         const QMap<QString, double> after = bookkeeping(f);
-        QStringList zeroed{"DataCnt", "DataCnt1", "DataCnt2", "StartTime", "StartTime1", "StartTime2",
-                           "StartTimeChanne", "Save1"};
-        zeroed << slots1to4("SaveChannel") << slots1to4("SaveMulti1") << slots1to4("SaveMulti2");
+        // A cleared chart's traces all start again from 0, and the all-channels chart counts on its own.
+        QStringList zeroed{"DataCnt", "DataCnt1", "DataCnt2", "DataCntChannel", "StartTime", "StartTime1",
+                           "StartTime2", "StartTimeChanne", "Save1", "Save2", "TempSave1", "TempSave2"};
+        zeroed << slots0to4("SaveChannel") << slots0to4("SaveMulti1") << slots0to4("SaveMulti2");
         for (auto it = after.begin(); it != after.end(); ++it)
             QVERIFY2(zeroed.contains(it.key()) == (it.value() == 0), qPrintable(it.key()));
 
@@ -328,13 +337,14 @@ private slots:
     {
         QTest::addColumn<int>("chart");
         QTest::addColumn<QStringList>("zeroed");
-        QTest::newRow("sum") << int(TSetupForm::SumChart) << QStringList{"DataCnt", "StartTime", "Save1"};
+        QTest::newRow("sum") << int(TSetupForm::SumChart)
+                             << QStringList{"DataCnt", "StartTime", "Save1", "Save2", "TempSave1", "TempSave2"};
         QTest::newRow("all channels") << int(TSetupForm::ChannelChart)
-                                      << (QStringList{"DataCnt1", "StartTimeChanne"} + slots1to4("SaveChannel"));
+                                      << (QStringList{"DataCntChannel", "StartTimeChanne"} + slots0to4("SaveChannel"));
         QTest::newRow("CH1") << int(TSetupForm::Multi1Chart)
-                             << (QStringList{"DataCnt1", "StartTime1"} + slots1to4("SaveMulti1"));
+                             << (QStringList{"DataCnt1", "StartTime1"} + slots0to4("SaveMulti1"));
         QTest::newRow("CH2") << int(TSetupForm::Multi2Chart)
-                             << (QStringList{"DataCnt2", "StartTime2"} + slots1to4("SaveMulti2"));
+                             << (QStringList{"DataCnt2", "StartTime2"} + slots0to4("SaveMulti2"));
     }
     void displayModeSwitchStartsItsChartAfresh()
     {

@@ -1,0 +1,122 @@
+// The four charts on the main window: their models and widgets, the options the drawing
+// reads from the settings dialog at every sample, and the chart effects of the answers.
+#include "mainform.h"
+
+#include "display/rchart_view.h"
+#include "display/toggleswitch.h"
+#include "settings/setupform.h"
+#include "settings/setupwidgets.h"
+
+#include <QCheckBox>
+#include <QLayout>
+
+namespace kvr {
+
+void TMainForm::buildCharts()
+{
+    SetupCharts(Charts);
+    auto place = [](QWidget* box, RChartModel& model) {
+        auto* chart = new RChart(model, box);
+        box->layout()->addWidget(chart);
+        return chart;
+    };
+    RChart1 = place(RChart1Box, Charts.RChart1);
+    MultiChart1 = place(MultiChart1Box, Charts.MultiChart1);
+    MultiChart2 = place(MultiChart2Box, Charts.MultiChart2);
+    ChannelRChart = place(ChannelRChartBox, Charts.ChannelRChart);
+}
+
+RChartModel& TMainForm::ChartModel(int chart)
+{
+    switch (chart) {
+    case TSetupForm::ChannelChart: return Charts.ChannelRChart;
+    case TSetupForm::Multi1Chart: return Charts.MultiChart1;
+    case TSetupForm::Multi2Chart: return Charts.MultiChart2;
+    default: return Charts.RChart1;
+    }
+}
+
+ChartOptions TMainForm::CurrentChartOptions() const
+{
+    ChartOptions o;
+    const TSetupForm& f = *SetupForm;
+    o.DisplayModeSwitch = f.DisplayModeSwitch->isOn();
+    o.DisplayTimeNumIO = f.DisplayTimeNumIO->value();
+    o.CH1_AutoRangeSwitch = f.CH1_AutoRangeSwitch->isOn();
+    o.CH1_minRangeIO = f.CH1_minRangeIO->value();
+    o.CH1_maxRangeIO = f.CH1_maxRangeIO->value();
+    o.CH2_AutoRangeSwitch = f.CH2_AutoRangeSwitch->isOn();
+    o.CH2_minRangeIO = f.CH2_minRangeIO->value();
+    o.CH2_maxRangeIO = f.CH2_maxRangeIO->value();
+    o.AddChannels = f.AddChannels->isChecked();
+    o.AddChannelsEnabled = f.AddChannels->isEnabled();
+    o.Channel_DisplayModeSwitch = f.Channel_DisplayModeSwitch->isOn();
+    o.Channel_DisplayTimeNumIO = f.Channel_DisplayTimeNumIO->value();
+    o.Channel_AutoRangeSwitch = f.Channel_AutoRangeSwitch->isOn();
+    o.Channel_minRangeIO = f.Channel_minRangeIO->value();
+    o.Channel_maxRangeIO = f.Channel_maxRangeIO->value();
+    o.G1_DisplayModeSwitch = f.G1_DisplayModeSwitch->isOn();
+    o.G1_DisplayTimeNumIO = f.G1_DisplayTimeNumIO->value();
+    o.G1_AutoRangeSwitch = f.G1_AutoRangeSwitch->isOn();
+    o.G1_minRangeIO = f.G1_minRangeIO->value();
+    o.G1_maxRangeIO = f.G1_maxRangeIO->value();
+    o.G2_DisplayModeSwitch = f.G2_DisplayModeSwitch->isOn();
+    o.G2_DisplayTimeNumIO = f.G2_DisplayTimeNumIO->value();
+    o.G2_AutoRangeSwitch = f.G2_AutoRangeSwitch->isOn();
+    o.G2_minRangeIO = f.G2_minRangeIO->value();
+    o.G2_maxRangeIO = f.G2_maxRangeIO->value();
+    for (int i = 1; i <= 4; ++i) {
+        o.Multi1_CheckBox[i] = f.Multi1_CheckBox[i]->isChecked();
+        o.Multi2_CheckBox[i] = f.Multi2_CheckBox[i]->isChecked();
+        o.Multi1_Color[i] = f.Multi1_Color[i]->colorValue();
+        o.Multi2_Color[i] = f.Multi2_Color[i]->colorValue();
+    }
+    return o;
+}
+
+void TMainForm::ShowChartLayers()
+{
+    // The charts come up with all their layers shown; nothing to switch on here.
+}
+
+void TMainForm::SetFirstChartWindows()
+{
+    SetInitialWindows(Charts, CurrentChartOptions(), Now());
+}
+
+void TMainForm::ClearChart(int chart)
+{
+    ChartModel(chart).ClearGraf();
+}
+
+void TMainForm::SetChartMouseModes(bool zoom)
+{
+    for (RChart* c : {RChart1, MultiChart1, MultiChart2, ChannelRChart})
+        c->setMouseAction(zoom ? maZoomWindPos : maNone);
+}
+
+// ---------------------------------------------------------------- chart effects of the answers
+
+void TMainForm::SetSumAxisVisible(int sensor, bool visible)
+{
+    Charts.RChart1.SetScaleVisible(sensor == 1 ? ScaleId::Scale1Y : ScaleId::Scale2Y, visible);
+}
+
+void TMainForm::SetSumAxisCaption(int sensor, const QString& caption)
+{
+    Charts.RChart1.SetScaleCaption(sensor == 1 ? ScaleId::Scale1Y : ScaleId::Scale2Y, caption);
+}
+
+void TMainForm::SetSumAxis2Pos(int pos)
+{
+    Charts.RChart1.SetScalePos(ScaleId::Scale2Y, pos);
+}
+
+void TMainForm::ShowChannelChartAxis(int sensor, const QString& caption)
+{
+    RChartModel& m = sensor == 1 ? Charts.MultiChart1 : Charts.MultiChart2;
+    m.SetScaleCaption(ScaleId::Scale1Y, caption);
+    m.SetScaleVisible(ScaleId::Scale1Y, true);
+}
+
+} // namespace kvr
