@@ -113,14 +113,6 @@ void fillBookkeeping(TMainForm& f)
             x = v++;
 }
 
-QStringList slots1to4(const char* name)
-{
-    QStringList l;
-    for (int i = 1; i <= 4; ++i)
-        l << QString("%1[%2]").arg(name).arg(i);
-    return l;
-}
-
 QStringList slots0to4(const char* name)
 {
     QStringList l;
