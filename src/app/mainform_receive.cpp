@@ -165,7 +165,5 @@ void TMainForm::SetSumAxisVisible(int, bool) {}
 void TMainForm::SetSumAxisCaption(int, const QString&) {}
 void TMainForm::SetSumAxis2Pos(int) {}
 void TMainForm::ShowChannelChartAxis(int, const QString&) {}
-void TMainForm::HandleRecordingHeader(const QString&) {}
-void TMainForm::HandleDataLine(const QString&) {}
 
 } // namespace kvr
