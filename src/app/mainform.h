@@ -6,7 +6,9 @@
 #include "core/runtime.h"
 #include "core/texttable.h"
 #include "device/answerparser.h"
+#include "device/recording.h"
 #include "display/livecharts.h"
+#include "files/datafile_writer.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -43,6 +45,7 @@ class ReportListView;
 class RChart;
 class Inspector;
 class LiveGrid;
+class SaveDialogs;
 using LiveGridWidget = LiveGrid;
 
 // A side-menu entry: an action whose image, caption and handler are set at run time.
@@ -233,6 +236,23 @@ public:
     // The data-directory edit's handlers.
     void JvDirectoryEdit1AfterDialog(const QString& name, bool accepted);
     void JvDirectoryEdit1Exit();
+    // ---- recording
+    // The recording's road from the device to the tables and on to a data file; the library
+    // decides, these members show it on the window and keep the chart bookkeeping.
+    RecordingFlags CurrentRecordingFlags() const;
+    void StoreRecordingFlags(const RecordingFlags& flags);
+    RecordingTables CurrentRecordingTables();
+    // The settings dialog's colour boxes and AddChannels, as the header reads them.
+    HeaderOptions RecordingHeaderOptions() const;
+    DataFileSource RecordingSource() const;
+    void KVR_CSV_SaveClick();
+    // The questions of Save and Save As; null: the program's own dialogs.
+    SaveDialogs* SaveQuestions = nullptr;
+    // Hooks for the charts and the settings dialog.
+    void ApplyHeaderScales(const HeaderResult& r);
+    void SetAddChannelsEnabled(bool enabled);
+    void FirstSampleCharts();
+    void UpdateLiveCharts();
 
     void PowerActionExecute();
     void TransferActionExecute();

@@ -95,6 +95,58 @@ void TMainForm::SetChartMouseModes(bool zoom)
         c->setMouseAction(zoom ? maZoomWindPos : maNone);
 }
 
+// ---------------------------------------------------------------- recording
+
+HeaderOptions TMainForm::RecordingHeaderOptions() const
+{
+    HeaderOptions o;
+    for (int i = 1; i <= 4; ++i) {
+        o.Multi1Color[i] = SetupForm->Multi1_Color[i]->colorValue();
+        o.Multi2Color[i] = SetupForm->Multi2_Color[i]->colorValue();
+    }
+    o.AddChannelsChecked = SetupForm->AddChannels->isChecked();
+    return o;
+}
+
+void TMainForm::SetAddChannelsEnabled(bool enabled)
+{
+    SetupForm->AddChannels->setEnabled(enabled);
+}
+
+static void applyScales(RChartModel& m, const ChartScales& s)
+{
+    static const ScaleId y[] = {ScaleId::Scale1Y, ScaleId::Scale2Y, ScaleId::Scale3Y, ScaleId::Scale4Y};
+    m.SetMarginLeft(s.MarginLeft);
+    for (int k = 0; k < 4; ++k) {
+        m.SetScaleColor(y[k], s.Color[k]);
+        m.SetScaleCaption(y[k], s.Caption[k]);
+        m.SetScaleVisible(y[k], s.Visible[k]);
+    }
+}
+
+void TMainForm::ApplyHeaderScales(const HeaderResult& r)
+{
+    RChartModel& sum = Charts.RChart1;
+    sum.SetScaleVisible(ScaleId::Scale1Y, r.SumScale1Visible);
+    sum.SetScaleVisible(ScaleId::Scale2Y, r.SumScale2Visible);
+    sum.SetScaleCaption(ScaleId::Scale1Y, r.SumScale1Caption);
+    sum.SetScaleCaption(ScaleId::Scale2Y, r.SumScale2Caption);
+    if (r.SumScale2Pos) sum.SetScalePos(ScaleId::Scale2Y, *r.SumScale2Pos);
+    applyScales(Charts.MultiChart1, r.MultiChart1);
+    applyScales(Charts.MultiChart2, r.MultiChart2);
+    if (r.ChannelChart) applyScales(Charts.ChannelRChart, *r.ChannelChart);
+}
+
+void TMainForm::FirstSampleCharts()
+{
+    FirstSampleWindows(Charts, *this, CurrentChartOptions());
+}
+
+void TMainForm::UpdateLiveCharts()
+{
+    kvr::UpdateLiveCharts(Charts, *this, KVR, CurrentChartOptions());
+}
+
 // ---------------------------------------------------------------- chart effects of the answers
 
 void TMainForm::SetSumAxisVisible(int sensor, bool visible)

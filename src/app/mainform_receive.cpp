@@ -175,7 +175,5 @@ void TMainForm::ShowSetupChannels(int sensor, int count)
 
 // ---------------------------------------------------------------- hooks filled by other parts
 
-void TMainForm::HandleRecordingHeader(const QString&) {}
-void TMainForm::HandleDataLine(const QString&) {}
 
 } // namespace kvr

@@ -25,8 +25,23 @@ void ReportListView::ScrollToLastRow()
     QTimer::singleShot(0, this, [this] {
         m_scrollPending = false;
         clearSelection();
+        // A view on a tab in the background is brought to its last row when it is shown:
+        // scrolling a view that is not shown costs time in proportion to its rows.
+        if (!isVisible()) {
+            m_scrollOnShow = true;
+            return;
+        }
         if (m_table->RowCount() > 0) scrollToBottom();
     });
+}
+
+void ReportListView::showEvent(QShowEvent* e)
+{
+    QTableView::showEvent(e);
+    if (m_scrollOnShow) {
+        m_scrollOnShow = false;
+        if (m_table->RowCount() > 0) scrollToBottom();
+    }
 }
 
 void ReportListView::SetColumnWidths(int width)

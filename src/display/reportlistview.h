@@ -14,9 +14,12 @@ public:
     TextTable* table() const { return m_table; }
     void ScrollToLastRow();
     void SetColumnWidths(int width);
+protected:
+    void showEvent(QShowEvent* e) override;
 private:
     TextTable* m_table;
     bool m_scrollPending = false;
+    bool m_scrollOnShow = false;
 };
 
 } // namespace kvr

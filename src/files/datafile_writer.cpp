@@ -210,7 +210,9 @@ bool SaveFile(const QString& Dateiname, const DataFileSource& src, QString* erro
         if (error) *error = file.errorString();
         return false;
     }
-    if (!WriteDataFile(file, Dateiname, src)) {
+    // The last buffered part goes out only on flush; a failure there (a full disk, a size
+    // limit) is not seen by commit(), which would put the cut-off file in place of the old one.
+    if (!WriteDataFile(file, Dateiname, src) || !file.flush()) {
         if (error) *error = file.errorString();
         file.cancelWriting();
         return false;

@@ -147,12 +147,19 @@ private slots:
     void failedSaveKeepsTheOldFileAndTheName_data()
     {
         QTest::addColumn<bool>("viaSaveAs");
-        QTest::newRow("save") << false;
-        QTest::newRow("save as") << true;
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("limit");
+        QTest::newRow("save") << false << 5000 << 16 * 1024;
+        QTest::newRow("save as") << true << 5000 << 16 * 1024;
+        // A short file fails only where its last buffered part is written out.
+        QTest::newRow("save, short file") << false << 3 << 256;
+        QTest::newRow("save as, short file") << true << 3 << 256;
     }
     void failedSaveKeepsTheOldFileAndTheName()
     {
         QFETCH(bool, viaSaveAs);
+        QFETCH(int, rows);
+        QFETCH(int, limit);
         const QString previous = dir.filePath("previous.csv");
         const QString target = dir.filePath("big.csv");
         writeFile(target, "the old recording");
@@ -160,7 +167,7 @@ private slots:
 
         TextTable big;
         big.SetColCount(8);
-        for (int r = 0; r < 5000; ++r)
+        for (int r = 0; r < rows; ++r)
             big.AddRow({"14.12.2026", "10:00:00", "123,456", "7,5", "1", "2", "20,5", "21"});
         const DataFileSource src{kvr, big, M1, M2, "1s"};
 
@@ -169,7 +176,7 @@ private slots:
         d.overwrite = {true};
         SaveOutcome out;
         {
-            FileSizeLimit limit(16 * 1024);
+            const FileSizeLimit sizeLimit{rlim_t(limit)};
             out = viaSaveAs ? SaveAs(nullptr, src, d) : Save(nullptr, src, d);
         }
         QVERIFY(!out.Saved);

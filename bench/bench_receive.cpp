@@ -1,0 +1,137 @@
+// Feeds 100,000 data lines of two four-channel heads through the main window's receive
+// handler, offscreen, with the window shown on its table tab so the table views scroll and
+// paint as they would. Prints the cost per line early and late in the recording and the
+// memory per table row. The per-line work must not grow with the rows already recorded.
+#include "app/mainform.h"
+#include "core/runtime.h"
+#include "display/toggleswitch.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+#include <vector>
+
+using namespace kvr;
+
+namespace {
+
+// The header as the device sends it for two four-channel heads.
+QString headerLine()
+{
+    QString h;
+    for (int s = 1; s <= 2; ++s) {
+        h += QStringLiteral("Sensor %1;").arg(s);
+        for (int i = 1; i <= 4; ++i)
+            h += QStringLiteral("Messwert C%1%2 [W/m2];Offset;Dosis [J/m2];Min;Max;").arg(s).arg(i);
+        h += QStringLiteral("Summe [W/m2];Offset;Dosis [J/m2];Min;Max;Temp [\u00B0C];");
+    }
+    return h;
+}
+
+QString dataLine(int n)
+{
+    QString line;
+    auto num = [](double v) { return QString::asprintf("%.1f;", v); };
+    for (int s = 1; s <= 2; ++s) {
+        line += QStringLiteral("Sens%1;").arg(s);
+        double head = 0;
+        for (int i = 1; i <= 4; ++i) {
+            const double v = s * 100 + i * 10 + n * 0.5;
+            head += v;
+            line += num(v) + num(0) + num((n + 1) * (s + 0.1 * i)) + num(s * 100 + i * 10) + num(v);
+        }
+        line += num(head) + num(0) + num(n + 1) + num(0) + num(head) + num(20 + s + (n % 10) * 0.1);
+    }
+    return line + QStringLiteral("\r\n");
+}
+
+long residentBytes()
+{
+    QFile f(QStringLiteral("/proc/self/statm"));
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    const QList<QByteArray> v = f.readAll().split(' ');
+    return v.size() > 1 ? v[1].toLong() * sysconf(_SC_PAGESIZE) : 0;
+}
+
+double median(std::vector<double> v)
+{
+    std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+    return v[v.size() / 2] / 1000;
+}
+
+double mean(const std::vector<double>& v)
+{
+    double s = 0;
+    for (double x : v) s += x;
+    return s / v.size() / 1000;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir cfg;
+    qputenv("ALLUSERSPROFILE", cfg.path().toLocal8Bit());
+    QApplication app(argc, argv);
+    // bench_receive [lines] [hidden]: a shorter run for a quick look (at least 3000 lines);
+    // "hidden" leaves the window unshown, which times the receive path without painting.
+    const int kLines = argc > 1 ? std::max(3000, atoi(argv[1])) : 100000;
+    const bool shown = !(argc > 2 && QByteArray(argv[2]) == "hidden");
+
+    TMainForm f;
+    f.resize(1280, 800);
+    if (shown) f.show();
+    f.PageControl1->setCurrentWidget(f.Table);
+    for (Sensor* s : {&f.KVR.Sensor1, &f.KVR.Sensor2}) {
+        s->connected = s->ShowSum = true;
+        s->NumberOfChannels = 4;
+    }
+    f.CH1_Dose->blockSignals(true);
+    f.CH1_Dose->setOn(true);
+    f.Parser.Receive(headerLine() + QStringLiteral("\r\n"));
+    if (!f.ReadData) { std::fprintf(stderr, "header not taken\n"); return 1; }
+    QApplication::processEvents();
+
+    // Lines are made up front so only the receive path is timed.
+    QStringList lines;
+    lines.reserve(kLines);
+    for (int n = 0; n < kLines; ++n) lines.append(dataLine(n));
+
+    const long rssBefore = residentBytes();
+    // One line per pass of the event loop, as the port delivers them at the device's pace;
+    // the pass is timed too, since the views scroll and paint there. The median shrugs off
+    // the odd line that lost the CPU to another process.
+    std::vector<double> early, late;
+    QElapsedTimer t;
+    for (int n = 0; n < kLines; ++n) {
+        const bool timed = (n >= 1000 && n < 2000) || n >= kLines - 1000;
+        if (timed) t.start();
+        f.Parser.Receive(lines[n]);
+        QApplication::processEvents();
+        if (timed) (n < 2000 ? early : late).push_back(double(t.nsecsElapsed()));
+    }
+    const long rssAfter = residentBytes();
+
+    const double rows = f.RL->RowCount();
+    if (rows != kLines) { std::fprintf(stderr, "%g rows for %d lines\n", rows, kLines); return 1; }
+    std::printf("lines                       %d, window %s\n", kLines, shown ? "shown" : "hidden");
+    std::printf("per line, lines 1001-2000   mean %.1f us, median %.1f us\n", mean(early), median(early));
+    std::printf("per line, last 1000         mean %.1f us, median %.1f us\n", mean(late), median(late));
+    std::printf("ratio last / early          mean %.2f, median %.2f\n", mean(late) / mean(early),
+                median(late) / median(early));
+    std::printf("memory per row, sum table   %.1f bytes\n", f.RL->MemoryBytes() / rows);
+    std::printf("memory per row, CH1 table   %.1f bytes\n", f.MultiRL1->MemoryBytes() / rows);
+    std::printf("memory per row, CH2 table   %.1f bytes\n", f.MultiRL2->MemoryBytes() / rows);
+    std::printf("memory per row, all three   %.1f bytes\n",
+                (f.RL->MemoryBytes() + f.MultiRL1->MemoryBytes() + f.MultiRL2->MemoryBytes()) / rows);
+    std::printf("process growth per row      %.1f bytes (resident, console log included)\n",
+                (rssAfter - rssBefore) / rows);
+    return 0;
+}

@@ -1,0 +1,363 @@
+// A recording from the simulated device through the real main window into a data file: the
+// header and data lines reach the tables and the displays, and Save writes a file whose every
+// line can be worked out from the simulator's value formulas.
+#include <QtTest>
+#include <QComboBox>
+#include <QJsonArray>
+#include <QLCDNumber>
+#include <QRegularExpression>
+#include <QTabWidget>
+
+#include "../e2e/simulator.h"
+#include "app/mainform.h"
+#include "core/messages.h"
+#include "device/comport.h"
+#include "device/portlist.h"
+#include "display/livegrid.h"
+#include "display/toggleswitch.h"
+#include "files/datafile_save.h"
+
+#include <csignal>
+#include <sys/resource.h>
+
+using namespace kvr;
+
+namespace {
+
+class ScriptedDialogs : public SaveDialogs {
+public:
+    QStringList names;   // answers of the file dialog in turn; none left cancels
+    int asked = 0, questions = 0;
+    QStringList errors;
+
+    QString AskFileName(QWidget*) override { return asked < names.size() ? names[asked++] : (++asked, QString()); }
+    bool ConfirmOverwrite(QWidget*, const QString&) override { ++questions; return true; }
+    void ShowSaveError(QWidget*, const QString& reason) override { errors << reason; }
+};
+
+// Every file this process writes stays under a size limit while it lives.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit l = m_old;
+        l.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &l);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+private:
+    rlimit m_old{};
+    void (*m_oldHandler)(int) = nullptr;
+};
+
+QByteArray contents(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+// One head of a scenario, with the simulator's defaults filled in.
+struct Head {
+    int s = 1;
+    bool present = true;
+    QString name, serial, calib, typeNumber, wave, range, unit, doseUnit;
+    double base = 0, step = 0.5;
+    int decimals = 1;
+    struct Channel { QString type, wave, range; };
+    QList<Channel> channels;
+    int count() const { return int(channels.size()); }
+};
+
+Head headOf(const QJsonObject& scenario, int s)
+{
+    const QJsonObject o = scenario["sensors"].toArray().at(s - 1).toObject();
+    Head h;
+    h.s = s;
+    h.present = o["present"].toBool(true);
+    h.name = o["name"].toString(s == 1 ? "UVAB" : "UVC");
+    h.serial = o["serial"].toString(QString("S%1-10%2").arg(s).arg(40 + s));
+    h.calib = o["calibration_date"].toString("01.02.2024");
+    h.typeNumber = o["type_number"].toString(QString("UV-%1").arg(s));
+    h.wave = o["wavelength_range"].toString("280 - 400 nm");
+    h.range = o["measuring_range"].toString("0 - 2000 W/m2");
+    const int unit = o["unit"].toInt(0);
+    const QJsonArray units = o.contains("units") ? o["units"].toArray()
+                                                 : QJsonArray{"W/m2", QStringLiteral("\u00B5W/cm2"), "mW/cm2"};
+    const QJsonArray doses = o.contains("dose_units") ? o["dose_units"].toArray()
+                                                      : QJsonArray{"J/m2", QStringLiteral("\u00B5J/cm2"), "mJ/cm2"};
+    h.unit = units.at(unit).toString();
+    h.doseUnit = doses.at(unit).toString();
+    h.base = o.contains("base") ? o["base"].toDouble() : 100.0 * s;
+    h.step = o["step"].toDouble(0.5);
+    h.decimals = o["decimals"].toInt(1);
+    const QStringList defaultTypes{"UVA", "UVB", "UVC", "VIS"};
+    const QJsonValue ch = o["channels"];
+    const int n = ch.isArray() ? int(ch.toArray().size()) : ch.toInt(1);
+    for (int k = 1; k <= n; ++k) {
+        const QJsonObject c = ch.isArray() ? ch.toArray().at(k - 1).toObject() : QJsonObject();
+        h.channels.append({c["type"].toString(defaultTypes[k - 1]), c["wavelength_range"].toString(h.wave),
+                           c["measuring_range"].toString(h.range)});
+    }
+    return h;
+}
+
+// The device's number text as the tables hold it: its decimals, ',' for '.'.
+QString cell(double v, int decimals)
+{
+    return QString::asprintf("%.*f", decimals, v).replace('.', ',');
+}
+
+// Values of head h at sample n (0 = the first sample after Start), the simulator's formulas.
+double channelValue(const Head& h, int k, int n) { return h.base + 10 * k + h.step * n; }
+double headValue(const Head& h, int n)
+{
+    if (h.count() == 1) return h.base + h.step * n;
+    double sum = 0;
+    for (int k = 1; k <= h.count(); ++k) sum += channelValue(h, k, n);
+    return sum;
+}
+// Dose recording on since before Start: the dose counter is n + 1 at sample n.
+double dose(const Head& h, int k, int n, bool doseOn) { return doseOn ? (n + 1) * (h.s + 0.1 * k) : 0.0; }
+// The temperature cell is the number formatted anew: no trailing zero decimals.
+QString temperature(const Head& h, int n)
+{
+    QString t = cell(20 + h.s + 0.1 * (n % 10), h.decimals);
+    if (t.contains(',')) {
+        while (t.endsWith('0')) t.chop(1);
+        if (t.endsWith(',')) t.chop(1);
+    }
+    return t;
+}
+
+QStringList sensorBlock(const Head& h)
+{
+    QStringList l{"", QString("[CH%1 Info]").arg(h.s),
+                  QString("Sensor type;%1fach, %2, KVR-Digital Sensor").arg(h.count()).arg(h.name),
+                  "Type;" + h.typeNumber, "Serial number;" + h.serial, "Calibration date;" + h.calib,
+                  // The ranges are kept as the device sent them, blank after the key included.
+                  "Wavelength range; " + h.wave, "Measuring range; " + h.range};
+    if (h.count() > 1) {
+        l << QString("Number of Channels; %1").arg(h.count());
+        for (int k = 1; k <= h.count(); ++k)
+            l << QString("-Channel %1-;%2").arg(k).arg(h.channels[k - 1].type)
+              << "Wavelength range; " + h.channels[k - 1].wave << "Measuring range; " + h.channels[k - 1].range;
+    }
+    return l;
+}
+
+QString titles(const Head& h, const QString& prefix, const QString& unit)
+{
+    QString t;
+    if (h.count() > 1)
+        for (const Head::Channel& c : h.channels)
+            t += prefix + QString("CH%1: ").arg(h.s) + c.type + " [" + unit + "];";
+    return t + prefix + QString("CH%1: ").arg(h.s) + h.name + " [" + unit + "];";
+}
+
+QString values(const Head& h, int n, bool doses, bool doseOn)
+{
+    QString t;
+    if (h.count() > 1)
+        for (int k = 1; k <= h.count(); ++k)
+            t += cell(doses ? dose(h, k, n, doseOn) : channelValue(h, k, n), h.decimals) + ';';
+    // The head's dose cell is filled only while the window's dose switch is on.
+    if (doses) return t + (doseOn ? cell(dose(h, 0, n, true), h.decimals) : QString()) + ';';
+    return t + cell(headValue(h, n), h.decimals) + ';';
+}
+
+} // namespace
+
+class TestE2eRecording : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_cfg, m_out;
+    QStringList m_messages;
+
+    QJsonObject scenarioFile(const QString& file)
+    {
+        QFile f(QStringLiteral(KVR_SIM).section('/', 0, -2) + "/scenarios/" + file);
+        f.open(QIODevice::ReadOnly);
+        return QJsonDocument::fromJson(f.readAll()).object();
+    }
+
+    // Powers the device on, switches sensor 1's dose recording on, records `rows` samples
+    // and stops, the way a person does it from the window.
+    void record(TMainForm& f, Simulator& sim, int rows)
+    {
+        PortName = sim.path();
+        f.ConnectDevice(TMainForm::ConnectVariant::PowerOn);
+        QVERIFY(f.comPort->Connected());
+        QVERIFY(f.KVR.Sensor1.connected);
+        f.CH1_Dose->setOn(true);
+        f.TransferActionExecute();
+        QTRY_VERIFY_WITH_TIMEOUT(f.RL->RowCount() >= rows, 10000);
+        f.TransferActionExecute();
+        QVERIFY(!f.ReadData);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        qputenv("ALLUSERSPROFILE", m_cfg.path().toLocal8Bit());
+        SetMessageHandler([this](MsgKind, const QString& t) { m_messages << t; return true; });
+    }
+    void init()
+    {
+        m_messages.clear();
+        SetPortListSource(nullptr);
+        SetAbortWaits(false);
+        CurrentFileName.clear();
+    }
+
+    void recordAndSave_data()
+    {
+        QTest::addColumn<QString>("scenario");
+        QTest::newRow("two plus one") << "default.json";
+        QTest::newRow("four plus four") << "four-four.json";
+        QTest::newRow("four plus one") << "four-one.json";
+    }
+    void recordAndSave()
+    {
+        QFETCH(QString, scenario);
+        const QJsonObject sc = scenarioFile(scenario);
+        const Head h1 = headOf(sc, 1), h2 = headOf(sc, 2);
+        Simulator sim(QJsonObject{{"rate_ms", 100}}, scenario);
+        TMainForm f;
+        // Left over from an earlier series: the new header must start every chart line afresh.
+        f.Save1 = f.Save2 = f.TempSave1 = f.TempSave2 = 7;
+        f.SaveMulti1[1] = f.SaveMulti2[2] = f.SaveChannel[3] = 7;
+        f.ZeitDisplay->hide();
+        record(f, sim, 4);
+        if (QTest::currentTestFailed()) return;
+
+        QVERIFY(!f.ZeitDisplay->isHidden());
+        // The charts drew the samples from the new series' values, not from the leftovers.
+        for (double v : {f.Save1, f.Save2, f.TempSave1, f.TempSave2, f.SaveMulti1[1], f.SaveMulti2[2], f.SaveChannel[3]})
+            QVERIFY(v != 7);
+        QVERIFY(f.StartTime > 0);
+        QCOMPARE(f.StartTime1, f.StartTime);
+        QVERIFY(f.OldDateTime >= f.StartTime);
+        const int rows = f.RL->RowCount();
+        QCOMPARE(f.MultiRL1->RowCount(), rows);
+        QCOMPARE(f.MultiRL2->RowCount(), rows);
+        QCOMPARE(f.PageControl1->isTabVisible(f.PageControl1->indexOf(f.Multi1)), h1.count() > 1);
+        QCOMPARE(f.PageControl1->isTabVisible(f.PageControl1->indexOf(f.MultiTable2)), h2.count() > 1);
+        const int last = rows - 1;
+        QCOMPARE(f.LiveGrid->Cell(0, 1), h1.name);
+        QCOMPARE(f.LiveGrid->Cell(1, 1), cell(headValue(h1, last), h1.decimals) + ' ' + h1.unit);
+        QCOMPARE(f.LiveGrid->Cell(2, 1), cell(dose(h1, 0, last, true), h1.decimals) + ' ' + h1.doseUnit);
+        QCOMPARE(f.KVR.Sensor1.Wert[0], headValue(h1, last));
+
+        ScriptedDialogs dialogs;
+        const QString path = m_out.filePath(QFileInfo(scenario).baseName() + ".csv");
+        dialogs.names = {path};
+        f.SaveQuestions = &dialogs;
+        f.Save_KVRClick();
+        QCOMPARE(dialogs.asked, 1);
+        QVERIFY(dialogs.errors.isEmpty());
+        QCOMPARE(CurrentFileName, path);
+        QCOMPARE(f.windowTitle(), "Software KVR - " + QFileInfo(path).fileName());
+
+        const QByteArray bytes = contents(path);
+        QVERIFY(bytes.endsWith("\r\n"));
+        QCOMPARE(bytes.count('\n'), bytes.count("\r\n"));
+        QVERIFY(bytes.contains("Temp. CH1 [\xB0" "C]"));
+        QStringList lines = QString::fromLatin1(bytes).split("\r\n");
+        lines.removeLast();
+
+        QStringList want{"KVR data file", DataFileHost(f.KVR.Typ), "", "[KVR Info]", sc["ident"].toString().section(' ', 1),
+                         "Firmware;" + sc["device"]["firmware"].toString(),
+                         "Serial N.;" + sc["device"]["serial"].toString(),
+                         "Type;" + sc["device"]["type"].toString(),
+                         "Manu.Date;" + sc["device"]["manu_date"].toString(), "",
+                         "[Measurement information]", "Measurement mode;Timing;", "time interval;1 s",
+                         "Averaging;1s", "File name;" + path, "Decimal separator;, [comma]"};
+        want << sensorBlock(h1) << sensorBlock(h2);
+        const QRegularExpression date(R"(^\d\d\.\d\d\.\d{4}$)"), time(R"(^\d\d:\d\d:\d\d$)");
+        for (int r = 1; r <= rows; ++r) {
+            QVERIFY2(date.match(f.RL->Cell(1, r)).hasMatch(), qPrintable(f.RL->Cell(1, r)));
+            QVERIFY2(time.match(f.RL->Cell(2, r)).hasMatch(), qPrintable(f.RL->Cell(2, r)));
+        }
+        want << "" << ""
+             << "***File open***;" + f.RL->Cell(1, 1) + ';' + f.RL->Cell(2, 1)
+             << QString(33, '*') + "Measurements " + QString(33, '*')
+             << ";Date [DD.MM.YYYY]; Time [HH:MM:SS];" + titles(h1, "", h1.unit) + titles(h2, "", h2.unit)
+                    + titles(h1, "Dose ", h1.doseUnit) + titles(h2, "Dose ", h2.doseUnit)
+                    + QStringLiteral("Temp. CH1 [\u00B0C];Temp. CH2 [\u00B0C]");
+        for (int r = 1; r <= rows; ++r) {
+            const int n = r - 1;
+            want << ';' + f.RL->Cell(1, r) + ';' + f.RL->Cell(2, r) + ';' + values(h1, n, false, true)
+                        + values(h2, n, false, false) + values(h1, n, true, true) + values(h2, n, true, false)
+                        + temperature(h1, n) + ';' + temperature(h2, n);
+        }
+        want << "" << "***File closed***;" + f.RL->Cell(1, rows) + ';' + f.RL->Cell(2, rows);
+
+        for (int i = 0; i < std::min(lines.size(), want.size()); ++i)
+            QCOMPARE(lines[i], want[i]);
+        QCOMPARE(lines.size(), want.size());
+        QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join('\n')));
+    }
+
+    // A save that fails leaves the file that was there, the current file name and the caption.
+    void failedSaveKeepsFileNameAndCaption()
+    {
+        Simulator sim(QJsonObject{{"rate_ms", 100}});
+        TMainForm f;
+        record(f, sim, 3);
+        if (QTest::currentTestFailed()) return;
+
+        QTemporaryDir out;
+        ScriptedDialogs dialogs;
+        const QString saved = out.filePath("kept.csv"), other = out.filePath("other.csv");
+        dialogs.names = {saved, other};
+        f.SaveQuestions = &dialogs;
+        f.KVR_CSV_SaveClick();
+        QCOMPARE(CurrentFileName, saved);
+        const QString caption = f.windowTitle();
+        QCOMPARE(caption, QString("Software KVR - kept.csv"));
+        const QByteArray before = contents(saved);
+        QVERIFY(before.size() > 1000);
+        // One more sample, so an overwrite that went through would change the file.
+        f.RL->AddRow({"01.01.2027", "00:00:00"});
+
+        {
+            FileSizeLimit limit(256);
+            f.Save_KVRClick();        // Save: over the current file, no question
+            f.KVR_CSV_SaveClick();    // Save As: to a new name
+        }
+        QCOMPARE(dialogs.errors.size(), 2);
+        QCOMPARE(contents(saved), before);
+        QVERIFY(!QFile::exists(other));
+        QCOMPARE(CurrentFileName, saved);
+        QCOMPARE(f.windowTitle(), caption);
+        // No half-written temporary file is left beside them.
+        QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"kept.csv"});
+    }
+
+    // No averaging item selected (the device never told it) still saves, with an empty value.
+    void saveWithoutAveraging()
+    {
+        Simulator sim(QJsonObject{{"rate_ms", 100}});
+        TMainForm f;
+        record(f, sim, 2);
+        if (QTest::currentTestFailed()) return;
+        f.MittelungComboBox->setCurrentIndex(-1);
+        ScriptedDialogs dialogs;
+        const QString path = m_out.filePath("noavg.csv");
+        dialogs.names = {path};
+        f.SaveQuestions = &dialogs;
+        f.Save_KVRClick();
+        QVERIFY(dialogs.errors.isEmpty());
+        const QList<QByteArray> lines = contents(path).split('\n');
+        QVERIFY(lines.contains("Averaging;\r"));
+        QCOMPARE(CurrentFileName, path);
+    }
+};
+
+QTEST_MAIN(TestE2eRecording)
+#include "test_e2e_recording.moc"
