@@ -1,0 +1,95 @@
+// A recording from the simulated device drawn live: the sum chart's traces and ranges and a
+// three-channel sensor's chart, checked against the values that reached the records and tables.
+#include <QtTest>
+
+#include "../e2e/simulator.h"
+#include "app/mainform.h"
+#include "core/messages.h"
+#include "device/comport.h"
+#include "device/portlist.h"
+#include "display/toggleswitch.h"
+#include "settings/setupform.h"
+
+using namespace kvr;
+
+class TestChartsE2E : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_cfg;
+    QStringList m_messages;
+
+    static double cell(const TextTable& t, int col, int row)
+    {
+        double v = 0;
+        TryStrToFloat(t.Cell(col, row), v, ',');
+        return v;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        qputenv("ALLUSERSPROFILE", m_cfg.path().toLocal8Bit());
+        SetMessageHandler([this](MsgKind, const QString& t) { m_messages << t; return true; });
+        SetPortListSource([] { return QStringList(); });
+    }
+
+    void liveDrawing()
+    {
+        Simulator sim(QJsonObject{{"rate_ms", 100}}, "three-one.json");
+        TMainForm f;
+        f.show();
+        f.ReadSettingsOnStart();   // no settings file: the file's defaults
+        PortName = sim.path();
+        f.ConnectDevice(TMainForm::ConnectVariant::PowerOn);
+        QVERIFY(f.KVR.Sensor1.connected);
+        QCOMPARE(f.KVR.Sensor1.NumberOfChannels, 3);
+        // Compressing mode with the settings file's fixed ranges (0 to 200 and 0 to 2000).
+        QVERIFY(!f.SetupForm->DisplayModeSwitch->isOn());
+        QVERIFY(!f.SetupForm->CH1_AutoRangeSwitch->isOn());
+        f.TransferActionExecute();
+        QTRY_VERIFY_WITH_TIMEOUT(f.RL->RowCount() >= 6, 10000);
+        f.TransferActionExecute();
+        QTest::qWait(200);
+        const int rows = f.RL->RowCount();
+        QVERIFY(m_messages.isEmpty());
+
+        // Sum chart: every sample extends each trace by a move and a line.
+        const RChartModel& sum = f.Charts.RChart1;
+        for (int layer = 1; layer <= 4; ++layer)
+            QCOMPARE(sum.ItemCount(layer), 2 * rows);
+        const ChartItem& head1 = sum.Item(1, sum.ItemCount(1) - 1);
+        const ChartItem& head2 = sum.Item(2, sum.ItemCount(2) - 1);
+        const ChartItem& temp1 = sum.Item(3, sum.ItemCount(3) - 1);
+        QVERIFY(head1.line);
+        QCOMPARE(head1.y, cell(*f.RL, 3, rows));
+        QCOMPARE(head2.y, cell(*f.RL, 4, rows));
+        QCOMPARE(temp1.y, cell(*f.RL, 7, rows));
+        QCOMPARE(head1.x, f.Zeit);
+        // Every trace of a recording starts from 0, not from a leftover of an earlier series.
+        QCOMPARE(sum.Item(1, 0).y, 0.0);
+        QCOMPARE(sum.Item(1, 1).y, cell(*f.RL, 3, 1));
+        // Time window: from the first sample, at least 20 seconds wide in compressing mode.
+        QCOMPARE(sum.RangeLow(ScaleId::Scale1X), f.StartTime);
+        QVERIFY(sum.RangeHigh(ScaleId::Scale1X) - sum.RangeLow(ScaleId::Scale1X) >= 20 / 86400.0 - 1e-9);
+        QVERIFY(sum.RangeHigh(ScaleId::Scale1X) >= f.Zeit);
+        // Fixed ranges from the settings dialog.
+        QCOMPARE(sum.RangeLow(ScaleId::Scale1Y), 0.0);
+        QCOMPARE(sum.RangeHigh(ScaleId::Scale1Y), 200.0);
+        QCOMPARE(sum.RangeHigh(ScaleId::Scale2Y), 2000.0);
+
+        // CH1 chart: one trace per channel, none for a fourth.
+        const RChartModel& ch1 = f.Charts.MultiChart1;
+        for (int k = 1; k <= 3; ++k) {
+            QCOMPARE(ch1.ItemCount(k), 2 * rows);
+            QCOMPARE(ch1.Item(k, ch1.ItemCount(k) - 1).y, cell(*f.MultiRL1, 3 * k, rows));
+            QCOMPARE(ch1.Item(k, ch1.ItemCount(k) - 1).y, f.KVR.Sensor1.Wert[k]);
+        }
+        QCOMPARE(ch1.ItemCount(4), 0);
+        QVERIFY(ch1.Scale(ScaleId::Scale3Y).Visible);
+        QVERIFY(!ch1.Scale(ScaleId::Scale4Y).Visible);
+        QCOMPARE(ch1.RangeLow(ScaleId::Scale1X), f.StartTime1);
+        QCOMPARE(ch1.RangeHigh(ScaleId::Scale1Y), 200.0);
+    }
+};
+
+QTEST_MAIN(TestChartsE2E)
+#include "test_charts_e2e.moc"
