@@ -60,7 +60,8 @@ void TMainForm::buildControls()
         f->addRow(QStringLiteral("Reset min/max"), resetMinMax);
         f->addRow(QStringLiteral("Dose recording is"), dose);
         f->addRow(QStringLiteral("Reset dose"), doseReset);
-        auto* units = new QHBoxLayout;
+        // Stacked: the setup groups beside the charts are narrow.
+        auto* units = new QVBoxLayout;
         auto* group = new QButtonGroup(w);
         u2 = new QRadioButton(QStringLiteral("mW/cm²"), w);
         u1 = new QRadioButton(QStringLiteral("µW/cm²"), w);
