@@ -25,6 +25,8 @@
 #include <QLCDNumber>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSpinBox>
@@ -337,8 +339,9 @@ QWidget* TMainForm::buildServicePage()
     USBDataMemo = new QPlainTextEdit(page);
     USBDataMemo->setReadOnly(true);
     USBDataMemo->setLineWrapMode(QPlainTextEdit::NoWrap);
-    // A day-long recording logs every sample: keep the newest lines only.
-    USBDataMemo->setMaximumBlockCount(10000);
+    // A day-long recording logs every sample: the newest lines are kept (MemoAdd).
+    // A log is never edited: an undo history would only grow with every line.
+    USBDataMemo->setUndoRedoEnabled(false);
     l->addWidget(USBDataMemo);
     return page;
 }
@@ -544,6 +547,15 @@ bool TMainForm::eventFilter(QObject* o, QEvent* e)
 void TMainForm::MemoAdd(const QString& line)
 {
     USBDataMemo->appendPlainText(line);
+    // At least the last kMemoLines lines stay. Older ones leave in batches: dropping one line
+    // per line added costs far more per sample than dropping a thousand now and then.
+    const int lines = USBDataMemo->blockCount();
+    if (lines > kMemoLines + kMemoSlack) {
+        QTextCursor c(USBDataMemo->document());
+        c.movePosition(QTextCursor::Start);
+        c.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor, lines - kMemoLines);
+        c.removeSelectedText();
+    }
     QScrollBar* sb = USBDataMemo->verticalScrollBar();
     sb->setValue(sb->maximum());
 }

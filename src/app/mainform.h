@@ -171,6 +171,7 @@ public:
     void Image1Click();
     // Appends a line to the console and keeps the newest line in view.
     void MemoAdd(const QString& line);
+    static constexpr int kMemoLines = 10000, kMemoSlack = 1000;
     void ShowChartLayers();
     void WriteSettingsOnClose();
     void setShellControlsVisible(bool on);

@@ -187,6 +187,18 @@ private slots:
         QVERIFY(sim.received().isEmpty());
     }
 
+    // The console keeps at least the newest 10,000 lines and never grows without bound.
+    void consoleKeepsNewestLines()
+    {
+        TMainForm f;
+        for (int i = 1; i <= 25000; ++i) f.MemoAdd(QString::number(i));
+        const QStringList lines = f.USBDataMemo->toPlainText().split('\n');
+        QVERIFY(lines.size() >= 10000);
+        QVERIFY(lines.size() <= 11001);
+        QCOMPARE(lines.last(), QString("25000"));
+        QCOMPARE(lines.first().toInt(), 25000 - lines.size() + 1);
+    }
+
     void entriesBlankWithoutDevice()
     {
         SetPortListSource([] { return QStringList(); });
