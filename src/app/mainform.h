@@ -212,6 +212,8 @@ public:
     void WMDEVICECHANGE(int event, int devType, const QString& name);
     void ConnectTimerTimer();
     bool ProbePort(const QString& port, bool setPortName);   // the 5-try probe of one port
+    // A probed port answered: stop any recording and take the device on, switched on.
+    void TakeAnsweringDevice(const QString& port);
     // The port that last answered: what the settings file keeps, whatever was tried since.
     QString AnsweredPortName;
     // Hooks filled by the settings, chart and inspector parts.

@@ -32,6 +32,21 @@ bool TMainForm::ProbePort(const QString& port, bool setPortName)
     return ComAnswer;
 }
 
+void TMainForm::TakeAnsweringDevice(const QString& port)
+{
+    selectPort(port);
+    PortName = port;
+    AnsweredPortName = port;
+    // The device answered: a failure of some other port during the search is history.
+    ComException = false;
+    USB_Send(QStringLiteral("Datarecording\tStop\r\n"));
+    MeasurementOpen = 0;
+    WaitAnswer();
+    PowerOn = true;
+    DeviceConnected = true;
+    ArmAction(PowerAction, 16, QStringLiteral("Power OFF"), [this] { PowerActionExecute(); });
+}
+
 void TMainForm::PostCreate()
 {
     ActivityIndicator1->Start();                                               // 1
@@ -54,16 +69,7 @@ void TMainForm::PostCreate()
     if (WaitsAborted()) return;
     TestComPort = false;                                                       // 8
     if (ComAnswer) {                                                           // 9
-        selectPort(PortName);
-        AnsweredPortName = PortName;
-        // The device answered: a failure of some other port during the search is history.
-        ComException = false;
-        USB_Send(QStringLiteral("Datarecording\tStop\r\n"));
-        MeasurementOpen = 0;
-        WaitAnswer();
-        PowerOn = true;
-        DeviceConnected = true;
-        ArmAction(PowerAction, 16, QStringLiteral("Power OFF"), [this] { PowerActionExecute(); });
+        TakeAnsweringDevice(PortName);
         ConnectDevice(ConnectVariant::StartUp);
     } else {                                                                   // 10
         DeviceConnected = false;
@@ -215,18 +221,8 @@ void TMainForm::WMDEVICECHANGE(int event, int devType, const QString& name)
             ConnectTimer.start();
         } else if (devType == 3) {
             RefreshPortList();
-            if (ProbePort(name, false)) {
-                selectPort(name);
-                PortName = name;
-                AnsweredPortName = name;
-                ComException = false;
-                USB_Send(QStringLiteral("Datarecording\tStop\r\n"));
-                MeasurementOpen = 0;
-                WaitAnswer();
-                PowerOn = true;
-                DeviceConnected = true;
-                ArmAction(PowerAction, 16, QStringLiteral("Power OFF"), [this] { PowerActionExecute(); });
-            }
+            if (ProbePort(name, false))
+                TakeAnsweringDevice(name);
             ActivityIndicator1->Stop();
         }
     }
