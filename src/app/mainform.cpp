@@ -5,6 +5,7 @@
 
 #include "core/messages.h"
 #include "device/comport.h"
+#include "device/devicewatcher.h"
 #include "display/inspector.h"
 #include "display/rchart_view.h"
 #include "display/reportlistview.h"
@@ -63,6 +64,12 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     Timer1.setInterval(25);
     Timer2.setInterval(1000);
     connect(&TransferWatchdog, &QTimer::timeout, this, [this] { Guarded([&] { TransferWatchdogTimer(); }); });
+    // Port arrivals and removals and new volumes, as the system announces them.
+    DeviceWatcher* watcher = new DeviceWatcher(this);
+    connect(watcher, &DeviceWatcher::deviceChange, this, [this](int event, int type, const QString& name) {
+        Guarded([&] { WMDEVICECHANGE(event, type, name); });
+    });
+    watcher->start();
     connect(&Timer2, &QTimer::timeout, this, [this] { Guarded([&] { Timer2Timer(); }); });
     connect(&ConnectTimer, &QTimer::timeout, this, [this] { Guarded([&] { ConnectTimerTimer(); }); });
 
