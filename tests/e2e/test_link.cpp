@@ -150,6 +150,26 @@ private slots:
         QVERIFY(m_messages.isEmpty());
     }
 
+    // Closing the window during the search ends it: the remaining ports are not probed.
+    void closeDuringSearch()
+    {
+        Simulator a(QJsonObject{{"silent", true}});
+        Simulator b(QJsonObject{{"silent", true}});
+        writeSettings("/dev/kvr-not-there");
+        SetPortListSource([p = QStringList{a.path(), b.path()}] { return p; });
+        {
+            TMainForm f;
+            f.show();
+            QTimer::singleShot(400, &f, [&f] { f.close(); });
+            f.PostCreate();
+            QVERIFY(f.FormClosing);
+        }
+        SetAbortWaits(false);
+        QTest::qWait(200);
+        QVERIFY(a.received().count("Info\\tDevice\\t") < 5);
+        QVERIFY(b.received().isEmpty());
+    }
+
     void portChosenByUser()
     {
         Simulator sim;
