@@ -200,6 +200,22 @@ void nameSensor(TextTable& RL, int headCol, Sensor& s, const QString& field, Liv
         grid.Show = true;
 }
 
+// A channel table gets one new row per sample, but its cells go to the sum table's row. The
+// two agree except for a one-channel head's table, which no header empties: its old rows are
+// written over from the top while the rows appended at its end stay empty.
+void addChannelRow(TextTable& t, int sumRow, const QStringList& cells, const Sensor& s)
+{
+    if (t.RowCount() + 1 == sumRow) {
+        t.AddRow(cells);
+        return;
+    }
+    t.AddRow({});
+    const int n = ChannelCount(s);
+    const int written = n > 1 ? 3 * n + 2 : 2;   // date, time and the channels' cells
+    for (int c = 1; c <= written && c <= cells.size(); ++c)
+        t.SetCell(c, sumRow, cells[c - 1]);
+}
+
 QStringList emptyRow(const TextTable& t)
 {
     QStringList r;
@@ -346,8 +362,8 @@ DataLineResult HandleDataLine(const QString& rawLine, Device& kvr, RecordingFlag
     takeHead(f, sl2, RL.ColumnName(4), sumRow);
 
     r.Row = RL.AddRow(sumRow);
-    tables.MultiRL1.AddRow(row1);
-    tables.MultiRL2.AddRow(row2);
+    addChannelRow(tables.MultiRL1, r.Row, row1, s1);
+    addChannelRow(tables.MultiRL2, r.Row, row2, s2);
     r.Accepted = true;
 
     r.Zeit = input.Arrival;

@@ -616,6 +616,36 @@ private slots:
         QCOMPARE(g.M2.ColCount(), 14);
         QCOMPARE(g.M2.Cell(12, 5), cellOf(8 + 15 + 1));
     }
+
+    // A one-channel head's table keeps the rows of an earlier series; the new sample's date
+    // and time go to the sum table's row number, the row appended at its end stays empty.
+    void oneChannelTableWithOldRowsGetsTheSumRowNumber()
+    {
+        Rig g(1, 2);
+        g.M1.SetColCount(5);
+        for (int i = 1; i <= 3; ++i) g.M1.AddRow({"old date", "old time", QString("kept %1").arg(i)});
+        g.start();
+        QCOMPARE(g.M1.RowCount(), 3);
+        for (int i = 0; i < 2; ++i) {
+            g.in.Arrival = kArrival + i / 86400.0;
+            QCOMPARE(g.data(dataLine(1, 2)).Row, i + 1);
+        }
+        QCOMPARE(g.RL.RowCount(), 2);
+        QCOMPARE(g.M1.RowCount(), 5);
+        const QStringList expected[5] = {
+            {"14.12.2026", "10:20:30", "kept 1", "", ""},
+            {"14.12.2026", "10:20:31", "kept 2", "", ""},
+            {"old date", "old time", "kept 3", "", ""},
+            {"", "", "", "", ""},
+            {"", "", "", "", ""},
+        };
+        for (int r = 1; r <= 5; ++r)
+            for (int c = 1; c <= 5; ++c)
+                QCOMPARE(g.M1.Cell(c, r), expected[r - 1][c - 1]);
+        // The multi-channel head's table was emptied by the header and stays in step.
+        QCOMPARE(g.M2.RowCount(), 2);
+        QCOMPARE(g.M2.Cell(2, 2), QString("10:20:31"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestRecording)
