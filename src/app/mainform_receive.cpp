@@ -153,8 +153,11 @@ void TMainForm::SetUnitCaption(int sensor, int unit, const QString& caption)
 
 void TMainForm::ShowSerialNumber(const QString& text)
 {
+    // A number the field cannot hold is not clamped into a different serial number, which
+    // the next identity programming would then write to the device.
     int v = 0;
-    if (TryStrToInt(text.trimmed(), v)) SerialNumber->setValue(v);
+    if (TryStrToInt(text.trimmed(), v) && v >= SerialNumber->minimum() && v <= SerialNumber->maximum())
+        SerialNumber->setValue(v);
 }
 
 void TMainForm::ShowType(const QString& text) { TypeEdit->setText(text); }
