@@ -49,7 +49,10 @@ void TMainForm::Timer2Timer()
 
 void TMainForm::PageControl1Resize()
 {
-    FitSumTableColumns(*RLView);
+    // The page control hears of its new size before its pages are laid out, so the table
+    // still has its old width here: share out the width it has once the layout has settled.
+    QMetaObject::invokeMethod(this, [this] { Guarded([&] { FitSumTableColumns(*RLView); }); },
+                              Qt::QueuedConnection);
 }
 
 void TMainForm::ShowError(const QString& message)

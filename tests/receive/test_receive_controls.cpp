@@ -7,7 +7,12 @@
 #include <QRadioButton>
 #include <QSpinBox>
 
+#include <QTableView>
+#include <QTabWidget>
+#include <QAbstractItemModel>
+
 #include "app/mainform.h"
+#include "display/reportlistview.h"
 #include "core/messages.h"
 #include "core/runtime.h"
 
@@ -86,6 +91,25 @@ private slots:
                 QCOMPARE(set[i]->text(), captions[i]);
                 QCOMPARE(set[i]->isChecked(), 2 - i == pressed);
             }
+        }
+    }
+    // The sum table's columns share the table's width as it is after the window changed
+    // size, not as it was before.
+    void sumTableColumnsFollowAResize()
+    {
+        TMainForm f;
+        f.resize(900, 700);
+        f.show();
+        f.PageControl1->setCurrentWidget(f.Table);
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        for (int w : {1300, 1000}) {
+            f.resize(w, 700);
+            QCoreApplication::processEvents();
+            const int n = f.RLView->model()->columnCount();
+            QVERIFY(n > 0);
+            const int want = (f.RLView->width() - 10) / n;
+            for (int c = 0; c < n; ++c)
+                QCOMPARE(f.RLView->columnWidth(c), want);
         }
     }
 };
