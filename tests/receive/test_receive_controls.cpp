@@ -3,6 +3,7 @@
 // handler; no port is opened.
 #include <QtTest>
 #include <QDateEdit>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -12,6 +13,10 @@
 #include <QAbstractItemModel>
 
 #include "app/mainform.h"
+#include "app/sidemenu.h"
+#include "display/toggleswitch.h"
+#include "settings/setupform.h"
+#include "settings/setupwidgets.h"
 #include "display/reportlistview.h"
 #include "core/messages.h"
 #include "core/runtime.h"
@@ -111,6 +116,29 @@ private slots:
             for (int c = 0; c < n; ++c)
                 QCOMPARE(f.RLView->columnWidth(c), want);
         }
+    }
+    // Presence lines and the channel count show and hide the sensor's controls.
+    void presenceAndChannelCount()
+    {
+        TMainForm f;
+        auto tab = [&](QTabWidget* t, QWidget* w) { return t->isTabVisible(t->indexOf(w)); };
+        f.Parser.Receive("Sensor 1: connected\r\nNumber of Channels; 3\r\n");
+        QVERIFY(tab(f.PageControl1, f.Multi1));
+        QVERIFY(tab(f.PageControl1, f.MultiTable1));
+        QVERIFY(tab(f.ControlPageControl, f.CH1_ControlSheet));
+        QVERIFY(f.CH1SetupGroup->isVisibleTo(f.CH1SetupGroup->parentWidget()));
+        QVERIFY(f.ToggleSwitch2->isVisibleTo(f.ToggleSwitch2->parentWidget()));
+        QVERIFY(f.TransferAction.action->isVisible());
+        QCOMPARE(f.TransferAction.action->text(), QString("Recording is"));
+        QVERIFY(f.SetupForm->Graph1GroupBox->isVisibleTo(f.SetupForm->Graph1GroupBox->parentWidget()));
+        f.Parser.Receive("Sensor 1 END\r\nSensor 1: not connected\r\n");
+        QVERIFY(!tab(f.PageControl1, f.Multi1));
+        QVERIFY(!tab(f.PageControl1, f.MultiTable1));
+        QVERIFY(!tab(f.ControlPageControl, f.CH1_ControlSheet));
+        QVERIFY(!f.CH1SetupGroup->isVisibleTo(f.CH1SetupGroup->parentWidget()));
+        QVERIFY(!f.ToggleSwitch2->isVisibleTo(f.ToggleSwitch2->parentWidget()));
+        QVERIFY(!f.TransferAction.action->isVisible());
+        QCOMPARE(f.TransferAction.action->text(), QString());
     }
 };
 
