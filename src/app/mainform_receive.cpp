@@ -49,7 +49,10 @@ void TMainForm::Timer2Timer()
 
 void TMainForm::PageControl1Resize()
 {
-    FitSumTableColumns(*RLView);
+    // The page control hears of its new size before its pages are laid out, so the table
+    // still has its old width here: share out the width it has once the layout has settled.
+    QMetaObject::invokeMethod(this, [this] { Guarded([&] { FitSumTableColumns(*RLView); }); },
+                              Qt::QueuedConnection);
 }
 
 void TMainForm::ShowError(const QString& message)
@@ -153,8 +156,11 @@ void TMainForm::SetUnitCaption(int sensor, int unit, const QString& caption)
 
 void TMainForm::ShowSerialNumber(const QString& text)
 {
+    // A number the field cannot hold is not clamped into a different serial number, which
+    // the next identity programming would then write to the device.
     int v = 0;
-    if (TryStrToInt(text.trimmed(), v)) SerialNumber->setValue(v);
+    if (TryStrToInt(text.trimmed(), v) && v >= SerialNumber->minimum() && v <= SerialNumber->maximum())
+        SerialNumber->setValue(v);
 }
 
 void TMainForm::ShowType(const QString& text) { TypeEdit->setText(text); }
