@@ -6,6 +6,8 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QThread>
+#include <QToolButton>
 
 #include "app/mainform.h"
 #include "app/sidemenu.h"
@@ -22,6 +24,8 @@ class TestLink : public QObject {
     Q_OBJECT
     QTemporaryDir m_cfg;
     QStringList m_messages;
+    // Orders of a removal event and the hang-up of the port in use.
+    enum Order { RemovalFirst, ReadErrorFirst, RemovalOfDeadPort };
 
     void writeSettings(const QString& port, bool setTime = false)
     {
@@ -109,6 +113,7 @@ private slots:
         QVERIFY(!tabShown(f, f.Multi2));
         QVERIFY(f.ControlPageControl->isVisibleTo(&f));
         QVERIFY(f.TransferAction.action->isVisible());
+        QVERIFY(f.menuButtons[1]->isVisibleTo(f.SV));
         QCOMPARE(f.TransferAction.action->text(), QString("Recording is"));
         QVERIFY(f.CH2_Unit1->isChecked());   // sensor 2 reports µW/cm2
         const QStringList shown = f.KVRInspector->ShownText();
@@ -280,25 +285,47 @@ private slots:
     // Removal of the port in use and a read error, in either order: one reset, no crash.
     void removalAndReadError_data()
     {
-        QTest::addColumn<bool>("removalFirst");
-        QTest::newRow("removal first") << true;
-        QTest::newRow("read error first") << false;
+        QTest::addColumn<int>("order");
+        QTest::addColumn<bool>("doseOn");
+        QTest::newRow("removal first") << int(RemovalFirst) << false;
+        QTest::newRow("read error first") << int(ReadErrorFirst) << false;
+        QTest::newRow("read error first, dose on") << int(ReadErrorFirst) << true;
+        // The line hung up, but the removal event comes before the read error is noticed: the
+        // dose-stop lines of the reset go into the dead port.
+        QTest::newRow("removal of a dead port, dose on") << int(RemovalOfDeadPort) << true;
     }
     void removalAndReadError()
     {
-        QFETCH(bool, removalFirst);
+        QFETCH(int, order);
+        QFETCH(bool, doseOn);
         Simulator sim;
+        Simulator other(QJsonObject{{"silent", true}});
         TMainForm f;
         startUp(f, sim);
-        if (removalFirst) {
+        // Another port is listed too: the reset must not start a search of it.
+        SetPortListSource([a = other.path(), b = sim.path()] { return QStringList{a, b}; });
+        if (doseOn) {
+            f.DoseBothToggleSwitch->setOn(true);
+            QTest::qWait(150);
+        }
+        if (order == RemovalFirst) {
             f.WMDEVICECHANGE(0x8004, 3, sim.path());
             sim.control("hangup");
             QTest::qWait(300);
-        } else {
+        } else if (order == ReadErrorFirst) {
             sim.control("hangup");
             QTRY_VERIFY(!m_messages.isEmpty());
             f.WMDEVICECHANGE(0x8004, 3, sim.path());
+        } else {
+            sim.control("hangup");
+            QThread::msleep(500);   // no events: the hang-up stays unnoticed until the next write
+            f.WMDEVICECHANGE(0x8004, 3, sim.path());
+            QTest::qWait(300);
         }
+        QCOMPARE(m_messages.count("USB Port of KVR removed!"), 1);
+        QVERIFY(!m_messages.join('\n').contains("No connection"));
+        QVERIFY(other.received().isEmpty());
+        QVERIFY(!f.DoseBothToggleSwitch->isOn());
         QVERIFY(f.ComException);
         QVERIFY(!f.DeviceConnected);
         QVERIFY(!f.PowerOn);
