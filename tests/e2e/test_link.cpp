@@ -6,6 +6,7 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QRegularExpression>
 #include <QThread>
 #include <QToolButton>
 
@@ -81,8 +82,11 @@ private slots:
         QCOMPARE(got.mid(0, expected.size()), expected);
         if (setTime) {
             QCOMPARE(got.size(), expected.size() + 2);
-            QVERIFY(got[expected.size()].startsWith("TIME\\t"));
-            QVERIFY(got[expected.size() + 1].startsWith("DATE\\t"));
+            QVERIFY(QRegularExpression(R"(^TIME\\t\d\d\\t\d\d\\t\d\d$)").match(got[expected.size()]).hasMatch());
+            QVERIFY(QRegularExpression(R"(^DATE\\t\d\d\\t\d\d\\t\d\d$)").match(got[expected.size() + 1]).hasMatch());
+            // The DATE line is not kept for a repeat; the start-up clears the flag the clock left set.
+            QVERIFY(f.RepeatStr.isEmpty());
+            QVERIFY(!f.DoNotRepeat);
         } else {
             QCOMPARE(got.size(), expected.size());
         }
@@ -365,6 +369,63 @@ private slots:
         QCOMPARE(PortName, sim.path());
         QCOMPARE(f.PowerAction.action->text(), QString("Power OFF"));
         QVERIFY(!sim.received().contains("Info\\tSettings\\t"));
+    }
+
+    // A port that failed during the search is history once the device answers: power-off and
+    // shutdown still send their lines.
+    void failedPortBeforeDeviceClearsException()
+    {
+        Simulator sim;
+        writeSettings("/dev/kvr-not-there");
+        PortName = "/dev/kvr-not-there";
+        SetPortListSource([p = QStringList{"/dev/kvr-not-there-either", sim.path()}] { return p; });
+        TMainForm f;
+        f.PostCreate();
+        QVERIFY(f.DeviceConnected);
+        QVERIFY(!f.ComException);
+        QTest::qWait(150);
+        sim.clearLog();
+        f.PowerAction.action->trigger();
+        QTRY_VERIFY(sim.received().contains("OFF"));
+    }
+
+    // The delayed connect after a volume arrival: without an answer the device's own later
+    // arrival is still handled.
+    void volumeArrivalThenDelayedConnect_data()
+    {
+        QTest::addColumn<bool>("answers");
+        QTest::newRow("device answers") << true;
+        QTest::newRow("no answer") << false;
+    }
+    void volumeArrivalThenDelayedConnect()
+    {
+        QFETCH(bool, answers);
+        Simulator saved(answers ? QJsonObject{} : QJsonObject{{"silent", true}});
+        Simulator device;
+        SetPortListSource([] { return QStringList(); });
+        writeSettings(saved.path());
+        TMainForm f;
+        f.PostCreate();
+        QVERIFY(!f.DeviceConnected);
+        f.WMDEVICECHANGE(0x8000, 2, "/dev/sdb1");
+        QVERIFY(f.DeviceConnected);
+        QVERIFY(f.ConnectTimer.isActive());
+        f.WMDEVICECHANGE(0x8000, 3, device.path());   // meanwhile ignored
+        QVERIFY(device.received().isEmpty());
+        f.ConnectTimer.stop();
+        f.ConnectTimerTimer();
+        QVERIFY(!f.ConnectTimer.isActive());
+        QVERIFY(f.PowerOn);
+        QCOMPARE(f.PowerAction.action->text(), QString("Power OFF"));
+        QCOMPARE(f.DeviceConnected, answers);
+        if (answers) {
+            QTRY_VERIFY(saved.received().contains("Info\\tSensor2\\t"));
+            return;
+        }
+        SetPortListSource([p = device.path()] { return QStringList{p}; });
+        f.WMDEVICECHANGE(0x8000, 3, device.path());
+        QVERIFY(f.DeviceConnected);
+        QCOMPARE(PortName, device.path());
     }
 
     // The options: each switch's lines go out once, with their pauses, whichever copy is clicked.
