@@ -254,6 +254,34 @@ private slots:
         QCOMPARE(sim.received().count("Datarecording\\tStart"), 1);
     }
 
+    // A redraw from the tables leaves MeasurementOpen at 1: the next press only stops; and
+    // while the power entry's sequence runs, the recording entry does nothing.
+    void recordingAfterRedrawAndDuringPower()
+    {
+        Simulator sim;
+        TMainForm f;
+        startUp(f, sim);
+        QTest::qWait(150);
+        sim.clearLog();
+        f.TransferStartActive = true;
+        f.TransferAction.action->trigger();
+        QCOMPARE(MeasurementOpen, 0);
+        f.TransferStartActive = false;
+        MeasurementOpen = 1;
+        f.TransferAction.action->trigger();
+        QCOMPARE(MeasurementOpen, 0);
+        QVERIFY(!f.ToggleSwitch2->isOn());
+        QCOMPARE(f.PrintAction1.action->text(), QString("Print Report"));
+        QTest::qWait(200);
+        QCOMPARE(sim.received(), QStringList("Datarecording\\tStop"));
+        f.TransferAction.action->trigger();
+        QCOMPARE(MeasurementOpen, 1);
+        QVERIFY(f.ToggleSwitch2->isOn());
+        QTRY_VERIFY(sim.received().contains("Datarecording\\tStart"));
+        f.TransferAction.action->trigger();
+        QCOMPARE(MeasurementOpen, 0);
+    }
+
     void hangUpMidRecording_data()
     {
         QTest::addColumn<bool>("doseOn");
