@@ -223,8 +223,15 @@ void TMainForm::buildSideMenu()
         b->setAutoRaise(true);
         b->setStyleSheet(QStringLiteral("QToolButton{color:white;border:none;text-align:left;padding-left:6px}"
                                         "QToolButton:hover{background:rgba(255,255,255,40)}"));
-        if (a) b->setDefaultAction(a->action);
-        else b->setEnabled(false);
+        if (a) {
+            b->setDefaultAction(a->action);
+            // A blank entry keeps its place; an invisible action (the recording entry while
+            // disarmed) takes its entry out of the menu.
+            b->setVisible(a->action->isVisible());
+            connect(a->action, &QAction::visibleChanged, b, [b, act = a->action] { b->setVisible(act->isVisible()); });
+        } else {
+            b->setEnabled(false);
+        }
         items->addWidget(b);
         menuButtons.append(b);
     }

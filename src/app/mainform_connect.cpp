@@ -199,7 +199,14 @@ void TMainForm::WMDEVICECHANGE(int event, int devType, const QString& name)
             MeasurementOpen = 0;
             ReadData = false;
             DeviceConnected = false;
-            HideDeviceControls();
+            {
+                // The dose-stop lines go into a port that is gone: a failed write closes it, and
+                // the lines after that must not start a search of every other port from here.
+                const bool was = m_inException;
+                m_inException = true;
+                HideDeviceControls();
+                m_inException = was;
+            }
             RibbonComboBox1->setCurrentIndex(-1);
             RefreshPortList();
             if (comPort->Connected()) comPort->Close();

@@ -6,6 +6,9 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QRegularExpression>
+#include <QThread>
+#include <QToolButton>
 
 #include "app/mainform.h"
 #include "app/sidemenu.h"
@@ -22,6 +25,8 @@ class TestLink : public QObject {
     Q_OBJECT
     QTemporaryDir m_cfg;
     QStringList m_messages;
+    // Orders of a removal event and the hang-up of the port in use.
+    enum Order { RemovalFirst, ReadErrorFirst, RemovalOfDeadPort };
 
     void writeSettings(const QString& port, bool setTime = false)
     {
@@ -77,8 +82,11 @@ private slots:
         QCOMPARE(got.mid(0, expected.size()), expected);
         if (setTime) {
             QCOMPARE(got.size(), expected.size() + 2);
-            QVERIFY(got[expected.size()].startsWith("TIME\\t"));
-            QVERIFY(got[expected.size() + 1].startsWith("DATE\\t"));
+            QVERIFY(QRegularExpression(R"(^TIME\\t\d\d\\t\d\d\\t\d\d$)").match(got[expected.size()]).hasMatch());
+            QVERIFY(QRegularExpression(R"(^DATE\\t\d\d\\t\d\d\\t\d\d$)").match(got[expected.size() + 1]).hasMatch());
+            // The DATE line is not kept for a repeat; the start-up clears the flag the clock left set.
+            QVERIFY(f.RepeatStr.isEmpty());
+            QVERIFY(!f.DoNotRepeat);
         } else {
             QCOMPARE(got.size(), expected.size());
         }
@@ -109,6 +117,7 @@ private slots:
         QVERIFY(!tabShown(f, f.Multi2));
         QVERIFY(f.ControlPageControl->isVisibleTo(&f));
         QVERIFY(f.TransferAction.action->isVisible());
+        QVERIFY(f.menuButtons[1]->isVisibleTo(f.SV));
         QCOMPARE(f.TransferAction.action->text(), QString("Recording is"));
         QVERIFY(f.CH2_Unit1->isChecked());   // sensor 2 reports µW/cm2
         const QStringList shown = f.KVRInspector->ShownText();
@@ -245,6 +254,34 @@ private slots:
         QCOMPARE(sim.received().count("Datarecording\\tStart"), 1);
     }
 
+    // A redraw from the tables leaves MeasurementOpen at 1: the next press only stops; and
+    // while the power entry's sequence runs, the recording entry does nothing.
+    void recordingAfterRedrawAndDuringPower()
+    {
+        Simulator sim;
+        TMainForm f;
+        startUp(f, sim);
+        QTest::qWait(150);
+        sim.clearLog();
+        f.TransferStartActive = true;
+        f.TransferAction.action->trigger();
+        QCOMPARE(MeasurementOpen, 0);
+        f.TransferStartActive = false;
+        MeasurementOpen = 1;
+        f.TransferAction.action->trigger();
+        QCOMPARE(MeasurementOpen, 0);
+        QVERIFY(!f.ToggleSwitch2->isOn());
+        QCOMPARE(f.PrintAction1.action->text(), QString("Print Report"));
+        QTest::qWait(200);
+        QCOMPARE(sim.received(), QStringList("Datarecording\\tStop"));
+        f.TransferAction.action->trigger();
+        QCOMPARE(MeasurementOpen, 1);
+        QVERIFY(f.ToggleSwitch2->isOn());
+        QTRY_VERIFY(sim.received().contains("Datarecording\\tStart"));
+        f.TransferAction.action->trigger();
+        QCOMPARE(MeasurementOpen, 0);
+    }
+
     void hangUpMidRecording_data()
     {
         QTest::addColumn<bool>("doseOn");
@@ -280,25 +317,47 @@ private slots:
     // Removal of the port in use and a read error, in either order: one reset, no crash.
     void removalAndReadError_data()
     {
-        QTest::addColumn<bool>("removalFirst");
-        QTest::newRow("removal first") << true;
-        QTest::newRow("read error first") << false;
+        QTest::addColumn<int>("order");
+        QTest::addColumn<bool>("doseOn");
+        QTest::newRow("removal first") << int(RemovalFirst) << false;
+        QTest::newRow("read error first") << int(ReadErrorFirst) << false;
+        QTest::newRow("read error first, dose on") << int(ReadErrorFirst) << true;
+        // The line hung up, but the removal event comes before the read error is noticed: the
+        // dose-stop lines of the reset go into the dead port.
+        QTest::newRow("removal of a dead port, dose on") << int(RemovalOfDeadPort) << true;
     }
     void removalAndReadError()
     {
-        QFETCH(bool, removalFirst);
+        QFETCH(int, order);
+        QFETCH(bool, doseOn);
         Simulator sim;
+        Simulator other(QJsonObject{{"silent", true}});
         TMainForm f;
         startUp(f, sim);
-        if (removalFirst) {
+        // Another port is listed too: the reset must not start a search of it.
+        SetPortListSource([a = other.path(), b = sim.path()] { return QStringList{a, b}; });
+        if (doseOn) {
+            f.DoseBothToggleSwitch->setOn(true);
+            QTest::qWait(150);
+        }
+        if (order == RemovalFirst) {
             f.WMDEVICECHANGE(0x8004, 3, sim.path());
             sim.control("hangup");
             QTest::qWait(300);
-        } else {
+        } else if (order == ReadErrorFirst) {
             sim.control("hangup");
             QTRY_VERIFY(!m_messages.isEmpty());
             f.WMDEVICECHANGE(0x8004, 3, sim.path());
+        } else {
+            sim.control("hangup");
+            QThread::msleep(500);   // no events: the hang-up stays unnoticed until the next write
+            f.WMDEVICECHANGE(0x8004, 3, sim.path());
+            QTest::qWait(300);
         }
+        QCOMPARE(m_messages.count("USB Port of KVR removed!"), 1);
+        QVERIFY(!m_messages.join('\n').contains("No connection"));
+        QVERIFY(other.received().isEmpty());
+        QVERIFY(!f.DoseBothToggleSwitch->isOn());
         QVERIFY(f.ComException);
         QVERIFY(!f.DeviceConnected);
         QVERIFY(!f.PowerOn);
@@ -338,6 +397,63 @@ private slots:
         QCOMPARE(PortName, sim.path());
         QCOMPARE(f.PowerAction.action->text(), QString("Power OFF"));
         QVERIFY(!sim.received().contains("Info\\tSettings\\t"));
+    }
+
+    // A port that failed during the search is history once the device answers: power-off and
+    // shutdown still send their lines.
+    void failedPortBeforeDeviceClearsException()
+    {
+        Simulator sim;
+        writeSettings("/dev/kvr-not-there");
+        PortName = "/dev/kvr-not-there";
+        SetPortListSource([p = QStringList{"/dev/kvr-not-there-either", sim.path()}] { return p; });
+        TMainForm f;
+        f.PostCreate();
+        QVERIFY(f.DeviceConnected);
+        QVERIFY(!f.ComException);
+        QTest::qWait(150);
+        sim.clearLog();
+        f.PowerAction.action->trigger();
+        QTRY_VERIFY(sim.received().contains("OFF"));
+    }
+
+    // The delayed connect after a volume arrival: without an answer the device's own later
+    // arrival is still handled.
+    void volumeArrivalThenDelayedConnect_data()
+    {
+        QTest::addColumn<bool>("answers");
+        QTest::newRow("device answers") << true;
+        QTest::newRow("no answer") << false;
+    }
+    void volumeArrivalThenDelayedConnect()
+    {
+        QFETCH(bool, answers);
+        Simulator saved(answers ? QJsonObject{} : QJsonObject{{"silent", true}});
+        Simulator device;
+        SetPortListSource([] { return QStringList(); });
+        writeSettings(saved.path());
+        TMainForm f;
+        f.PostCreate();
+        QVERIFY(!f.DeviceConnected);
+        f.WMDEVICECHANGE(0x8000, 2, "/dev/sdb1");
+        QVERIFY(f.DeviceConnected);
+        QVERIFY(f.ConnectTimer.isActive());
+        f.WMDEVICECHANGE(0x8000, 3, device.path());   // meanwhile ignored
+        QVERIFY(device.received().isEmpty());
+        f.ConnectTimer.stop();
+        f.ConnectTimerTimer();
+        QVERIFY(!f.ConnectTimer.isActive());
+        QVERIFY(f.PowerOn);
+        QCOMPARE(f.PowerAction.action->text(), QString("Power OFF"));
+        QCOMPARE(f.DeviceConnected, answers);
+        if (answers) {
+            QTRY_VERIFY(saved.received().contains("Info\\tSensor2\\t"));
+            return;
+        }
+        SetPortListSource([p = device.path()] { return QStringList{p}; });
+        f.WMDEVICECHANGE(0x8000, 3, device.path());
+        QVERIFY(f.DeviceConnected);
+        QCOMPARE(PortName, device.path());
     }
 
     // The options: each switch's lines go out once, with their pauses, whichever copy is clicked.

@@ -3,13 +3,18 @@
 #include <QtTest>
 #include <QAction>
 #include <QComboBox>
+#include <QLabel>
+#include <QRegularExpression>
 #include <QPlainTextEdit>
 #include <QToolButton>
 
 #include "app/mainform.h"
+#include "app/sidemenu.h"
 #include "core/messages.h"
 #include "device/comport.h"
 #include "device/portlist.h"
+#include "display/rchart_view.h"
+#include "display/reportlistview.h"
 #include "simulator.h"
 
 using namespace kvr;
@@ -199,6 +204,22 @@ private slots:
         QCOMPARE(lines.first().toInt(), 25000 - lines.size() + 1);
     }
 
+    // The menu button hides the tables and the sum chart; the end of each animation shows them.
+    void menuButtonTwice()
+    {
+        TMainForm f;
+        f.show();
+        const bool first = f.SV->Opened();
+        for (int i = 1; i <= 2; ++i) {
+            f.imgMenuClick();
+            QVERIFY(f.RLView->isHidden());
+            QVERIFY(f.RChart1->isHidden());
+            QTRY_VERIFY(!f.RLView->isHidden() && !f.MultiRL1View->isHidden() && !f.RChart1->isHidden());
+            QCOMPARE(f.SV->Opened(), i == 1 ? !first : first);
+        }
+        QCOMPARE(f.SV->width(), first ? f.SV->OpenedWidth : f.SV->CompactWidth);
+    }
+
     void entriesBlankWithoutDevice()
     {
         SetPortListSource([] { return QStringList(); });
@@ -211,6 +232,10 @@ private slots:
             a->action->trigger();   // does nothing
         }
         QVERIFY(!f.TransferAction.action->isVisible());
+        // The invisible recording entry leaves the menu; the other blank entries keep their place.
+        QVERIFY(!f.menuButtons[1]->isVisibleTo(f.SV));
+        for (int i : {0, 4, 6, 7}) QVERIFY(f.menuButtons[i]->isVisibleTo(f.SV));
+        QVERIFY(QRegularExpression("^v\\d+\\.\\d+\\.\\d+$").match(f.VersionString->text()).hasMatch());
         for (MenuAction* a : {&f.OpenAction1, &f.PortAction1, &f.SetupAction, &f.ResetZoom})
             QVERIFY(a->handler && !a->action->text().isEmpty());
         QCOMPARE(f.menuButtons.size(), 12);
