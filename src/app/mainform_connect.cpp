@@ -248,6 +248,8 @@ void TMainForm::ComPortError(const QString&)
     RefreshPortList();
     if (currentPortList().contains(comPort->Port)) {
         comPort->Open();
+        // An answer cut off by the error must not keep the parser inside a block.
+        Parser.ResetLink();
         selectPort(PortName);
     } else {
         ShowMessage(QStringLiteral("Port überprüfen."));
