@@ -605,7 +605,8 @@ void RChart::syncLook()
         a->setOffset(0);
         if (Displayable(m.YLow(k), m.YHigh(k), 0.05, r)) a->setRange(r);
     }
-    for (int l = 5; l <= RChartModel::kLayers; ++l) {
+    // Layers 2 to 4 may have an X axis of their own as well; their Y is a scale's.
+    for (int l = 2; l <= RChartModel::kLayers; ++l) {
         if (QCPAxis* a = m_ownX[std::size_t(l)])
             if (Displayable(m.XLow(l), m.XHigh(l), 10.0 / 86400.0, r)) a->setRange(r);
         if (QCPAxis* a = m_ownY[std::size_t(l)])

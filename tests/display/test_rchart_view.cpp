@@ -20,6 +20,7 @@ private slots:
     void hiddenChartCatchesUpWhenShown();
     void refusedRangesAndLabels();
     void longSeriesDrawnAtScreenResolution();
+    void layerWithTimeAxisOfItsOwn();
 };
 
 void TestRChartView::mirrorsRunningRecording()
@@ -172,6 +173,28 @@ void TestRChartView::longSeriesDrawnAtScreenResolution()
     m.SetRange(1, kT0 + 1000 * kSec, -25, kT0 + 1300 * kSec, 55);
     view.FlushNow();
     QVERIFY(g->data()->size() >= 301 && g->data()->size() <= 305);
+}
+
+// A layer below 5 whose X is not joint to layer 1 is drawn against its own range.
+void TestRChartView::layerWithTimeAxisOfItsOwn()
+{
+    RChartModel m;
+    RChart view(m);
+    view.resize(600, 300);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    m.SetActiveLayer(3);
+    for (int i = 0; i < 10; ++i) {
+        m.MoveTo(kT0 + i * kSec, i);
+        m.DrawTo(kT0 + (i + 1) * kSec, i + 1);
+    }
+    m.SetRange(3, kT0, 0, kT0 + 10 * kSec, 10);
+    view.FlushNow();
+    QCOMPARE(view.plot()->graphCount(), 1);
+    QCPGraph* g = view.plot()->graph(0);
+    QCOMPARE(g->keyAxis()->range().lower, kT0);
+    QCOMPARE(g->keyAxis()->range().upper, kT0 + 10 * kSec);
+    QCOMPARE(g->data()->size(), 11);
 }
 
 QTEST_MAIN(TestRChartView)
