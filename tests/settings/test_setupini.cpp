@@ -99,6 +99,10 @@ void TestSetupIni::cleanup()
 void TestSetupIni::location()
 {
     QCOMPARE(SettingsFilePath(), m_dir->path() + "/KVR/KVR.ini");
+    qputenv("ALLUSERSPROFILE", (m_dir->path() + "//").toUtf8());
+    QCOMPARE(SettingsFilePath(), m_dir->path() + "/KVR/KVR.ini");
+    qputenv("ALLUSERSPROFILE", "/");
+    QCOMPARE(SettingsFilePath(), QString("/KVR/KVR.ini"));
     qputenv("ALLUSERSPROFILE", "");
     qputenv("XDG_CONFIG_HOME", (m_dir->path() + "/cfg").toUtf8());
     QCOMPARE(SettingsFilePath(), m_dir->path() + "/cfg/KVR/KVR.ini");
