@@ -211,7 +211,8 @@ QString SettingsFilePath()
     QString base = profile;
     if (base.isEmpty())
         base = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-    while (base.size() > 1 && base.endsWith(QLatin1Char('/')))
+    // "/" and "/srv/" alike: the file name below brings its own separator.
+    while (base.endsWith(QLatin1Char('/')))
         base.chop(1);
     return base + QStringLiteral("/KVR/KVR.ini");
 }

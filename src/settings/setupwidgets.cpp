@@ -15,7 +15,9 @@ namespace kvr {
 NumIO::NumIO(QWidget* parent)
     : QDoubleSpinBox(parent)
 {
-    setDecimals(2);
+    // Two decimals are what the field shows; the value itself keeps its precision, so a
+    // range read from the settings file is used and written back as it stands.
+    setDecimals(15);
     setRange(-1e38, 1e38);
     setSingleStep(1.0);
     setKeyboardTracking(false);

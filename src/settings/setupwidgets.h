@@ -12,7 +12,8 @@
 
 namespace kvr {
 
-// A floating-point field for a Y range: -1e38..1e38, shown with two decimals, steps of 1.
+// A floating-point field for a Y range: -1e38..1e38, shown with two decimals (the value keeps
+// its full precision), steps of 1.
 // Typed input accepts '.' and ',' as the decimal separator (and an exponent), so a value
 // can be entered the same way whichever separator the process uses at the moment.
 class NumIO : public QDoubleSpinBox {

@@ -249,6 +249,10 @@ void TestSetupForm::rangeFieldText()
     sep = saved;
     n.setValue(5e38);
     QCOMPARE(n.value(), 1e38);
+    // Only the text is rounded: the value a range is drawn with keeps its decimals.
+    n.setValue(0.005);
+    QCOMPARE(n.value(), 0.005);
+    QCOMPARE(n.text(), QString("0") + FormatSettings().DecimalSeparator + "01");
     n.setValue(1);
     n.stepBy(1);
     QCOMPARE(n.value(), 2.0);

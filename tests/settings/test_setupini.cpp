@@ -99,6 +99,10 @@ void TestSetupIni::cleanup()
 void TestSetupIni::location()
 {
     QCOMPARE(SettingsFilePath(), m_dir->path() + "/KVR/KVR.ini");
+    qputenv("ALLUSERSPROFILE", (m_dir->path() + "//").toUtf8());
+    QCOMPARE(SettingsFilePath(), m_dir->path() + "/KVR/KVR.ini");
+    qputenv("ALLUSERSPROFILE", "/");
+    QCOMPARE(SettingsFilePath(), QString("/KVR/KVR.ini"));
     qputenv("ALLUSERSPROFILE", "");
     qputenv("XDG_CONFIG_HOME", (m_dir->path() + "/cfg").toUtf8());
     QCOMPARE(SettingsFilePath(), m_dir->path() + "/cfg/KVR/KVR.ini");
@@ -178,6 +182,7 @@ void TestSetupIni::handWrittenFile()
                                 "CH1max=12,5\n"
                                 "CH1-Auto=0x1\n"
                                 "CH2-Auto=true\n"
+                                "CH2max=12.345\n"
                                 "[Channel]\n"
                                 "DisplayTime=5000\n"
                                 "Max = 1e3\n"
@@ -211,6 +216,7 @@ void TestSetupIni::handWrittenFile()
     QVERIFY(form.CH1_AutoRangeSwitch->isOn());
     QVERIFY(!form.CH1_maxRangeIO->isVisibleTo(&form));
     QVERIFY(!form.CH2_AutoRangeSwitch->isOn());
+    QCOMPARE(form.CH2_maxRangeIO->value(), 12.345);  // shown with two decimals, kept whole
     QCOMPARE(form.Channel_maxRangeIO->value(), 1000.0);
     QCOMPARE(form.Multi1_Color[1]->colorValue(), 0xFF0000);
     QCOMPARE(form.Multi1_Color[2]->colorValue(), ChannelColors[2]);
@@ -224,7 +230,7 @@ void TestSetupIni::handWrittenFile()
     const QString text = QString::fromUtf8(readAll(iniPath()));
     QVERIFY2(text.startsWith("; kept as it is\n[setup]\npfad = C:\\Daten\\KVR\\\nPortName=/dev/ttyUSB3\n"
                              "Decimal=0\nExpand=0\n\n[GRAPH]\nDisplayTime=30\nCH1max=200\nCH1-Auto=1\n"
-                             "CH2-Auto=0\n"),
+                             "CH2-Auto=0\nCH2max=12.345\n"),
              qPrintable(text));
     QVERIFY(text.contains("\n[Custom]\nFoo=a;b,c\\d\n[SYSTEM]\nVersion=" + code + "\n"));
     IniFile after;
