@@ -536,28 +536,29 @@ void UpdateChannelViewTime(RChartModel& c, ChartBook& b, const Device& KVR, cons
     }
 }
 
-void UpdateChart1Time(RChartModel& c, ChartBook& b, const Device& KVR, const ChartOptions& o,
-                      const TextTable& MultiRL1, TDateTime, int Zeile)
+// One sensor's chart: every channel of the row, whatever the check boxes.
+static void replaySensorChart(RChartModel& c, ChartBook& b, int channels, const std::array<TColor, 5>& colors,
+                              DblArr& saves, const TextTable& table, int Zeile)
 {
     c.SetPenStyle(psSolid);
     c.SetLineWidth(2);
     c.SuppressPaint(true);
-    const int n = ClampChannels(KVR.Sensor1.NumberOfChannels);
+    const int n = ClampChannels(channels);
     for (int i = 1; i <= n; ++i)
-        ReplaySegment(c, i, o.Multi1_Color[std::size_t(i)], b.OldDateTime, b.SaveMulti1[std::size_t(i)],
-                      b.Zeit, MultiRL1.Cell(IrrColumn(i), Zeile));
+        ReplaySegment(c, i, colors[std::size_t(i)], b.OldDateTime, saves[std::size_t(i)], b.Zeit,
+                      table.Cell(IrrColumn(i), Zeile));
+}
+
+void UpdateChart1Time(RChartModel& c, ChartBook& b, const Device& KVR, const ChartOptions& o,
+                      const TextTable& MultiRL1, TDateTime, int Zeile)
+{
+    replaySensorChart(c, b, KVR.Sensor1.NumberOfChannels, o.Multi1_Color, b.SaveMulti1, MultiRL1, Zeile);
 }
 
 void UpdateChart2Time(RChartModel& c, ChartBook& b, const Device& KVR, const ChartOptions& o,
                       const TextTable& MultiRL2, TDateTime, int Zeile)
 {
-    c.SetPenStyle(psSolid);
-    c.SetLineWidth(2);
-    c.SuppressPaint(true);
-    const int n = ClampChannels(KVR.Sensor2.NumberOfChannels);
-    for (int i = 1; i <= n; ++i)
-        ReplaySegment(c, i, o.Multi2_Color[std::size_t(i)], b.OldDateTime, b.SaveMulti2[std::size_t(i)],
-                      b.Zeit, MultiRL2.Cell(IrrColumn(i), Zeile));
+    replaySensorChart(c, b, KVR.Sensor2.NumberOfChannels, o.Multi2_Color, b.SaveMulti2, MultiRL2, Zeile);
 }
 
 // ---------------------------------------------------------------- guard
