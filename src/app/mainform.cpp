@@ -461,7 +461,7 @@ void TMainForm::FormCreate()
     MultiRL1->Clear();                                                       // 17
     MultiRL2->Clear();
     // 18: the tables have no common header of their own.
-    ShowChartLayers();                                                       // 19
+    // 19: the charts come up with all their layers shown.
     KVR.ZSeparator = ',';                                                    // 20
     KVR.separator = QStringLiteral(",");
     for (int i = 0; i <= 4; ++i) {                                           // 21
@@ -519,7 +519,6 @@ void TMainForm::PortAction1Execute()
 
 void TMainForm::SVOpening()
 {
-    m_showCaptions = true;
     for (QToolButton* b : menuButtons) b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     catMenuItems->setFixedWidth(SV->OpenedWidth);
     ActivityIndicator1->SetIndicatorSize(ActivityIndicator::ExtraLarge);
@@ -533,7 +532,6 @@ void TMainForm::SVOpened()
 
 void TMainForm::SVClosed()
 {
-    m_showCaptions = false;
     for (QToolButton* b : menuButtons) b->setToolButtonStyle(Qt::ToolButtonIconOnly);
     catMenuItems->setFixedWidth(SV->CompactWidth);
     ActivityIndicator1->SetIndicatorSize(ActivityIndicator::Medium);

@@ -127,7 +127,6 @@ public:
     RChart *RChart1 = nullptr, *MultiChart1 = nullptr, *MultiChart2 = nullptr, *ChannelRChart = nullptr;
     ChartOptions CurrentChartOptions() const;
     void buildCharts();
-    RChartModel& ChartModel(int chart);
 
     // result tables
     TextTable* RL = nullptr;
@@ -172,10 +171,8 @@ public:
     // Appends a line to the console and keeps the newest line in view.
     void MemoAdd(const QString& line);
     static constexpr int kMemoLines = 10000, kMemoSlack = 1000;
-    void ShowChartLayers();
     void WriteSettingsOnClose();
     void setShellControlsVisible(bool on);
-    bool m_showCaptions = true;
 
     // ---------------------------------------------------------------- send path
     void WaitAnswer();   // the answer wait
@@ -233,8 +230,7 @@ public:
     void CreateSetupForm();
     // A display-mode switch of the dialog changed: that chart starts afresh.
     void SetupDisplayModeChanged(int chart);
-    // Hooks the charts, the replay and the inspectors fill in.
-    void ClearChart(int chart);
+    // The redraw from the tables, built with the data-file reader.
     void ShowFile();
     // The data-directory edit's handlers.
     void JvDirectoryEdit1AfterDialog(const QString& name, bool accepted);

@@ -26,16 +26,6 @@ void TMainForm::buildCharts()
     ChannelRChart = place(ChannelRChartBox, Charts.ChannelRChart);
 }
 
-RChartModel& TMainForm::ChartModel(int chart)
-{
-    switch (chart) {
-    case TSetupForm::ChannelChart: return Charts.ChannelRChart;
-    case TSetupForm::Multi1Chart: return Charts.MultiChart1;
-    case TSetupForm::Multi2Chart: return Charts.MultiChart2;
-    default: return Charts.RChart1;
-    }
-}
-
 ChartOptions TMainForm::CurrentChartOptions() const
 {
     ChartOptions o;
@@ -74,19 +64,9 @@ ChartOptions TMainForm::CurrentChartOptions() const
     return o;
 }
 
-void TMainForm::ShowChartLayers()
-{
-    // The charts come up with all their layers shown; nothing to switch on here.
-}
-
 void TMainForm::SetFirstChartWindows()
 {
     SetInitialWindows(Charts, CurrentChartOptions(), Now());
-}
-
-void TMainForm::ClearChart(int chart)
-{
-    ChartModel(chart).ClearGraf();
 }
 
 void TMainForm::SetChartMouseModes(bool zoom)
