@@ -4,6 +4,8 @@
 #include "pty.h"
 
 #include <QtTest>
+#include <QFile>
+#include <QTemporaryDir>
 
 class TestPortList : public QObject {
     Q_OBJECT
@@ -74,11 +76,10 @@ void TestPortList::replacedSourceIsTakenAsItIs()
 
 void TestPortList::configuredPseudoTerminalIsListedWhileItExists()
 {
-    QString path;
     {
         TestPty pty;
         QVERIFY(pty.ok());
-        path = pty.slavePath();
+        const QString path = pty.slavePath();
         QVERIFY(!kvr::ListSerialPorts().contains(path));
         kvr::PortName = path;
         const QStringList list = kvr::ListSerialPorts();
@@ -87,8 +88,17 @@ void TestPortList::configuredPseudoTerminalIsListedWhileItExists()
         sorted.sort(Qt::CaseInsensitive);
         QCOMPARE(list, sorted);
     }
-    // Master closed: the device file is gone, and so is the entry.
-    QVERIFY(!kvr::ListSerialPorts().contains(path));
+    // A configured device file that is gone is not listed. (A closed pty's number can be taken
+    // at once by another process running in parallel, so a file of our own stands in for it.)
+    QTemporaryDir dir;
+    const QString gone = dir.filePath(QStringLiteral("ttyKVR"));
+    QFile f(gone);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.close();
+    kvr::PortName = gone;
+    QCOMPARE(kvr::ListSerialPorts().count(gone), 1);
+    QVERIFY(QFile::remove(gone));
+    QVERIFY(!kvr::ListSerialPorts().contains(gone));
 }
 
 QTEST_GUILESS_MAIN(TestPortList)
