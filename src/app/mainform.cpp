@@ -6,6 +6,7 @@
 #include "core/messages.h"
 #include "device/comport.h"
 #include "device/devicewatcher.h"
+#include "device/servicelines.h"
 #include "display/inspector.h"
 #include "display/rchart_view.h"
 #include "display/reportlistview.h"
@@ -183,6 +184,7 @@ void TMainForm::buildFrame()
     auto* p2 = new QVBoxLayout(Panel2);
     p2->setContentsMargins(4, 4, 4, 4);
     buildPages();
+    buildServiceControls();
     buildControls();
     buildInspectors();
     buildCharts();
@@ -558,7 +560,7 @@ bool TMainForm::eventFilter(QObject* o, QEvent* e)
 
 void TMainForm::MemoAdd(const QString& line)
 {
-    USBDataMemo->appendPlainText(line);
+    USBDataMemo->appendPlainText(ConsoleLine(line));
     // At least the last kMemoLines lines stay. Older ones leave in batches: dropping one line
     // per line added costs far more per sample than dropping a thousand now and then.
     const int lines = USBDataMemo->blockCount();

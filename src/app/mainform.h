@@ -145,6 +145,23 @@ public:
     QLineEdit* TypeEdit = nullptr;
     QLineEdit* NotizEdit = nullptr;
     class DirectoryEdit* JvDirectoryEdit1 = nullptr;   // the data directory ("Ini-Path")
+    // console buttons, then the factory tab's buttons
+    QPushButton *ClearBtn = nullptr, *TestButton = nullptr, *HelpButton = nullptr, *Button1 = nullptr,
+                *InfoDeviceButton = nullptr, *InfoSens1 = nullptr, *InfoSens2 = nullptr, *JvBitBtn1 = nullptr;
+    QPushButton *TransferButton = nullptr, *Free = nullptr, *Button2 = nullptr;
+    void buildServiceControls();
+    void ClearBtnClick();
+    // A console button's raw line: sent without an answer wait, the console shows the answer.
+    void ConsoleButtonClick(const QString& line);
+    void TypeComboBoxChange();
+    // The type list's item, -1 when the text (the list is editable) names none of them.
+    int SelectedTypeIndex() const;
+    void FreeClick();
+    void TransferButtonClick();
+    bool SaveSeriennummer();
+    void Button2Click();
+    // The closing token of the identity lines, from the build configuration.
+    static QString IdentityToken();
 
     // actions
     MenuAction PowerAction, TransferAction, OpenAction1, SaveAction1, PrintAction1, ReportAction1,

@@ -53,7 +53,8 @@ public:
         QFile f(m_log);
         if (!f.open(QIODevice::ReadOnly)) return out;
         for (const QByteArray& l : f.readAll().split('\n'))
-            if (l.startsWith("RX ")) out << QString::fromLatin1(l.mid(3)).trimmed();
+            // The log is UTF-8 (a byte 0xFC on the wire is logged as "ü").
+            if (l.startsWith("RX ")) out << QString::fromUtf8(l.mid(3)).trimmed();
         return out;
     }
     // Empties the log once the simulator has logged what is on its way (the log is quiet).

@@ -1,0 +1,296 @@
+// Service mode against a simulated device: the console's buttons and what it shows, and the
+// programming of a device's identity with its record in the serial-number registry.
+#include <QtTest>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+
+#include "../e2e/simulator.h"
+#include "app/mainform.h"
+#include "core/messages.h"
+#include "device/portlist.h"
+#include "files/serialregistry.h"
+
+using namespace kvr;
+
+namespace {
+
+QByteArray contents(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+// The received lines the simulator logged that program its identity.
+QStringList identityLines(const Simulator& sim)
+{
+    QStringList out;
+    for (const QString& l : sim.received())
+        if (l.startsWith("SetHG")) out << l;
+    return out;
+}
+
+} // namespace
+
+class TestServiceE2E : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_cfg;
+    QTemporaryDir m_data;
+    QStringList m_messages;
+    bool m_answer = true;   // the user's answer to a question
+
+    QString registry() const { return RegistryFileName(m_data.path() + '/'); }
+    static QStringList memoLines(TMainForm& f) { return f.USBDataMemo->toPlainText().split('\n'); }
+    QString token() const { return TMainForm::IdentityToken(); }
+
+    // Start-up in service mode against the simulator.
+    void startUp(TMainForm& f, Simulator& sim)
+    {
+        QDir().mkpath(m_cfg.filePath("KVR"));
+        QFile ini(m_cfg.filePath("KVR/KVR.ini"));
+        QVERIFY(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ini.write(QStringLiteral("[Setup]\r\nPortName=%1\r\nPfad=%2/\r\n[SYSTEM]\r\nVersion=%3\r\n")
+                      .arg(sim.path(), m_data.path(), QStringLiteral(KVR_SERVICE_CODE)).toUtf8());
+        ini.close();
+        PortName = sim.path();
+        const QString p = sim.path();
+        SetPortListSource([p] { return QStringList{p}; });
+        f.PostCreate();
+        QVERIFY(f.PageControl1->isTabVisible(f.PageControl1->indexOf(f.QPN)));
+        QCOMPARE(Pfad, m_data.path() + '/');
+        QVERIFY(f.DeviceConnected);
+        sim.clearLog();
+    }
+    // Fills the factory tab as a technician would.
+    static void fill(TMainForm& f, int serial, const QString& type, const QString& client,
+                     const QString& notes, const QString& freeType = QString())
+    {
+        f.SerialNumber->setValue(serial);
+        f.BuildDate->setDate(QDate(2025, 1, 20));
+        f.ClientEdit1->setText(client);
+        f.NotizEdit->setText(notes);
+        f.TypeComboBox->setCurrentText(type);
+        if (!freeType.isNull()) f.TypeEdit->setText(freeType);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        qputenv("ALLUSERSPROFILE", m_cfg.path().toLocal8Bit());
+        SetMessageHandler([this](MsgKind, const QString& t) { m_messages << t; return m_answer; });
+        SetRegistryClock([] { return EncodeDate(2026, 12, 14); });
+    }
+    void init()
+    {
+        m_messages.clear();
+        m_answer = true;
+        SetPortListSource(nullptr);
+        SetAbortWaits(false);
+        QFile::remove(registry());
+    }
+
+    // The whole round: registry first, then the five lines with the token, then the device's
+    // new identity read back into the tab; the console shows the traffic without the token.
+    void programmingAnIdentityRecordsItAndTheDeviceTakesIt()
+    {
+        Simulator sim(QJsonObject{{"sethg_token", TMainForm::IdentityToken()}});
+        TMainForm f;
+        startUp(f, sim);
+        const QString t = token();
+        fill(f, 7, "KVR Pro (739 000)", "Labor Süd", "erste");
+        f.TransferButton->click();
+        QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join('|')));
+        QCOMPARE(f.PageControl1->currentWidget(), f.Transfer);
+        QCOMPARE(identityLines(sim), QStringList({
+            "SetHG\\t0815\\tBuildDate:\\t20.01.2025\\t" + t,
+            "SetHG\\t0815\\tSerial:\\t0007\\t" + t,
+            QStringLiteral("SetHG\\t0815\\tCustomer:\\tLabor Süd\\t") + t,
+            "SetHG\\t0815\\tTyp:\\t739000\\t" + t,
+            "SetHG\\t0815\\tNotes:\\terste\\t" + t,
+        }));
+        QCOMPARE(sim.received().last(), QString("Info\\tDevice\\t"));
+        // The device answered the closing request with what it now holds.
+        QTRY_COMPARE(f.KVR.Serialnumber, QString("0007"));
+        QCOMPARE(f.KVR.Typ, QString("739000"));
+        QCOMPARE(f.ClientEdit1->text(), QStringLiteral("Labor Süd"));
+        QCOMPARE(f.SerialNumber->value(), 7);
+        QCOMPARE(f.NotizEdit->text(), QString("erste"));
+        // The firm line follows the type the device reported before (the simulator's "RM-22").
+        QCOMPARE(contents(registry()),
+                 QByteArray("KVR Seriennummern\r\nKelvaro Dr. Tessand GmbH\r\nwww.example.com\r\n \r\n \r\n"
+                            "Seriennummer;Herstellungsdatum;Programmierdatum;Kunde;Firmware\r\n"
+                            "73 90 00 0007;20.01.2025;14.12.2026;Labor S\xFC" "d;1.3.0815\r\n"));
+        const QStringList memo = memoLines(f);
+        QVERIFY(memo.contains("Txd: SetHG\t0815\tSerial:\t0007\t**"));
+        for (const QString& l : memo)
+            QVERIFY2(!(l.startsWith("Txd") && l.endsWith("\t" + t)), qPrintable(l));
+
+        // The same serial again, as a free type, confirmed: one record, in its old place.
+        sim.clearLog();
+        const QByteArray before = contents(registry());
+        fill(f, 7, "frei", "Labor Nord", "zweite", "Sonder 1");
+        QVERIFY(f.TypeEdit->isEnabled());
+        f.TransferButton->click();
+        QCOMPARE(m_messages, QStringList{"Seriennummer existiert schon. Überschreiben?"});
+        QCOMPARE(identityLines(sim).value(3), "SetHG\\t0815\\tTyp:\\tSonder 1\\t" + t);
+        QTRY_COMPARE(f.KVR.Typ, QString("Sonder 1"));
+        QCOMPARE(contents(registry()), before.left(before.indexOf("73 90 00 0007"))
+                                           + "73 90 00 0007;20.01.2025;14.12.2026;Labor Nord;1.3.0815\r\n");
+    }
+
+    // Every way the programming stops before the device: nothing is sent, the registry is as it was.
+    void refusedProgrammingSendsNothing_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("client");
+        QTest::addColumn<bool>("registered");   // serial 2 is in the registry already
+        QTest::addColumn<bool>("answer");
+        QTest::addColumn<bool>("dataDirGone");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no type chosen") << "" << "Labor" << false << true << false << "Gerätetype auswählen";
+        QTest::newRow("typed text that names no type")
+            << "KVR Spezial" << "Labor" << false << true << false << "Gerätetype auswählen";
+        QTest::newRow("a TAB in the customer")
+            << "KVR (739 001)" << "La\tbor" << false << true << false
+            << "Kunde, Typ und Notiz dürfen keinen Tabulator und keinen Zeilenumbruch enthalten.";
+        QTest::newRow("a line break in the customer")
+            << "KVR (739 001)" << "La\nbor" << true << true << false
+            << "Kunde, Typ und Notiz dürfen keinen Tabulator und keinen Zeilenumbruch enthalten.";
+        QTest::newRow("overwrite cancelled")
+            << "KVR (739 001)" << "Labor" << true << false << false << "Seriennummer existiert schon. Überschreiben?";
+        QTest::newRow("registry cannot be written") << "KVR (739 001)" << "Labor" << false << true << true << "";
+    }
+    void refusedProgrammingSendsNothing()
+    {
+        QFETCH(QString, type);
+        QFETCH(QString, client);
+        QFETCH(bool, registered);
+        QFETCH(bool, answer);
+        QFETCH(bool, dataDirGone);
+        QFETCH(QString, message);
+        Simulator sim(QJsonObject{{"sethg_token", TMainForm::IdentityToken()}});
+        TMainForm f;
+        startUp(f, sim);
+        const QByteArray before = "KVR Seriennummern\r\n73 90 00 0002;01.01.2020;01.01.2020;Alt;1.0\r\n";
+        if (registered) {
+            QFile r(registry());
+            QVERIFY(r.open(QIODevice::WriteOnly));
+            r.write(before);
+        }
+        if (dataDirGone) Pfad = m_data.path() + "/gone/";
+        fill(f, 2, type, client, "keine");
+        m_answer = answer;
+        const int items = f.TypeComboBox->count();
+        f.TransferButton->click();
+        QCOMPARE(m_messages.size(), 1);
+        if (message.isEmpty()) QVERIFY2(m_messages[0].contains("KVR Serial.csv"), qPrintable(m_messages[0]));
+        else QCOMPARE(m_messages[0], message);
+        QTest::qWait(300);
+        QVERIFY(sim.received().isEmpty());
+        QCOMPARE(contents(registry()), registered ? before : QByteArray("<missing>"));
+        QCOMPARE(f.TypeComboBox->count(), items);
+        QVERIFY(!QFileInfo::exists(m_data.path() + "/gone"));
+    }
+
+    void freeTypeEditFollowsTheTypeList()
+    {
+        TMainForm f;
+        f.TypeComboBox->setCurrentIndex(4);
+        QVERIFY(f.TypeEdit->isEnabled());
+        f.TypeEdit->setText("Sonder");
+        f.TypeComboBox->setCurrentIndex(2);
+        QVERIFY(!f.TypeEdit->isEnabled());
+        QVERIFY(f.TypeEdit->text().isEmpty());
+        f.TypeComboBox->setCurrentText("frei");
+        QVERIFY(f.TypeEdit->isEnabled());
+        f.TypeComboBox->setCurrentText("frei!");
+        QVERIFY(!f.TypeEdit->isEnabled());
+        QCOMPARE(f.SelectedTypeIndex(), -1);
+    }
+
+    // Each console button's line, sent without waiting for the answer, and the refusal of a
+    // line the device does not know repeated once after its pause. One device for all buttons.
+    void consoleButtonsSendTheirLines()
+    {
+        Simulator sim;
+        TMainForm f;
+        startUp(f, sim);
+        const struct {
+            QPushButton* button;
+            QString line;       // as the simulator logs it
+            bool refused;
+        } cases[] = {
+            {f.TestButton, "DIES IST KEIN BEFEHL", true},
+            {f.Button1, "kein Befehl", true},
+            {f.HelpButton, "Help\\t", false},
+            {f.InfoDeviceButton, "Info\\tDevice\\t", false},
+            {f.InfoSens1, "Info\\tSensor1\\t", false},
+            {f.InfoSens2, "Info\\tSensor2\\t", false},
+            {f.JvBitBtn1, "Info\\tSettings\\t", false},
+        };
+        for (const auto& c : cases) {
+            f.ClearBtn->click();
+            QVERIFY(f.USBDataMemo->toPlainText().isEmpty());
+            sim.clearLog();
+            QElapsedTimer t;
+            t.start();
+            c.button->click();
+            // No answer wait: the click returns before the answer's time-out could run out.
+            QVERIFY2(t.elapsed() < 90, qPrintable(c.line));
+            const QStringList expected = c.refused ? QStringList{c.line, c.line} : QStringList{c.line};
+            QTRY_COMPARE(sim.received(), expected);
+            const QString sent = QString(c.line).replace("\\t", "\t");
+            if (c.refused) QTRY_VERIFY(memoLines(f).contains("Txd Repeat: " + sent));
+            QTest::qWait(c.refused ? 300 : 700);
+            QCOMPARE(sim.received(), expected);
+            QCOMPARE(memoLines(f).count("Txd: " + sent), 1);
+        }
+    }
+
+    // A refused identity line goes out again with its token; the console masks it both times.
+    void repeatedIdentityLineKeepsItsTokenOnTheWireOnly()
+    {
+        Simulator sim(QJsonObject{{"sethg_token", TMainForm::IdentityToken()}});
+        TMainForm f;
+        startUp(f, sim);
+        const QString t = token();
+        sim.control("refuse SetHG\\t0815\\tNotes:\\tkeine\\t" + t);
+        fill(f, 9, "KVR (739 001)", "Labor", "keine");
+        f.TransferButton->click();
+        QTRY_COMPARE(identityLines(sim).count("SetHG\\t0815\\tNotes:\\tkeine\\t" + t), 2);
+        const QStringList memo = memoLines(f);
+        QCOMPARE(memo.count("Txd: SetHG\t0815\tNotes:\tkeine\t**"), 1);
+        QCOMPARE(memo.count("Txd Repeat: SetHG\t0815\tNotes:\tkeine\t**"), 1);
+        QVERIFY(!f.USBDataMemo->toPlainText().contains("\t" + t));
+    }
+
+    // A lone CR or LF inside a received line does not break it into two console lines.
+    void receivedLineIsOneConsoleLine()
+    {
+        Simulator sim;
+        TMainForm f;
+        startUp(f, sim);
+        f.ClearBtn->click();
+        sim.control("send first\\rsecond\\nthird\\r\\n");
+        QTRY_COMPARE(memoLines(f), QStringList{QStringLiteral("first\u240Dsecond\u240Athird")});
+    }
+
+    void doseListingGoesToTheConsole()
+    {
+        TMainForm f;
+        f.Button2->click();
+        QVERIFY(f.USBDataMemo->toPlainText().isEmpty());
+        f.RL->AddRow({"14.12.2026", "10:00:00", "1", "2", "", "", "", ""});
+        f.RL->AddRow({"14.12.2026", "10:00:01", "1", "2", "0,5", "", "", ""});
+        f.RL->AddRow({"14.12.2026", "10:00:02", "1", "2", "1,0", "", "", ""});
+        f.Button2->click();
+        QCOMPARE(memoLines(f), QStringList{"Dose start: 14.12.2026 10:00:01 0,5"});
+    }
+};
+
+QTEST_MAIN(TestServiceE2E)
+#include "test_service_e2e.moc"
