@@ -46,6 +46,7 @@ public:
         return QRect(normal.topLeft() - frameOffset, normal.size());
     }
     bool windowMaximized() const override { return m_f.isMaximized(); }
+    void setWindowNormal() override { m_f.setWindowState(m_f.windowState() & ~Qt::WindowMaximized); }
 
     void setWindowBounds(const QRect& bounds, bool maximized) override
     {

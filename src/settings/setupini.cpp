@@ -269,9 +269,10 @@ void WriteSetupPass(IniFile& ini, SetupIniHost& host, const TSetupForm& form, bo
 
     if (withPosition) {
         // The normal bounds, so that a maximized window comes back maximized over them and
-        // returns to them when restored; the window itself is left as it is.
+        // returns to them when restored.
         const bool maximized = host.windowMaximized();
         const QRect g = host.windowNormalBounds();
+        host.setWindowNormal();
         ini.writeInteger(kPosition, QStringLiteral("Top"), g.top());
         ini.writeInteger(kPosition, QStringLiteral("Left"), g.left());
         ini.writeInteger(kPosition, QStringLiteral("Width"), g.width());

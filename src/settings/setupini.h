@@ -41,6 +41,8 @@ struct SetupIniHost {
     // that the main window can implement them beside its own.)
     virtual QRect windowNormalBounds() const = 0;
     virtual bool windowMaximized() const = 0;
+    // A write with position leaves a maximized window in its normal state.
+    virtual void setWindowNormal() {}
     // Applied only by a read with position: bounds first, then maximized or normal. The bounds
     // may lie below the window's minimum size or off every screen; the window keeps itself
     // usable.

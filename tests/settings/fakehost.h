@@ -26,6 +26,8 @@ struct FakeHost : kvr::SetupIniHost {
     void setSideMenuOpen(bool open) override { menuOpen = open; ++menuChanges; }
     QRect windowNormalBounds() const override { return normal; }
     bool windowMaximized() const override { return maximized; }
+    int normals = 0;
+    void setWindowNormal() override { ++normals; maximized = false; }
     void setWindowBounds(const QRect& b, bool m) override { ++restores; restoredBounds = b; restoredMaximized = m; }
     kvr::DirectoryEdit* dataDirectoryEdit() override { return dirEdit; }
     void redrawFromTables() override { ++redraws; }

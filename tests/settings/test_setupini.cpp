@@ -264,6 +264,9 @@ void TestSetupIni::windowPosition()
     host.normal = QRect(-30, 40, 1200, 900);
     host.maximized = true;
     QVERIFY(WriteSetupIni(host, form, true).ok);
+    // The maximized state is stored, and the window itself is left normal.
+    QCOMPARE(host.normals, 1);
+    QVERIFY(!host.maximized);
     QVERIFY(ReadSetupIni(host, form, true).ok);
     QCOMPARE(host.restoredBounds, QRect(-30, 40, 1200, 900));
     QVERIFY(host.restoredMaximized);
