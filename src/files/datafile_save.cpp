@@ -3,6 +3,7 @@
 #include "core/globals.h"
 #include "core/runtime.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -10,18 +11,33 @@
 
 namespace kvr {
 
+QString FileDialogDirectory()
+{
+    const QFileInfo dir(Pfad);
+    if (!Pfad.isEmpty() && dir.isDir())
+        return dir.absoluteFilePath();
+    return QDir::homePath();
+}
+
+std::unique_ptr<QFileDialog> SaveDialogs::CreateFileDialog(QWidget* parent)
+{
+    auto dlg = std::make_unique<QFileDialog>(parent);
+    dlg->setAcceptMode(QFileDialog::AcceptSave);
+    dlg->setFileMode(QFileDialog::AnyFile);
+    dlg->setNameFilters({QStringLiteral("CSV File (*.csv)"), QStringLiteral("All Files (*)")});
+    dlg->setDefaultSuffix(QStringLiteral("csv"));
+    // We ask our own question, whose Cancel returns to this dialog.
+    dlg->setOption(QFileDialog::DontConfirmOverwrite, true);
+    dlg->setDirectory(FileDialogDirectory());
+    return dlg;
+}
+
 QString SaveDialogs::AskFileName(QWidget* parent)
 {
-    QFileDialog dlg(parent);
-    dlg.setAcceptMode(QFileDialog::AcceptSave);
-    dlg.setFileMode(QFileDialog::AnyFile);
-    dlg.setNameFilters({QStringLiteral("CSV File (*.csv)"), QStringLiteral("All Files (*)")});
-    dlg.setDefaultSuffix(QStringLiteral("csv"));
-    // We ask our own question, whose Cancel returns to this dialog.
-    dlg.setOption(QFileDialog::DontConfirmOverwrite, true);
-    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+    const std::unique_ptr<QFileDialog> dlg = CreateFileDialog(parent);
+    if (dlg->exec() != QDialog::Accepted || dlg->selectedFiles().isEmpty())
         return {};
-    return dlg.selectedFiles().constFirst();
+    return dlg->selectedFiles().constFirst();
 }
 
 bool SaveDialogs::ConfirmOverwrite(QWidget* parent, const QString&)

@@ -5,7 +5,9 @@
 #include "datafile_writer.h"
 
 #include <QString>
+#include <memory>
 
+class QFileDialog;
 class QWidget;
 
 namespace kvr {
@@ -15,6 +17,8 @@ public:
     virtual ~SaveDialogs() = default;
     // The file to save to; empty when the user cancelled.
     virtual QString AskFileName(QWidget* parent);
+    // The file dialog AskFileName shows, ready to run: it opens in the data directory.
+    static std::unique_ptr<QFileDialog> CreateFileDialog(QWidget* parent);
     // "File already exists. Override?": true for OK.
     virtual bool ConfirmOverwrite(QWidget* parent, const QString& fileName);
     // "Error saving data!"
@@ -26,6 +30,10 @@ struct SaveOutcome {
     bool Cancelled = false;  // the user cancelled; nothing was written or changed
     QString Caption;         // "Software KVR - " + file name, when saved
 };
+
+// The folder a file dialog opens in: the data directory, or the home folder while the data
+// directory does not exist, never the folder the program was started from.
+QString FileDialogDirectory();
 
 // "Software KVR - " + the name of the file without its folder.
 QString SavedCaption(const QString& fileName);

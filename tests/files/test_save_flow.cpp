@@ -5,6 +5,8 @@
 #include "core/runtime.h"
 #include "files/datafile_save.h"
 
+#include <QFileDialog>
+
 #include <csignal>
 #include <sys/resource.h>
 
@@ -187,6 +189,20 @@ private slots:
         // No half-written temporary file is left beside it.
         const QStringList left = QDir(dir.path()).entryList({"big*"}, QDir::Files | QDir::Hidden);
         QCOMPARE(left, QStringList{"big.csv"});
+    }
+
+    // The dialog opens in the data directory, never in the folder the program was started from.
+    void fileDialogStartsInTheDataDirectory()
+    {
+        const QString saved = Pfad;
+        QVERIFY(QDir(dir.path()).mkpath("data"));
+        Pfad = dir.path() + "/data/";
+        QCOMPARE(QFileInfo(SaveDialogs::CreateFileDialog(nullptr)->directory().absolutePath()),
+                 QFileInfo(dir.path() + "/data"));
+        // A data directory that is gone falls back to the home folder.
+        Pfad = dir.path() + "/gone/";
+        QCOMPARE(SaveDialogs::CreateFileDialog(nullptr)->directory().absolutePath(), QDir::homePath());
+        Pfad = saved;
     }
 };
 
