@@ -26,3 +26,20 @@ kvr_build() {
   cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
   cmake --build "$BUILD" -j"$(nproc)"
 }
+
+# Starts the device simulator with the scenario $KVR_SCENARIO (default: demo), its device linked
+# at DIR/kvr-device and its log in DIR/sim.log, and sets KVR_SIM_PID. When it does not come up
+# (a scenario that does not exist or does not load), fails after the simulator's own error.
+kvr_start_simulator() {
+  local dir="$1" scenario="${KVR_SCENARIO:-demo}"
+  python3 "$ROOT/tools/kvr-sim" --scenario "$scenario" --link "$dir/kvr-device" --log "$dir/sim.log" </dev/null &
+  KVR_SIM_PID=$!
+  for _ in $(seq 50); do
+    [ -e "$dir/kvr-device" ] && return 0
+    kill -0 "$KVR_SIM_PID" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill "$KVR_SIM_PID" 2>/dev/null || true
+  echo "scripts/run: the simulator did not start (KVR_SCENARIO=$scenario); its error is above" >&2
+  return 1
+}

@@ -79,6 +79,16 @@ class Sim:
         lines = self.lines_until(lambda l: l.startswith(b"cur. averaging.:"))
         return lines[:-1]
 
+    def state(self):
+        """The simulator's state, as its "state" control command prints it."""
+        self.control("state")
+        while True:
+            line = self.proc.stdout.readline()
+            if not line:
+                raise AssertionError("no state")
+            if line.startswith(b"STATE "):
+                return json.loads(line[6:].decode("utf-8"))
+
     def log(self):
         with open(self.log_path, encoding="utf-8") as f:
             return f.read().splitlines()
@@ -426,6 +436,63 @@ class SimTest(unittest.TestCase):
             while time.monotonic() < deadline:
                 s._fill(deadline)
         self.assertEqual(s.proc.wait(5), 0)
+
+    # The device sends one data line per averaging period; a fixed rate (scenario or control
+    # command) overrides it until "rate auto".
+    def test_line_period_follows_averaging_unless_fixed(self):
+        s = self.start({})
+        self.assertEqual(s.state()["rate_ms"], 1000)
+        for command, period in (("0s", 100), ("0.25s", 250), ("0.5s", 500), ("2s", 2000),
+                                ("10s", 10000), ("1s", 1000)):
+            s.send("Set\tAveraging\t" + command)
+            self.assertEqual(s.sync(), [])
+            self.assertEqual(s.state()["rate_ms"], period, command)
+        s.control("rate 30")
+        s.send("Set\tAveraging\t2s")
+        s.sync()
+        self.assertEqual(s.state()["rate_ms"], 30)
+        s.control("rate auto")
+        self.assertEqual(s.state()["rate_ms"], 2000)
+        fixed = self.start({"rate_ms": 50})
+        fixed.send("Set\tAveraging\t10s")
+        fixed.sync()
+        self.assertEqual(fixed.state()["rate_ms"], 50)
+
+    # A recording at 10 s per line sends none for a while; switched to 0s it sends at once,
+    # not after the old period has run out.
+    def test_shorter_averaging_takes_effect_during_a_recording(self):
+        s = self.start({"averaging": 200, "sensors": [sensor(), sensor()]})
+        s.send("Datarecording\tStart")
+        self.assertTrue(s.line().startswith(b"Sensor 1;"))
+        deadline = time.monotonic() + 1.0
+        while time.monotonic() < deadline:
+            self.assertFalse(s._fill(deadline), s.buf)
+        s.send("Set\tAveraging\t0s")
+        for _ in range(3):
+            self.assertTrue(s.line().startswith(b"UVAB;"))
+
+    # The demo's heads follow a slow day: inside the Sum chart's default range 0 to 200 and the
+    # heads' measuring ranges, never climbing away, and visibly changing.
+    def test_demo_values_are_bounded_and_change(self):
+        import importlib.machinery
+        import importlib.util
+        loader = importlib.machinery.SourceFileLoader("kvr_sim", SIM)
+        spec = importlib.util.spec_from_loader("kvr_sim", loader)
+        sim = importlib.util.module_from_spec(spec)
+        loader.exec_module(sim)
+        device = sim.Device(sim.load_scenario("demo"))
+        heads = {1: [], 2: []}
+        for n in range(2 * 1800 + 10):
+            fields = device.next_data_line().split(";")
+            heads[1].append(float(fields[11]))   # name, two channels of five, then the head
+            heads[2].append(float(fields[18]))   # then temperature, name, the one-channel head
+        for s, values in heads.items():
+            self.assertGreaterEqual(min(values), 0.0, s)
+            self.assertLessEqual(max(values), 200.0, s)
+            self.assertGreater(max(values) - min(values), 50.0, s)
+            # Starting mid-morning: the first minute already shows a level and a slope.
+            self.assertGreater(values[0], 0.5 * max(values), s)
+            self.assertNotEqual(values[0], values[60], s)
 
 
 if __name__ == "__main__":
