@@ -95,6 +95,33 @@ QIcon MenuIcon(int imageIndex)
     return *it;
 }
 
+QIcon AppIcon()
+{
+    QIcon icon;
+    const QColor accent(0x14, 0x64, 0xBE);
+    for (int size : {16, 24, 32, 48, 64, 128, 256}) {
+        QPixmap pm(size, size);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.scale(size / 64.0, size / 64.0);
+        // A round accent face with the logo's rays falling on a sensor head.
+        p.setPen(Qt::NoPen);
+        p.setBrush(accent);
+        p.drawRoundedRect(QRectF(2, 2, 60, 60), 12, 12);
+        p.setPen(QPen(Qt::white, 4.5, Qt::SolidLine, Qt::RoundCap));
+        p.setBrush(Qt::NoBrush);
+        for (int i = 0; i < 3; ++i)
+            p.drawArc(QRectF(12 + i * 8, 12 + i * 8, 40 - i * 16, 40 - i * 16), 30 * 16, 120 * 16);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::white);
+        p.drawEllipse(QPointF(32, 40), 6, 6);
+        p.drawRect(QRectF(22, 48, 20, 6));
+        icon.addPixmap(pm);
+    }
+    return icon;
+}
+
 QPixmap Logo()
 {
     QPixmap pm(240, 48);

@@ -16,6 +16,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDesktopServices>
@@ -98,6 +99,7 @@ void TMainForm::makeAction(MenuAction& a, const QString& caption, int image)
 void TMainForm::buildFrame()
 {
     setWindowTitle(QStringLiteral("KVR Software"));
+    setWindowIcon(AppIcon());
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::white);
     setPalette(pal);
@@ -242,7 +244,21 @@ void TMainForm::buildSideMenu()
     // Only the user's choice probes a port; refreshing or selecting from code does not.
     connect(RibbonComboBox1, &QComboBox::activated, this, [this] { Guarded([&] { RibbonComboBox1Click(); }); });
     RibbonComboBox1->installEventFilter(this);
-    RibbonComboBox1->setPalette(QApplication::palette());
+    {
+        // Every role set by name: a palette whose roles are not set explicitly takes the side
+        // menu's white text, which cannot be read on the box's light face.
+        QPalette cp = RibbonComboBox1->palette();
+        for (auto role : {QPalette::Window, QPalette::Base, QPalette::Button, QPalette::AlternateBase})
+            cp.setColor(role, Qt::white);
+        for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+            cp.setColor(role, Qt::black);
+        cp.setColor(QPalette::Disabled, QPalette::Text, Qt::darkGray);
+        cp.setColor(QPalette::Disabled, QPalette::ButtonText, Qt::darkGray);
+        cp.setColor(QPalette::Highlight, kAccent);
+        cp.setColor(QPalette::HighlightedText, Qt::white);
+        RibbonComboBox1->setPalette(cp);
+        RibbonComboBox1->view()->setPalette(cp);
+    }
     lay->addSpacing(6);
     lay->addWidget(RibbonComboBox1);
     ToggleSwitch2 = new ToggleSwitch(SV);
@@ -278,7 +294,6 @@ void TMainForm::buildPages()
         ZeitDisplay->display(QStringLiteral("00:00:00"));
         RChart1Box = box(Graph, "RChart1");
         KVRInspectorBox = box(Graph, "KVRInspector");
-        KVRInspectorBox->setFixedWidth(260);
         ControlPageControl = new QTabWidget(Graph);
         Both_ControlSheet = new QWidget;
         CH1_ControlSheet = new QWidget;
@@ -295,7 +310,10 @@ void TMainForm::buildPages()
         g->addWidget(ControlPageControl, 2, 0);
         g->addWidget(LiveGridBox, 2, 1);
         g->setRowStretch(1, 1);
-        g->setColumnStretch(0, 1);
+        // The right-hand column is as wide as the live grid needs for whole values and takes
+        // a share of a wider window.
+        g->setColumnStretch(0, 2);
+        g->setColumnStretch(1, 1);
     }
     auto chartSheet = [this](QWidget*& sheet, QWidget*& chart, const char* chartName, QWidget*& insp,
                              const char* inspName, QWidget*& setup, const char* setupName) {

@@ -339,5 +339,7 @@ extern TMainForm* MainForm;
 
 // The picture for an image index of the icon list; a null icon for -1.
 QIcon MenuIcon(int imageIndex);
+// The program's own window icon, so its window can be told apart in a task bar.
+QIcon AppIcon();
 
 } // namespace kvr

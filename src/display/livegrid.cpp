@@ -108,8 +108,10 @@ void LiveGrid::SetCell(int col, int row, const QString& text)
     if (!it || it->text() == text)
         return;
     it->setText(text);
-    if (col == 0)
+    if (col == 0) {
         UpdateColumnWidths();
+        updateGeometry();
+    }
 }
 
 void LiveGrid::ShowRow(int row, int height)
@@ -133,6 +135,20 @@ void LiveGrid::ClearCells()
             if (QTableWidgetItem* it = item(r, c))
                 it->setText(QString());
     UpdateColumnWidths();
+}
+
+QSize LiveGrid::minimumSizeHint() const
+{
+    const QFontMetrics fm(font());
+    const auto w = LiveGridColumnWidths(0, fm.horizontalAdvance(Cell(0, 1)), fm.horizontalAdvance(Cell(0, 2)));
+    // 2 pixels in from the cell's edge as the delegate draws, and room to spare on the right.
+    const int value = fm.horizontalAdvance(QStringLiteral("1234,56 \u00B5J/cm2")) + 2 + 8;
+    return QSize(w[0] + 2 * value + 2 * frameWidth(), QTableWidget::minimumSizeHint().height());
+}
+
+QSize LiveGrid::sizeHint() const
+{
+    return QSize(minimumSizeHint().width(), QTableWidget::sizeHint().height());
 }
 
 void LiveGrid::resizeEvent(QResizeEvent* e)

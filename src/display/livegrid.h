@@ -38,6 +38,10 @@ public:
     void HideRow(int row);
     // Empties every cell.
     void ClearCells();
+    // Wide enough for both labels and, in each of the value and dose columns, a value with
+    // its unit ("1234,56 µJ/cm2"), so the layout never cuts them off.
+    QSize minimumSizeHint() const override;
+    QSize sizeHint() const override;
 
 protected:
     void resizeEvent(QResizeEvent* e) override;

@@ -1,0 +1,117 @@
+// The main window as a new user meets it: a port box that can be read, a live grid that shows
+// whole values and grows with the window, the window state after the position is written, and
+// an icon of its own.
+#include <QtTest>
+#include <QAbstractItemView>
+#include <QComboBox>
+
+#include "app/mainform.h"
+#include "core/inifile.h"
+#include "core/messages.h"
+#include "display/livegrid.h"
+#include "settings/setupini.h"
+
+using namespace kvr;
+
+namespace {
+
+// Relative luminance difference of two colours, 0 (same) to 1 (black on white).
+double contrast(const QColor& a, const QColor& b)
+{
+    auto lum = [](const QColor& c) { return 0.2126 * c.redF() + 0.7152 * c.greenF() + 0.0722 * c.blueF(); };
+    return std::abs(lum(a) - lum(b));
+}
+
+} // namespace
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_cfg;
+
+private slots:
+    void initTestCase()
+    {
+        qputenv("ALLUSERSPROFILE", m_cfg.path().toLocal8Bit());
+        SetMessageHandler([](MsgKind, const QString&) { return true; });
+    }
+
+    // The port box sits on the side menu's dark accent with its white text; its own text must
+    // stand out from its own face, closed and in the open list.
+    void portBoxTextStandsOutFromItsFace_data()
+    {
+        QTest::addColumn<bool>("open");
+        QTest::newRow("closed box") << false;
+        QTest::newRow("open list") << true;
+    }
+    void portBoxTextStandsOutFromItsFace()
+    {
+        QFETCH(bool, open);
+        TMainForm f;
+        f.show();
+        const QPalette p = open ? f.RibbonComboBox1->view()->palette() : f.RibbonComboBox1->palette();
+        for (auto group : {QPalette::Active, QPalette::Inactive}) {
+            QVERIFY(contrast(p.color(group, QPalette::ButtonText), p.color(group, QPalette::Button)) > 0.5);
+            QVERIFY(contrast(p.color(group, QPalette::Text), p.color(group, QPalette::Base)) > 0.5);
+            QVERIFY(contrast(p.color(group, QPalette::WindowText), p.color(group, QPalette::Window)) > 0.5);
+            QVERIFY(contrast(p.color(group, QPalette::HighlightedText), p.color(group, QPalette::Highlight)) > 0.3);
+        }
+    }
+
+    // At the window's smallest size each value column holds a value with its unit; a wider
+    // window gives the grid more room.
+    void liveGridHoldsWholeValuesAndGrowsWithTheWindow()
+    {
+        TMainForm f;
+        f.resize(f.minimumSize());
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        LiveGrid* g = f.LiveGrid;
+        g->ShowRow(1);
+        g->ShowRow(2);
+        g->SetCell(0, 1, "CH1: UVAB");
+        g->SetCell(1, 1, "1234,5 W/m2");
+        g->SetCell(2, 1, QStringLiteral("1234,56 \u00B5J/cm2"));
+        g->SetCell(0, 2, "CH2: UVC");
+        g->SetCell(1, 2, QStringLiteral("987,65 \u00B5W/cm2"));
+        g->SetCell(2, 2, "12,5 mJ/cm2");
+        QTest::qWait(50);
+        const QFontMetrics fm(g->font());
+        for (int row : {1, 2})
+            for (int col : {1, 2})
+                QVERIFY2(fm.horizontalAdvance(g->Cell(col, row)) + 2 <= g->columnWidth(col),
+                         qPrintable(QString("%1 in %2 px").arg(g->Cell(col, row)).arg(g->columnWidth(col))));
+        int used = 0;
+        for (int c = 0; c < 3; ++c) used += g->columnWidth(c);
+        QVERIFY(used <= g->viewport()->width());
+        const int narrow = g->width();
+        f.resize(1600, 1000);
+        QTest::qWait(50);
+        QTRY_VERIFY(g->width() > narrow);
+    }
+
+    // Writing the position of a maximized window stores it as maximized and leaves it normal.
+    void writingThePositionLeavesAMaximizedWindowNormal()
+    {
+        TMainForm f;
+        f.show();
+        f.showMaximized();
+        QVERIFY(f.isMaximized());
+        f.WriteSettingsOnClose();
+        QVERIFY(!f.isMaximized());
+        IniFile ini(SettingsFilePath());
+        QCOMPARE(ini.load(), IniFile::LoadStatus::Loaded);
+        QVERIFY(ini.readBool("Position", "State", false));
+    }
+
+    void windowHasAnIconOfItsOwn()
+    {
+        TMainForm f;
+        QVERIFY(!f.windowIcon().isNull());
+        QVERIFY(f.windowIcon().availableSizes().contains(QSize(32, 32)));
+        const QImage img = f.windowIcon().pixmap(32, 32).toImage();
+        QVERIFY(img.pixelColor(4, 16).alpha() > 0);
+    }
+};
+
+QTEST_MAIN(TestMainWindow)
+#include "test_main_window.moc"
