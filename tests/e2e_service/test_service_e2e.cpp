@@ -210,6 +210,12 @@ private slots:
         f.TypeComboBox->setCurrentText("frei!");
         QVERIFY(!f.TypeEdit->isEnabled());
         QCOMPARE(f.SelectedTypeIndex(), -1);
+        // Typed text confirmed with Enter does not become an item of the list.
+        f.TypeComboBox->lineEdit()->clear();
+        QTest::keyClicks(f.TypeComboBox->lineEdit(), "KVR Spezial");
+        QTest::keyClick(f.TypeComboBox->lineEdit(), Qt::Key_Return);
+        QCOMPARE(f.TypeComboBox->count(), 5);
+        QCOMPARE(f.SelectedTypeIndex(), -1);
     }
 
     // Each console button's line, sent without waiting for the answer, and the refusal of a
