@@ -477,8 +477,8 @@ class SimTest(unittest.TestCase):
         import importlib.machinery
         import importlib.util
         loader = importlib.machinery.SourceFileLoader("kvr_sim", SIM)
-        spec = importlib.util.spec_from_loader("kvr_sim", loader)
-        sim = importlib.util.module_from_spec(spec)
+        module_def = importlib.util.spec_from_loader("kvr_sim", loader)
+        sim = importlib.util.module_from_spec(module_def)
         loader.exec_module(sim)
         device = sim.Device(sim.load_scenario("demo"))
         heads = {1: [], 2: []}
