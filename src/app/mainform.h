@@ -213,6 +213,8 @@ public:
     void TakeAnsweringDevice(const QString& port);
     // The port that last answered: what the settings file keeps, whatever was tried since.
     QString AnsweredPortName;
+    // The start-up read found a settings path it cannot use, and told the user so.
+    bool SettingsUnusableAtStart = false;
     // Hooks filled by the settings, chart and inspector parts.
     void ReadSettingsOnStart();
     void SetFirstChartWindows();

@@ -106,6 +106,7 @@ void TMainForm::ReadSettingsOnStart()
     AnsweredPortName = PortName;
     // An unreadable file or folder is worth telling; values replaced by their defaults are
     // only logged (the next write stores the defaults anyway).
+    SettingsUnusableAtStart = r.unusablePath;
     if (!r.ok)
         ShowMessage(r.message, MsgKind::Warning);
 }
@@ -124,7 +125,9 @@ void TMainForm::WriteSettingsOnClose()
         r = WriteSetupIni(host, *SetupForm, true);
     });
     PortName = current;
-    if (!r.ok)
+    // The user heard at start-up that the settings path cannot be used; that it was left
+    // alone again at the close is no news.
+    if (!r.ok && !(r.unusablePath && SettingsUnusableAtStart))
         ShowMessage(r.message, MsgKind::Warning);
 }
 
