@@ -68,6 +68,8 @@ public:
     // link flags (the receive flags ReadSensor1/2, ReadDevice, ReadData, InfoReadSensor, TestComPort,
     // ComAnswer, WaitForAnswer, KVR_Firm and RepeatStr come with ReceiveFlags)
     bool HasHeader1 = false, HasHeader2 = false;
+    int DataLinesInRecording = 0;
+    bool MisfitLineReported = false;
     bool NoDeviceFound = false;
     bool DeviceConnected = false;
     bool ComException = false;
