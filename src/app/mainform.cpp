@@ -579,10 +579,12 @@ void TMainForm::FormClose()
     WriteSettingsOnClose();                                                  // 1
     FormClosing = true;                                                      // 2
     if (!ComException && PowerOn) {                                          // 3
+        // A device that streams on must not hold the close.
+        const QDeadlineTimer deadline(kSwitchOffBudgetMs);
         for (const char* line : {"Datarecording\tStop\r\n", "Set\tSensor1\r\n", "Datarecording\tDose\tStop\r\n",
                                  "Set\tSensor2\r\n", "Datarecording\tDose\tStop\r\n", "OFF\r\n"}) {
             USB_Send(QString::fromLatin1(line));
-            WaitAnswer();
+            WaitWhile(WaitForAnswer, deadline);
         }
     }
     DeviceConnected = false;                                                 // 4
