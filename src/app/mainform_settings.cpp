@@ -104,9 +104,9 @@ void TMainForm::ReadSettingsOnStart()
     const SettingsResult r = ReadSetupIni(host, *SetupForm, true);
     // Until a device answers in this run, the port to keep is the one stored.
     AnsweredPortName = PortName;
+    SettingsUnusableAtStart = r.unusablePath;
     // An unreadable file or folder is worth telling; values replaced by their defaults are
     // only logged (the next write stores the defaults anyway).
-    SettingsUnusableAtStart = r.unusablePath;
     if (!r.ok)
         ShowMessage(r.message, MsgKind::Warning);
 }
