@@ -247,6 +247,11 @@ void TMainForm::buildSideMenu()
     // Bound to the recording action: its state changes inside that action come back as nested
     // calls, which the action's guard turns into nothing.
     onSwitch(ToggleSwitch2, [this] { if (TransferAction.handler) TransferAction.handler(); });
+    // A click that the guard swallowed (a power sequence or the start-up connect still runs)
+    // started or stopped nothing, so the switch goes back to what is true.
+    connect(ToggleSwitch2, &QAbstractButton::clicked, this, [this] {
+        if (TransferStartActive) ToggleSwitch2->setStateSilently(!ToggleSwitch2->isOn());
+    });
     lay->addWidget(ToggleSwitch2);
     lay->addStretch();
     ActivityIndicator1 = new ActivityIndicator(SV);

@@ -13,6 +13,7 @@
 #include "device/answerparser.h"
 #include "device/comport.h"
 #include "device/portlist.h"
+#include "display/toggleswitch.h"
 #include "files/datafile_save.h"
 #include "settings/setupform.h"
 #include "settings/setupwidgets.h"
@@ -158,7 +159,7 @@ private slots:
         Simulator sim(QJsonObject{{"reply_delay_ms", 20}});
         TMainForm f;
         f.show();
-        bool starting = true, pressedPower = false, pressedRecording = false;
+        bool starting = true, pressedPower = false, pressedRecording = false, clickedSwitch = false;
         QTimer presser;
         presser.setInterval(5);
         connect(&presser, &QTimer::timeout, &f, [&] {
@@ -171,6 +172,10 @@ private slots:
                 pressedRecording = true;
                 f.TransferAction.action->trigger();
             }
+            if (!clickedSwitch && !f.ToggleSwitch2->isHidden()) {
+                clickedSwitch = true;
+                f.ToggleSwitch2->click();   // as a click of the user: toggles, then clicked()
+            }
         });
         presser.start();
         startUp(f, sim);
@@ -179,6 +184,7 @@ private slots:
         if (QTest::currentTestFailed()) return;
         QVERIFY(pressedPower);
         QVERIFY(pressedRecording);
+        QVERIFY(clickedSwitch);
 
         QTest::qWait(300);
         const QStringList got = sim.received();
@@ -189,6 +195,7 @@ private slots:
         QCOMPARE(f.PowerAction.action->text(), QString("Power OFF"));
         QCOMPARE(f.TransferAction.action->text(), QString("Recording is"));
         QCOMPARE(MeasurementOpen, 0);
+        QVERIFY(!f.ToggleSwitch2->isOn());   // the swallowed click does not show a recording
         QVERIFY(!f.TransferStartActive);
 
         f.PowerAction.action->trigger();
