@@ -265,6 +265,11 @@ void TMainForm::buildSideMenu()
     // Bound to the recording action: its state changes inside that action come back as nested
     // calls, which the action's guard turns into nothing.
     onSwitch(ToggleSwitch2, [this] { if (TransferAction.handler) TransferAction.handler(); });
+    // A click that the guard swallowed (a power sequence or the start-up connect still runs)
+    // started or stopped nothing, so the switch goes back to what is true.
+    connect(ToggleSwitch2, &QAbstractButton::clicked, this, [this] {
+        if (TransferStartActive) ToggleSwitch2->setStateSilently(!ToggleSwitch2->isOn());
+    });
     lay->addWidget(ToggleSwitch2);
     lay->addStretch();
     ActivityIndicator1 = new ActivityIndicator(SV);
@@ -599,10 +604,12 @@ void TMainForm::FormClose()
     WriteSettingsOnClose();                                                  // 1
     FormClosing = true;                                                      // 2
     if (!ComException && PowerOn) {                                          // 3
+        // A device that streams on must not hold the close.
+        const QDeadlineTimer deadline(kSwitchOffBudgetMs);
         for (const char* line : {"Datarecording\tStop\r\n", "Set\tSensor1\r\n", "Datarecording\tDose\tStop\r\n",
                                  "Set\tSensor2\r\n", "Datarecording\tDose\tStop\r\n", "OFF\r\n"}) {
             USB_Send(QString::fromLatin1(line));
-            WaitAnswer();
+            WaitWhile(WaitForAnswer, deadline);
         }
     }
     DeviceConnected = false;                                                 // 4

@@ -68,6 +68,8 @@ public:
     // link flags (the receive flags ReadSensor1/2, ReadDevice, ReadData, InfoReadSensor, TestComPort,
     // ComAnswer, WaitForAnswer, KVR_Firm and RepeatStr come with ReceiveFlags)
     bool HasHeader1 = false, HasHeader2 = false;
+    int DataLinesInRecording = 0;
+    bool MisfitLineReported = false;
     bool NoDeviceFound = false;
     bool DeviceConnected = false;
     bool ComException = false;
@@ -230,6 +232,8 @@ public:
     void TakeAnsweringDevice(const QString& port);
     // The port that last answered: what the settings file keeps, whatever was tried since.
     QString AnsweredPortName;
+    // The start-up read found a settings path it cannot use, and told the user so.
+    bool SettingsUnusableAtStart = false;
     // Hooks filled by the settings, chart and inspector parts.
     void ReadSettingsOnStart();
     void SetFirstChartWindows();

@@ -69,6 +69,12 @@ void TMainForm::PostCreate()
     if (WaitsAborted()) return;
     TestComPort = false;                                                       // 8
     if (ComAnswer) {                                                           // 9
+        // The power entry is armed before the connect has read the device. A press of it,
+        // or of the recording entry, inside the connect's waits would switch the device off
+        // or start a recording under the connect, which then shows the device on and idle:
+        // both entries wait until the connect is done, as during their own sequences.
+        TransferStartActive = true;
+        struct Clear { bool& f; ~Clear() { f = false; } } clear{TransferStartActive};
         TakeAnsweringDevice(PortName);
         ConnectDevice(ConnectVariant::StartUp);
     } else {                                                                   // 10

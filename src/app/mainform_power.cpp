@@ -23,10 +23,12 @@ void TMainForm::PowerActionExecute()
         return;
     }
     if (!ComException) {
+        // A device that streams on must not hold the power entry.
+        const QDeadlineTimer deadline(kSwitchOffBudgetMs);
         for (const char* line : {"Datarecording\tStop\r\n", "Set\tSensor1\r\n", "Datarecording\tDose\tStop\r\n",
                                  "Set\tSensor2\r\n", "Datarecording\tDose\tStop\r\n", "OFF\r\n"}) {
             USB_Send(QString::fromLatin1(line));
-            WaitAnswer();
+            WaitWhile(WaitForAnswer, deadline);
         }
     }
     ComException = false;

@@ -23,6 +23,8 @@ RecordingFlags TMainForm::CurrentRecordingFlags() const
     f.ReadSensor2 = ReadSensor2;
     f.HasHeader1 = HasHeader1;
     f.HasHeader2 = HasHeader2;
+    f.DataLines = DataLinesInRecording;
+    f.MisfitReported = MisfitLineReported;
     return f;
 }
 
@@ -34,6 +36,8 @@ void TMainForm::StoreRecordingFlags(const RecordingFlags& f)
     ReadSensor2 = f.ReadSensor2;
     HasHeader1 = f.HasHeader1;
     HasHeader2 = f.HasHeader2;
+    DataLinesInRecording = f.DataLines;
+    MisfitLineReported = f.MisfitReported;
 }
 
 RecordingTables TMainForm::CurrentRecordingTables()
@@ -89,6 +93,8 @@ void TMainForm::HandleDataLine(const QString& line)
     RecordingFlags flags = CurrentRecordingFlags();
     const DataLineResult r = kvr::HandleDataLine(line, KVR, flags, CurrentRecordingTables(), in);
     StoreRecordingFlags(flags);
+    if (!r.Log.isEmpty())
+        MemoAdd(r.Log);
     if (!r.Accepted)
         return;
 

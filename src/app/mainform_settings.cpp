@@ -105,6 +105,7 @@ void TMainForm::ReadSettingsOnStart()
     const SettingsResult r = ReadSetupIni(host, *SetupForm, true);
     // Until a device answers in this run, the port to keep is the one stored.
     AnsweredPortName = PortName;
+    SettingsUnusableAtStart = r.unusablePath;
     // An unreadable file or folder is worth telling; values replaced by their defaults are
     // only logged (the next write stores the defaults anyway).
     if (!r.ok)
@@ -125,7 +126,9 @@ void TMainForm::WriteSettingsOnClose()
         r = WriteSetupIni(host, *SetupForm, true);
     });
     PortName = current;
-    if (!r.ok)
+    // The user heard at start-up that the settings path cannot be used; that it was left
+    // alone again at the close is no news.
+    if (!r.ok && !(r.unusablePath && SettingsUnusableAtStart))
         ShowMessage(r.message, MsgKind::Warning);
 }
 

@@ -109,6 +109,12 @@ IniFile::LoadStatus IniFile::load()
         m_error = QStringLiteral("%1 is a folder, not a file").arg(m_fileName);
         return LoadStatus::Failed;
     }
+    // A FIFO blocks the read until someone writes into it, and a device (a link to
+    // /dev/zero) never ends: only a regular file can be a settings file.
+    if (!fi.isFile()) {
+        m_error = QStringLiteral("%1 is not a regular file").arg(m_fileName);
+        return LoadStatus::Failed;
+    }
     if (fi.size() > kMaxFileSize) {
         m_error = QStringLiteral("%1 is too large to be a settings file").arg(m_fileName);
         return LoadStatus::Failed;
@@ -118,9 +124,14 @@ IniFile::LoadStatus IniFile::load()
         m_error = f.errorString();
         return LoadStatus::Failed;
     }
-    const QByteArray bytes = f.readAll();
+    // The file may have grown, or been replaced, since it was looked at.
+    const QByteArray bytes = f.read(kMaxFileSize + 1);
     if (f.error() != QFileDevice::NoError) {
         m_error = f.errorString();
+        return LoadStatus::Failed;
+    }
+    if (bytes.size() > kMaxFileSize) {
+        m_error = QStringLiteral("%1 is too large to be a settings file").arg(m_fileName);
         return LoadStatus::Failed;
     }
     setText(decode(bytes));

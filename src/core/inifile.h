@@ -20,7 +20,8 @@ public:
     enum class LoadStatus {
         Loaded,    // the file was read
         NotFound,  // no file: every key reads as its default
-        Failed     // the file exists but could not be read; see errorString()
+        Failed     // the file exists but could not be read, or is no regular file (a folder,
+                   // a FIFO, a device) or too large; see errorString()
     };
 
     IniFile() = default;

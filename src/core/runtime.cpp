@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -413,6 +414,20 @@ void Delay(unsigned ms)
             break;
         if (!deadline.isActive())
             deadline.start(int(left));
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+}
+
+void WaitWhile(const bool& flag, const QDeadlineTimer& deadline)
+{
+    QTimer wake;
+    wake.setSingleShot(true);
+    wake.setTimerType(Qt::PreciseTimer);
+    while (flag && !g_abort && !deadline.hasExpired()) {
+        RunWaitHooks();
+        if (!flag) break;
+        if (!wake.isActive() && !deadline.isForever())
+            wake.start(int(std::clamp<qint64>(deadline.remainingTime(), 1, 1 << 30)));
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
 }

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QChar>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <stdexcept>
 #include <functional>
 
@@ -82,6 +83,8 @@ void Delay(unsigned ms);
 // Keeps the event loop running while flag is set (the answer wait). The flag is cleared
 // by a handler run inside the wait (a received answer or the time-out timer).
 void WaitWhile(const bool& flag);
+// The same, but returns at the deadline at the latest.
+void WaitWhile(const bool& flag, const QDeadlineTimer& deadline);
 // Called after every pass of the waits; the serial component uses it to hand over bytes that
 // arrived while its own receive handler was running.
 void AddWaitHook(std::function<void()> hook);

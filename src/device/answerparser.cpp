@@ -167,8 +167,15 @@ void AnswerParser::Dispatch(const QString& line)
         Refusal();
         return;
     }
-    if (CountChar(line, QLatin1Char(';')) >= kStrayDataSemicolons)
+    if (CountChar(line, QLatin1Char(';')) >= kStrayDataSemicolons) {
+        // A device that goes on streaming (it ignores the stop, or a backlog drains) would
+        // get a stop per line, and every send restarts the answer time-out: no wait of the
+        // program could end while it streams. One stop per interval still reaches it.
+        if (m_lastStrayStop.isValid() && m_lastStrayStop.elapsed() < kStrayStopIntervalMs)
+            return;
+        m_lastStrayStop.start();
         m_sink.USB_Send(kStopRecording);
+    }
 }
 
 void AnswerParser::AnswerArrived()

@@ -7,6 +7,7 @@
 #include "lineframer.h"
 #include "core/records.h"
 #include "core/runtime.h"
+#include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
 
@@ -103,6 +104,11 @@ public:
 constexpr int kTimer2IntervalMs = 1000;
 // The pause before a refused command is sent again.
 constexpr unsigned kRepeatDelayMs = 500;
+// Stray data lines get at most one stop command per this interval.
+constexpr int kStrayStopIntervalMs = 500;
+// The answer waits of the switch-off lines (at the close, at power-off) end by this time
+// whatever the device sends; the lines left then go out without waiting, in their order.
+constexpr int kSwitchOffBudgetMs = 1500;
 
 // Item of MittelungComboBox for the device's averaging count, -1 when the list has none.
 int AveragingItemIndex(int count);
@@ -144,6 +150,7 @@ private:
     LineFramer m_answerUSB;
     int m_depth = 0;
     bool m_repeatPending = false;
+    QElapsedTimer m_lastStrayStop;
     QStringList m_errors;
 };
 

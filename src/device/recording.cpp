@@ -251,6 +251,8 @@ HeaderResult HandleRecordingHeader(const QString& line, Device& kvr, RecordingFl
     flags.ReadSensor2 = false;
     flags.HasHeader1 = false;
     flags.HasHeader2 = false;
+    flags.DataLines = 0;
+    flags.MisfitReported = false;
     // A recording's cells always carry ','; a '.' left behind by an opened file must not
     // end up declared in the file this recording is saved to.
     kvr.ZSeparator = QLatin1Char(',');
@@ -304,10 +306,19 @@ DataLineLayout LayoutFor(int n1, int n2)
     return l;
 }
 
+int FieldCount(const QString& line)
+{
+    const int semicolons = int(line.count(QLatin1Char(';')));
+    const qsizetype last = line.lastIndexOf(QLatin1Char(';'));
+    const bool tail = !QStringView(line).mid(last + 1).trimmed().isEmpty();
+    return semicolons + (tail ? 1 : 0);
+}
+
 DataLineResult HandleDataLine(const QString& rawLine, Device& kvr, RecordingFlags& flags,
                               RecordingTables tables, const DataLineInput& input)
 {
     DataLineResult r;
+    ++flags.DataLines;
     QString line = rawLine;
     line.replace(QLatin1Char('.'), QLatin1Char(','));
     FormatSettings().DecimalSeparator = QLatin1Char(',');
@@ -325,10 +336,25 @@ DataLineResult HandleDataLine(const QString& rawLine, Device& kvr, RecordingFlag
         && QStringView(line).left(firstSemicolon).left(2) != QStringView(RL.ColumnName(3)).left(2))
         return r;
 
-    const Fields f(line);
     Sensor& s1 = kvr.Sensor1;
     Sensor& s2 = kvr.Sensor2;
     const DataLineLayout layout = LayoutFor(ChannelCount(s1), ChannelCount(s2));
+    // Fields are found by their position alone: a line with more or fewer fields than the
+    // layout (a sensor answer that told the wrong channel count, a field lost to line noise)
+    // would put its values into the wrong columns and scramble the saved file.
+    const int fields = FieldCount(line);
+    if (fields != layout.Fields) {
+        if (!flags.MisfitReported) {
+            flags.MisfitReported = true;
+            r.Log = QStringLiteral("Data line ") + IntToStr(flags.DataLines)
+                    + QStringLiteral(" does not fit the recording's layout (") + IntToStr(fields)
+                    + QStringLiteral(" fields instead of ") + IntToStr(layout.Fields)
+                    + QStringLiteral(") and is not recorded; further such lines of this recording "
+                                     "are not reported");
+        }
+        return r;
+    }
+    const Fields f(line);
 
     const QString date = DateToStr(input.Arrival);
     const QString time = TimeToStr(input.Arrival);

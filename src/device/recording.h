@@ -29,6 +29,10 @@ struct RecordingFlags {
     bool ReadSensor2 = false;
     bool HasHeader1 = false;
     bool HasHeader2 = false;
+    // Lines handed over as data lines since the header (their number in the recording), and
+    // whether one that did not fit the layout has been reported in this recording.
+    int DataLines = 0;
+    bool MisfitReported = false;
 };
 
 // The channel count as the loops may use it. The arrays hold four channels; a count from
@@ -111,8 +115,11 @@ struct LiveGridRow {
 };
 
 struct DataLineResult {
-    // False: the line left no trace (not a data line, or another sensor's line).
+    // False: the line left no trace (not a data line, another sensor's line, or a line whose
+    // fields do not fit the layout the header and the sensor answers announced).
     bool Accepted = false;
+    // For the console: the first line of a recording that did not fit, with its number.
+    QString Log;
     int Row = 0;                           // the new row of RL; each table got its row at the end
     std::array<LiveGridRow, 2> Grid;       // live-grid rows 1 and 2
 
@@ -138,5 +145,8 @@ struct DataLineLayout {
     int Fields = 14;
 };
 DataLineLayout LayoutFor(int n1, int n2);
+// The number of fields a data line carries: one per ';', and the text after the last ';' when
+// there is any (a last field that lost its ';').
+int FieldCount(const QString& line);
 
 } // namespace kvr

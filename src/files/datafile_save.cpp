@@ -106,7 +106,12 @@ SaveOutcome Save(QWidget* parent, const DataFileSource& src, SaveDialogs& dialog
 {
     if (CurrentFileName.isEmpty())
         return SaveAs(parent, src, dialogs);
-    return writeTo(parent, CurrentFileName, src, dialogs);
+    const SaveOutcome out = writeTo(parent, CurrentFileName, src, dialogs);
+    // The current file's folder may be gone or locked for good: every further Save would fail
+    // the same way and the recording would be stranded, so another place is offered at once.
+    if (!out.Saved)
+        return SaveAs(parent, src, dialogs);
+    return out;
 }
 
 } // namespace kvr

@@ -43,6 +43,7 @@ QString SavedCaption(const QString& fileName);
 // write shows the error and changes neither.
 SaveOutcome SaveAs(QWidget* parent, const DataFileSource& src, SaveDialogs& dialogs);
 // Save: writes to CurrentFileName without a question, or runs Save As when there is none.
+// When the write to CurrentFileName fails, Save As follows the error message at once.
 SaveOutcome Save(QWidget* parent, const DataFileSource& src, SaveDialogs& dialogs);
 
 } // namespace kvr

@@ -301,9 +301,11 @@ SettingsResult ReadSetupIni(SetupIniHost& host, TSetupForm& form, bool withPosit
     QString error;
     if (!ensureFolder(path, error)) {
         result = failure(error + QStringLiteral(" The default settings are used."));
+        result.unusablePath = true;
     } else if (ini.load() == IniFile::LoadStatus::Failed) {
         result = failure(QStringLiteral("The settings file %1 could not be read (%2). The default settings are used.")
                              .arg(QDir::toNativeSeparators(path), ini.errorString()));
+        result.unusablePath = true;
         ini = IniFile(path);
     }
     QStringList bad;
@@ -324,13 +326,19 @@ SettingsResult WriteSetupIni(SetupIniHost& host, const TSetupForm& form, bool wi
 {
     const QString path = SettingsFilePath();
     QString error;
-    if (!ensureFolder(path, error))
-        return failure(error + QStringLiteral(" The settings were not saved."));
+    if (!ensureFolder(path, error)) {
+        SettingsResult r = failure(error + QStringLiteral(" The settings were not saved."));
+        r.unusablePath = true;
+        return r;
+    }
     IniFile ini(path);
-    if (ini.load() == IniFile::LoadStatus::Failed)
-        return failure(QStringLiteral("The settings file %1 could not be read (%2), so it was left as it is. "
-                                      "The settings were not saved.")
-                           .arg(QDir::toNativeSeparators(path), ini.errorString()));
+    if (ini.load() == IniFile::LoadStatus::Failed) {
+        SettingsResult r = failure(QStringLiteral("The settings file %1 could not be read (%2), so it was left as it is. "
+                                                  "The settings were not saved.")
+                                       .arg(QDir::toNativeSeparators(path), ini.errorString()));
+        r.unusablePath = true;
+        return r;
+    }
     WriteSetupPass(ini, host, form, withPosition);
     if (!ini.save())
         return failure(QStringLiteral("The settings file %1 could not be written (%2). The settings were not saved.")

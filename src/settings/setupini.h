@@ -65,6 +65,9 @@ struct SettingsResult {
     bool ok = true;          // false: the file (or its folder) could not be read or written
     QString message;         // one clear warning for the user or the log; empty when all went well
     QStringList badValues;   // read: "[Graph] CH1max=12,5" for each value replaced by its default
+    // The path, or the folder it needs, holds something that cannot be used as the settings
+    // file (a folder, a FIFO, a device, a file without permission); it was left alone.
+    bool unusablePath = false;
 };
 
 // $ALLUSERSPROFILE/KVR/KVR.ini when that variable is set and not empty, otherwise the user's

@@ -487,7 +487,7 @@ private slots:
     }
 
     // A settings file that cannot be read: one warning, the defaults, the search still runs,
-    // and the close does not replace what it could not read.
+    // and the close does not replace what it could not read, nor warn again.
     void unreadableFileAtStart()
     {
         QVERIFY(QDir().mkpath(iniPath()));   // a folder where the file should be
@@ -504,7 +504,8 @@ private slots:
         f.close();
         QVERIFY(f.FormClosing);
         QVERIFY(QFileInfo(iniPath()).isDir());
-        QCOMPARE(m_messages.size(), 2);
+        // Told once: the close leaves the folder alone without saying so again.
+        QCOMPARE(m_messages.size(), 1);
     }
 
     // The port where the device answered is what the file keeps; a write that fails at the

@@ -146,6 +146,28 @@ private slots:
         QCOMPARE(FormatSettings().DecimalSeparator, QChar('.'));
     }
 
+    // The current file's folder is gone: the error comes first, then the file dialog, and the
+    // place chosen there becomes the current file.
+    void failedSaveOffersAnotherPlace()
+    {
+        QTemporaryDir gone;
+        const QString current = gone.filePath("sub/current.csv");
+        const QString elsewhere = dir.filePath("elsewhere.csv");
+        CurrentFileName = current;
+        struct Recording : ScriptedDialogs {
+            QStringList order;
+            QString AskFileName(QWidget* w) override { order << "ask"; return ScriptedDialogs::AskFileName(w); }
+            void ShowSaveError(QWidget* w, const QString& r) override { order << "error"; ScriptedDialogs::ShowSaveError(w, r); }
+        } d;
+        d.names = {elsewhere};
+        const SaveOutcome out = Save(nullptr, source(), d);
+        QCOMPARE(d.order, QStringList({"error", "ask"}));
+        QVERIFY(out.Saved);
+        QCOMPARE(CurrentFileName, elsewhere);
+        QCOMPARE(out.Caption, QString("Software KVR - elsewhere.csv"));
+        QCOMPARE(contents(elsewhere), BuildDataFile(elsewhere, source()));
+    }
+
     void failedSaveKeepsTheOldFileAndTheName_data()
     {
         QTest::addColumn<bool>("viaSaveAs");
@@ -174,7 +196,9 @@ private slots:
         const DataFileSource src{kvr, big, M1, M2, "1s"};
 
         ScriptedDialogs d;
-        d.names = {target};
+        // A failed Save offers Save As at once; here the user cancels that offer.
+        if (viaSaveAs)
+            d.names = {target};
         d.overwrite = {true};
         SaveOutcome out;
         {
@@ -183,6 +207,7 @@ private slots:
         }
         QVERIFY(!out.Saved);
         QCOMPARE(d.errors, 1);
+        QCOMPARE(d.asked, 1);
         QCOMPARE(contents(target), QByteArray("the old recording"));
         QCOMPARE(CurrentFileName, viaSaveAs ? previous : target);
         QCOMPARE(out.Caption, QString());

@@ -153,6 +153,7 @@ private slots:
     void repeatSendsWhatIsKeptAfterThePause();
     void errorInANestedRunWaitsForTheOuterRun();
     void refusalDuringPauseDoesNotRepeatTwice();
+    void strayDataStopsAtMostOncePerInterval();
     void averagingTable_data();
     void averagingTable();
 };
@@ -507,6 +508,22 @@ void TestAnswerParser::refusalDuringPauseDoesNotRepeatTwice()
     QCOMPARE(fx.sink.Count("Delay"), 1);
     QCOMPARE(fx.sink.Count("WritePort"), 1);
     QCOMPARE(fx.f.RepeatStr, QString());
+}
+
+// A device that keeps streaming outside a recording gets one stop per interval, not one per
+// line: each stop restarts the answer time-out, and a stop per line would let no wait end.
+void TestAnswerParser::strayDataStopsAtMostOncePerInterval()
+{
+    Fixture fx;
+    const QString stray = "1;2;3;4;5;6;7;8;9;10;11;12;13;14;15;\r\n";
+    fx.parser.Receive(stray.repeated(50));
+    QCOMPARE(fx.sink.Count("USB_Send"), 1);
+    fx.parser.Receive(stray);
+    QCOMPARE(fx.sink.Count("USB_Send"), 1);
+    QTest::qSleep(kStrayStopIntervalMs + 50);
+    fx.parser.Receive(stray.repeated(3));
+    QCOMPARE(fx.sink.Count("USB_Send"), 2);
+    QVERIFY(fx.sink.calls.contains("USB_Send(Datarecording\tStop\r\n)"));
 }
 
 void TestAnswerParser::averagingTable_data()

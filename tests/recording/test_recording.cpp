@@ -452,6 +452,56 @@ private slots:
         QCOMPARE(g.RL.ColumnName(3), QString("Alpha"));
     }
 
+    // Fields are placed by position only: a line that does not have the layout's field count
+    // would put its values into the wrong columns, so it is not recorded at all.
+    void lineThatDoesNotFitTheLayoutIsNotRecorded_data()
+    {
+        QTest::addColumn<int>("n1");       // channel counts the sensor answers announced
+        QTest::addColumn<int>("n2");
+        QTest::addColumn<QString>("bad");
+        QString lost = dataLine(2, 1);
+        lost.remove(lost.indexOf(QStringLiteral("12.5;")), 5);
+        QTest::newRow("a field lost to line noise") << 2 << 1 << lost;
+        QTest::newRow("one field too many") << 1 << 1 << dataLine(1, 1) + QStringLiteral("15.5;");
+        QTest::newRow("answer said one channel, lines carry four") << 1 << 1 << dataLine(4, 1);
+        QTest::newRow("answer said four channels, lines carry one") << 4 << 1 << dataLine(1, 1);
+        QTest::newRow("text glued after the last field") << 1 << 1 << dataLine(1, 1) + QStringLiteral("xx");
+    }
+    void lineThatDoesNotFitTheLayoutIsNotRecorded()
+    {
+        QFETCH(int, n1); QFETCH(int, n2); QFETCH(QString, bad);
+        Rig g(n1, n2);
+        g.start();
+        const QString good = dataLine(n1, n2);
+        QVERIFY(g.data(good).Accepted);
+        const Sensor before = g.kvr.Sensor1;
+
+        const DataLineResult first = g.data(bad);
+        QVERIFY(!first.Accepted);
+        QVERIFY2(first.Log.startsWith(QStringLiteral("Data line 2 does not fit")), qPrintable(first.Log));
+        QVERIFY(first.Log.contains(QStringLiteral(" fields instead of %1)").arg(LayoutFor(n1, n2).Fields)));
+        QCOMPARE(g.kvr.Sensor1.Wert, before.Wert);
+        QCOMPARE(g.kvr.Sensor1.Min, before.Min);
+        // Told once per recording.
+        const DataLineResult second = g.data(bad);
+        QVERIFY(!second.Accepted);
+        QVERIFY(second.Log.isEmpty());
+        QVERIFY(g.data(good).Accepted);
+        QCOMPARE(g.RL.RowCount(), 2);
+        QCOMPARE(g.M1.RowCount(), 2);
+        QCOMPARE(g.M2.RowCount(), 2);
+
+        // The next recording counts and reports afresh; a misfit first line names nothing.
+        g.flags.ReadData = false;
+        g.start();
+        const DataLineResult again = g.data(bad);
+        QVERIFY(!again.Accepted);
+        QVERIFY(again.Log.startsWith(QStringLiteral("Data line 1 does not fit")));
+        QVERIFY(!g.flags.HasHeader1);
+        QVERIFY(g.data(good).Accepted);
+        QCOMPARE(g.RL.ColumnName(3), QString("Alpha"));
+    }
+
     void namesAreCutAndCommaed()
     {
         Rig g(1, 1);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "core/globals.h"
@@ -326,6 +327,9 @@ void TestSetupIni::failingPlaces_data()
     QTest::newRow("folder where the file should be") << "folder";
     QTest::newRow("folder cannot be created") << "nofolder";
     QTest::newRow("file without read permission") << "noread";
+    // Neither may hold the program: a FIFO blocks its reader, /dev/zero never ends.
+    QTest::newRow("FIFO where the file should be") << "fifo";
+    QTest::newRow("link to a device where the file should be") << "device";
 }
 
 void TestSetupIni::failingPlaces()
@@ -336,6 +340,13 @@ void TestSetupIni::failingPlaces()
         QVERIFY(QDir().mkpath(iniPath()));
         marker = iniPath() + "/keep.txt";
         writeFile(marker, "mine");
+    } else if (place == "fifo" || place == "device") {
+        QVERIFY(QDir().mkpath(m_dir->path() + "/KVR"));
+        if (place == "fifo")
+            QCOMPARE(mkfifo(QFile::encodeName(iniPath()).constData(), 0600), 0);
+        else
+            QVERIFY(QFile::link("/dev/zero", iniPath()));
+        marker = iniPath();
     } else if (place == "nofolder") {
         // A plain file where the folder has to go.
         writeFile(m_dir->path() + "/KVR", "not a folder");
@@ -363,7 +374,15 @@ void TestSetupIni::failingPlaces()
     const SettingsResult w = WriteSetupIni(host, form, true);
     QVERIFY(!w.ok);
     QVERIFY(!w.message.isEmpty());
-    if (place == "noread") {
+    QVERIFY(r.unusablePath);
+    QVERIFY(w.unusablePath);
+    if (place == "fifo" || place == "device") {
+        // Left as it was: not read, not replaced by a file.
+        const QFileInfo fi(iniPath());
+        QVERIFY(!fi.isFile());
+        QCOMPARE(fi.isSymLink(), place == "device");
+        QVERIFY(r.message.contains("not a regular file"));
+    } else if (place == "noread") {
         QFile::setPermissions(iniPath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         QCOMPARE(readAll(iniPath()), QByteArray("[SYSTEM]\nVersion=1\n[Graph]\nDisplayTime=300\n"));
     } else {

@@ -408,6 +408,25 @@ class SimTest(unittest.TestCase):
                          ["A.1", "12.250", "21.000", "A.1", "12.375", "21.100"])
         self.assertEqual(lines[0][lines[0].index("nC;"):], "nC;" + "0.0;" * 6)
 
+    def test_stubborn_flood_outlives_stop_and_off(self):
+        s = self.start({"sensors": [sensor(), sensor()]})
+        s.control("stubborn on")
+        s.control("rate 0")
+        s.send("Datarecording\tStart")
+        s.line()  # header
+        s.send("Datarecording\tStop")
+        s.send("OFF")
+        s.wait_logged("RX OFF")
+        # Far more lines than the default period of 500 ms could give in this time.
+        deadline = time.monotonic() + 2.0
+        for _ in range(500):
+            self.assertIn(b";", s.line())
+        self.assertLess(time.monotonic(), deadline)
+        s.control("stubborn off")
+        s.send("Datarecording\tStop")
+        s.sync()  # the queued lines drain before the answer
+        self.assertFalse(s._fill(time.monotonic() + 0.3))
+
     def test_split_and_delayed_answers_arrive_whole_and_in_order(self):
         s = self.start({"reply_delay_ms": 50, "sensors": [sensor(), sensor(unit=1)]})
         s.control("split on")
