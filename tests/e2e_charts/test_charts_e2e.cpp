@@ -2,20 +2,14 @@
 // three-channel sensor's chart, checked against the values that reached the records and tables.
 #include <QtTest>
 
-#include "../e2e/simulator.h"
-#include "app/mainform.h"
-#include "core/messages.h"
-#include "device/comport.h"
-#include "device/portlist.h"
+#include "../e2e/e2e_fixture.h"
 #include "display/toggleswitch.h"
 #include "settings/setupform.h"
 
 using namespace kvr;
 
-class TestChartsE2E : public QObject {
+class TestChartsE2E : public E2eTest {
     Q_OBJECT
-    QTemporaryDir m_cfg;
-    QStringList m_messages;
 
     static double cell(const TextTable& t, int col, int row)
     {
@@ -25,10 +19,10 @@ class TestChartsE2E : public QObject {
     }
 
 private slots:
-    void initTestCase()
+    void initTestCase() { setUpCase(); }
+    void init()
     {
-        qputenv("ALLUSERSPROFILE", m_cfg.path().toLocal8Bit());
-        SetMessageHandler([this](MsgKind, const QString& t) { m_messages << t; return true; });
+        setUpTest();
         SetPortListSource([] { return QStringList(); });
     }
 
@@ -38,8 +32,7 @@ private slots:
         TMainForm f;
         f.show();
         f.ReadSettingsOnStart();   // no settings file: the file's defaults
-        PortName = sim.path();
-        f.ConnectDevice(TMainForm::ConnectVariant::PowerOn);
+        powerOn(f, sim);
         QVERIFY(f.KVR.Sensor1.connected);
         QCOMPARE(f.KVR.Sensor1.NumberOfChannels, 3);
         // Compressing mode with the settings file's fixed ranges (0 to 200 and 0 to 2000).

@@ -8,14 +8,9 @@
 #include <QRegularExpression>
 #include <QTabWidget>
 
-#include "../e2e/simulator.h"
-#include "app/mainform.h"
-#include "core/messages.h"
-#include "device/comport.h"
-#include "device/portlist.h"
+#include "../e2e/e2e_fixture.h"
 #include "display/livegrid.h"
 #include "display/toggleswitch.h"
-#include "files/datafile_save.h"
 
 #include <csignal>
 #include <sys/resource.h>
@@ -23,17 +18,6 @@
 using namespace kvr;
 
 namespace {
-
-class ScriptedDialogs : public SaveDialogs {
-public:
-    QStringList names;   // answers of the file dialog in turn; none left cancels
-    int asked = 0, questions = 0;
-    QStringList errors;
-
-    QString AskFileName(QWidget*) override { return asked < names.size() ? names[asked++] : (++asked, QString()); }
-    bool ConfirmOverwrite(QWidget*, const QString&) override { ++questions; return true; }
-    void ShowSaveError(QWidget*, const QString& reason) override { errors << reason; }
-};
 
 // Every file this process writes stays under a size limit while it lives.
 class FileSizeLimit {
@@ -173,10 +157,9 @@ QString values(const Head& h, int n, bool doses, bool doseOn)
 
 } // namespace
 
-class TestE2eRecording : public QObject {
+class TestE2eRecording : public E2eTest {
     Q_OBJECT
-    QTemporaryDir m_cfg, m_out;
-    QStringList m_messages;
+    QTemporaryDir m_out;
 
     QJsonObject scenarioFile(const QString& file)
     {
@@ -189,9 +172,8 @@ class TestE2eRecording : public QObject {
     // and stops, the way a person does it from the window.
     void record(TMainForm& f, Simulator& sim, int rows)
     {
-        PortName = sim.path();
-        f.ConnectDevice(TMainForm::ConnectVariant::PowerOn);
-        QVERIFY(f.comPort->Connected());
+        powerOn(f, sim);
+        if (QTest::currentTestFailed()) return;
         QVERIFY(f.KVR.Sensor1.connected);
         f.CH1_Dose->setOn(true);
         f.TransferActionExecute();
@@ -201,18 +183,8 @@ class TestE2eRecording : public QObject {
     }
 
 private slots:
-    void initTestCase()
-    {
-        qputenv("ALLUSERSPROFILE", m_cfg.path().toLocal8Bit());
-        SetMessageHandler([this](MsgKind, const QString& t) { m_messages << t; return true; });
-    }
-    void init()
-    {
-        m_messages.clear();
-        SetPortListSource(nullptr);
-        SetAbortWaits(false);
-        CurrentFileName.clear();
-    }
+    void initTestCase() { setUpCase(); }
+    void init() { setUpTest(); }
 
     void recordAndSave_data()
     {
