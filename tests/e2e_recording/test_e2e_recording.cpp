@@ -9,36 +9,13 @@
 #include <QTabWidget>
 
 #include "../e2e/e2e_fixture.h"
+#include "../files/filesizelimit.h"
 #include "display/livegrid.h"
 #include "display/toggleswitch.h"
-
-#include <csignal>
-#include <sys/resource.h>
 
 using namespace kvr;
 
 namespace {
-
-// Every file this process writes stays under a size limit while it lives.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit l = m_old;
-        l.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &l);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-private:
-    rlimit m_old{};
-    void (*m_oldHandler)(int) = nullptr;
-};
 
 QByteArray contents(const QString& path)
 {
