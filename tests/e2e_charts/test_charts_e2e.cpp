@@ -82,6 +82,51 @@ private slots:
         QCOMPARE(ch1.RangeLow(ScaleId::Scale1X), f.StartTime1);
         QCOMPARE(ch1.RangeHigh(ScaleId::Scale1Y), 200.0);
     }
+
+    // Setup changes in the middle of a recording, made in the settings dialog as a user makes
+    // them: each chart keeps its newest point in view.
+    void chartsFollowSetupChangesDuringARecording()
+    {
+        Simulator sim(QJsonObject{{"rate_ms", 100}}, "three-one.json");
+        TMainForm f;
+        f.ReadSettingsOnStart();
+        powerOn(f, sim);
+        QVERIFY(!f.SetupForm->G1_DisplayModeSwitch->isOn());
+        auto newestInView = [&f](const RChartModel& m) {
+            if (m.ItemCount(1) == 0) return false;
+            const double x = m.Item(1, m.ItemCount(1) - 1).x;
+            return x >= m.RangeLow(ScaleId::Scale1X) && x <= m.RangeHigh(ScaleId::Scale1X) && x == f.Zeit;
+        };
+        auto width = [](const RChartModel& m) {
+            return (m.RangeHigh(ScaleId::Scale1X) - m.RangeLow(ScaleId::Scale1X)) * 86400.0;
+        };
+        auto samples = [&f](int n) {
+            const int until = f.RL->RowCount() + n;
+            QTRY_VERIFY_WITH_TIMEOUT(f.RL->RowCount() >= until, 10000);
+        };
+        f.TransferActionExecute();
+        samples(5);
+        // The CH1 chart from compressing to running mode.
+        f.SetupForm->G1_DisplayModeSwitch->setOn(true);
+        QCOMPARE(f.StartTime1, 0.0);
+        samples(3);
+        QVERIFY(f.StartTime1 > f.StartTime);
+        QVERIFY(newestInView(f.Charts.MultiChart1));
+        QVERIFY(qAbs(width(f.Charts.MultiChart1) - 1.05 * f.SetupForm->G1_DisplayTimeNumIO->value()) < 1e-3);
+        // Its display time raised, then the sum chart's mode switched: the time base restarts.
+        f.SetupForm->G1_DisplayTimeNumIO->setValue(90);
+        samples(2);
+        QVERIFY(qAbs(width(f.Charts.MultiChart1) - 94.5) < 1e-3);
+        QVERIFY(newestInView(f.Charts.MultiChart1));
+        f.SetupForm->DisplayModeSwitch->setOn(!f.SetupForm->DisplayModeSwitch->isOn());
+        samples(3);
+        QVERIFY(newestInView(f.Charts.RChart1));
+        QVERIFY(newestInView(f.Charts.MultiChart1));
+        QCOMPARE(f.Charts.MultiChart1.RangeLow(ScaleId::Scale1X), f.StartTime);
+        QVERIFY(f.DataCnt1 <= 4);
+        f.TransferActionExecute();
+        QVERIFY(m_messages.isEmpty());
+    }
 };
 
 QTEST_MAIN(TestChartsE2E)
