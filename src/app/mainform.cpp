@@ -92,7 +92,10 @@ void TMainForm::makeAction(MenuAction& a, const QString& caption, int image)
     a.imageIndex = image;
     a.action->setIcon(MenuIcon(image));
     connect(a.action, &QAction::triggered, this, [this, &a] {
-        if (a.handler) Guarded(a.handler);
+        // A handler may re-arm or blank its own entry while it runs (a lost link inside the
+        // power sequence): the copy keeps the running function alive until it returns.
+        const std::function<void()> handler = a.handler;
+        if (handler) Guarded(handler);
     });
 }
 
@@ -262,13 +265,16 @@ void TMainForm::buildSideMenu()
     lay->addSpacing(6);
     lay->addWidget(RibbonComboBox1);
     ToggleSwitch2 = new ToggleSwitch(SV);
-    // Bound to the recording action: its state changes inside that action come back as nested
-    // calls, which the action's guard turns into nothing.
-    onSwitch(ToggleSwitch2, [this] { if (TransferAction.handler) TransferAction.handler(); });
-    // A click that the guard swallowed (a power sequence or the start-up connect still runs)
-    // started or stopped nothing, so the switch goes back to what is true.
-    connect(ToggleSwitch2, &QAbstractButton::clicked, this, [this] {
-        if (TransferStartActive) ToggleSwitch2->setStateSilently(!ToggleSwitch2->isOn());
+    // Bound to the recording action, which shows its outcome on the switch itself. A press the
+    // action does not act on (a power or recording sequence is running, or the entry is blank)
+    // leaves the switch as it was, so that it never claims a recording that does not run.
+    onSwitch(ToggleSwitch2, [this] {
+        const std::function<void()> handler = TransferAction.handler;
+        if (!handler || TransferStartActive) {
+            ToggleSwitch2->setStateSilently(!ToggleSwitch2->isOn());
+            return;
+        }
+        handler();
     });
     lay->addWidget(ToggleSwitch2);
     lay->addStretch();

@@ -266,6 +266,10 @@ public:
     HeaderOptions RecordingHeaderOptions() const;
     DataFileSource RecordingSource() const;
     void KVR_CSV_SaveClick();
+    // The device went off or the link ended: a running recording ends here as a stop ends it,
+    // and rows the tables hold stay savable, printable and reportable.
+    void EndRecordingOnLinkEnd();
+    void KeepRecordedDataSavable();
     // The questions of Save and Save As; null: the program's own dialogs.
     SaveDialogs* SaveQuestions = nullptr;
     // Hooks for the charts and the settings dialog.
@@ -302,6 +306,8 @@ public:
     void Multi1UpdateInspector();
     void Multi2UpdateInspector();
     void Update_AllChannel_Insp();
+    // The four inspectors show their bound fields' current values, rows unchanged.
+    void RefreshInspectorValues();
     void ShowAveraging(int itemIndex) override;
     void ShowDeviceControls() override;
     void ShowSensorControls(int sensor, bool visible) override;

@@ -86,8 +86,40 @@ void TMainForm::PostCreate()
     ActivityIndicator1->Stop();                                                // 11
 }
 
+// The delayed connect's 7-try probe, run before the window changes at all: a volume arrival is
+// as often a USB stick as the device. Without an answer the program stays exactly as it was
+// with no device (port, flags, controls, no message); returns the requests sent.
+static int probeAfterVolumeArrival(TMainForm& f)
+{
+    const bool wasOpen = f.comPort->Connected();
+    const bool hadFailed = f.ComException;
+    // A port that fails here is no lost device, and must not start a search of every port.
+    const bool was = f.m_inException;
+    f.m_inException = true;
+    if (!wasOpen) {
+        f.comPort->Port = PortName;
+        f.comPort->Open();
+    }
+    const int sent = f.comPort->Connected() ? f.ProbeDevice(7, true) : 7;
+    f.m_inException = was;
+    if (sent < 7 || WaitsAborted())
+        return sent;
+    if (!wasOpen && f.comPort->Connected()) f.comPort->Close();
+    f.ComException = hadFailed;
+    f.DoNotRepeat = false;
+    // Let the device's own later arrival be handled.
+    f.DeviceConnected = false;
+    f.ActivityIndicator1->Stop();
+    return sent;
+}
+
 void TMainForm::ConnectDevice(ConnectVariant v)
 {
+    int sent = 0;
+    if (v == ConnectVariant::Delayed) {
+        sent = probeAfterVolumeArrival(*this);
+        if (sent >= 7 || WaitsAborted()) return;
+    }
     ResetSensorRecords(KVR);                                                   // 1
     for (QWidget* w : {Multi1, AdChannelSheet, MultiTable1, Multi2, MultiTable2})  // 2
         PageControl1->setTabVisible(PageControl1->indexOf(w), false);
@@ -100,13 +132,12 @@ void TMainForm::ConnectDevice(ConnectVariant v)
     CH1SetupGroup->setEnabled(false);
     CH2SetupGroup->setEnabled(false);
     ActivityIndicator1->Start();                                               // 6
-    int sent = 0;                                                              // 7
-    if (v == ConnectVariant::PowerOn) {
+    if (v == ConnectVariant::PowerOn) {                                        // 7
         if (comPort->Connected()) comPort->Close();
         comPort->Port = PortName;
         comPort->Open();
         sent = ProbeDevice(7, false);
-    } else {
+    } else if (v == ConnectVariant::StartUp) {
         if (!comPort->Connected()) {
             comPort->Port = PortName;
             comPort->Open();
@@ -131,9 +162,6 @@ void TMainForm::ConnectDevice(ConnectVariant v)
             DoNotRepeat = true;
             WaitAnswer();
         }
-    } else if (v == ConnectVariant::Delayed) {
-        // Nobody answered after the volume arrival: let the device's own later arrival be handled.
-        DeviceConnected = false;
     }
     ActivityIndicator1->Stop();                                                // 9
     if (v != ConnectVariant::PowerOn) DoNotRepeat = false;
@@ -202,8 +230,7 @@ void TMainForm::WMDEVICECHANGE(int event, int devType, const QString& name)
         MemoAdd(QStringLiteral("WMDEVICECHANGE PORTNAME ") + name);
         if (name == PortName) {
             ComException = true;
-            MeasurementOpen = 0;
-            ReadData = false;
+            EndRecordingOnLinkEnd();
             DeviceConnected = false;
             {
                 // The dose-stop lines go into a port that is gone: a failed write closes it, and
@@ -270,15 +297,15 @@ void TMainForm::ComPortException(const QString&, int)
     // changes nothing more.
     if (m_inException) return;
     m_inException = true;
-    MeasurementOpen = 0;                                                       // 1
-    ReadData = false;
+    EndRecordingOnLinkEnd();                                                   // 1
     HideDeviceControls();                                                      // 2
     if (DeviceConnected) {                                                     // 3
         DeviceConnected = false;
         if (comPort->Connected()) comPort->Close();
         DisarmAction(PowerAction);
         PowerOn = false;
-        for (MenuAction* a : {&TransferAction, &SaveAction1, &PrintAction1, &ReportAction1}) DisarmAction(*a);
+        DisarmAction(TransferAction);
+        KeepRecordedDataSavable();
         m_inException = false;
         ShowMessage(QStringLiteral("Lost connection to KVR device"));
     }

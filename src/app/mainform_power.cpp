@@ -32,15 +32,11 @@ void TMainForm::PowerActionExecute()
         }
     }
     ComException = false;
-    MeasurementOpen = 0;
-    ReadData = false;
+    EndRecordingOnLinkEnd();
     HideDeviceControls();
-    DisarmAction(SaveAction1);
-    DisarmAction(PrintAction1);
-    DisarmAction(ReportAction1);
-    PowerAction.imageIndex = 15;
-    PowerAction.action->setIcon(MenuIcon(15));
-    PowerAction.action->setText(QStringLiteral("Power ON"));
+    KeepRecordedDataSavable();
+    // Armed, not only relabelled: a lost link inside the sequence above blanked the handler.
+    ArmAction(PowerAction, 15, QStringLiteral("Power ON"), [this] { PowerActionExecute(); });
     PowerOn = false;
     ClearInspectors();
 }
@@ -51,7 +47,7 @@ void TMainForm::TransferActionExecute()
     TransferStartActive = true;
     struct Clear { bool& f; ~Clear() { f = false; } } clear{TransferStartActive};
     if (MeasurementOpen == 0) {
-        ToggleSwitch2->setOn(true);                                         // 1
+        ToggleSwitch2->setStateSilently(true);                                 // 1
         TransferAction.imageIndex = 14;
         TransferAction.action->setIcon(MenuIcon(14));
         SaveAction1.imageIndex = 1;
@@ -79,6 +75,7 @@ void TMainForm::TransferActionExecute()
                 s->Max[i] = 0;
                 s->Min[i] = std::numeric_limits<double>::infinity();
             }
+        RefreshInspectorValues();
         RLView->SetColumnWidths(int((RLView->width() - 10) / std::max(1, RL->ColCount())));  // 9
         USB_Send(QStringLiteral("Datarecording\tStart\r\n"));                  // 10
         MeasurementOpen = 1;                                                   // 11
@@ -88,7 +85,7 @@ void TMainForm::TransferActionExecute()
         MeasurementOpen = 0;
         ReadData = false;
         for (QRadioButton* b : UnitButtons()) b->setEnabled(true);             // 2
-        ToggleSwitch2->setOn(false);                                        // 3
+        ToggleSwitch2->setStateSilently(false);                                // 3
         TransferAction.imageIndex = 13;
         TransferAction.action->setIcon(MenuIcon(13));
         ArmAction(PrintAction1, 2, QStringLiteral("Print Report"), [this] { PrintAction1Execute(); });  // 4

@@ -80,6 +80,11 @@ void TMainForm::Multi1UpdateInspector() { Multi_1_Insp->Rebuild(MultiInspectorLa
 void TMainForm::Multi2UpdateInspector() { Multi_2_Insp->Rebuild(MultiInspectorLayout(KVR, 2)); }
 void TMainForm::Update_AllChannel_Insp() { AllChannelInsp->Rebuild(AllChannelInspectorLayout(KVR)); }
 
+void TMainForm::RefreshInspectorValues()
+{
+    for (Inspector* i : {KVRInspector, Multi_1_Insp, Multi_2_Insp, AllChannelInsp}) i->RefreshValues();
+}
+
 void TMainForm::ClearInspectors()
 {
     for (Inspector* i : {KVRInspector, Multi_1_Insp, Multi_2_Insp}) {

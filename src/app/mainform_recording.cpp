@@ -8,8 +8,10 @@
 #include "display/toggleswitch.h"
 #include "files/datafile_save.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QLCDNumber>
+#include <QRadioButton>
 #include <QTabWidget>
 
 namespace kvr {
@@ -148,6 +150,33 @@ void TMainForm::Save_KVRClick()
 void TMainForm::KVR_CSV_SaveClick()
 {
     SaveAs(this, RecordingSource(), saveQuestions(SaveQuestions));
+}
+
+void TMainForm::EndRecordingOnLinkEnd()
+{
+    if (MeasurementOpen != 0 || ReadData) {
+        for (QRadioButton* b : UnitButtons()) b->setEnabled(true);
+        // Only shown: the device is off or gone, so no stop line goes out.
+        ToggleSwitch2->setStateSilently(false);
+        if (TransferAction.handler) {
+            TransferAction.imageIndex = 13;
+            TransferAction.action->setIcon(MenuIcon(13));
+        }
+        SetChartMouseModes(true);
+    }
+    MeasurementOpen = 0;
+    ReadData = false;
+}
+
+void TMainForm::KeepRecordedDataSavable()
+{
+    if (RL->RowCount() > 0) {
+        ArmAction(SaveAction1, 1, QStringLiteral("Save"), [this] { Save_KVRClick(); });
+        ArmAction(PrintAction1, 2, QStringLiteral("Print Report"), [this] { PrintAction1Execute(); });
+        ArmAction(ReportAction1, 3, QStringLiteral("Save Report"), [this] { ReportAction1Execute(); });
+    } else {
+        for (MenuAction* a : {&SaveAction1, &PrintAction1, &ReportAction1}) DisarmAction(*a);
+    }
 }
 
 void TMainForm::KVR_CSV_OpenClick() {}

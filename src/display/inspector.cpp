@@ -274,6 +274,12 @@ void Inspector::RefreshValues()
     }
 }
 
+void Inspector::paintEvent(QPaintEvent* e)
+{
+    RefreshValues();
+    QTreeWidget::paintEvent(e);
+}
+
 void Inspector::ClearRows()
 {
     m_layout.clear();

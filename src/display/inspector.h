@@ -55,6 +55,11 @@ public:
     // What the inspector shows, in the form of LayoutText (categories and rows in order).
     QStringList ShownText() const;
 
+protected:
+    // The rows are bound to fields, not to texts: whatever changed a field since the last
+    // rebuild, the next paint shows its current value.
+    void paintEvent(QPaintEvent* e) override;
+
 private:
     bool SameShape(const InspectorLayout& other) const;
     void Recreate();

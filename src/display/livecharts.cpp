@@ -2,6 +2,7 @@
 #include "core/texttable.h"
 #include "yrange.h"
 #include <algorithm>
+#include <cmath>
 
 namespace kvr {
 
@@ -97,6 +98,27 @@ void FitCompressing(RChartModel& c, int layer, const RangeCtl& r, bool layerDraw
     c.SetRange(layer, lo, y.low, hi, y.high);
 }
 
+// A chart's first window after a (re)start of its time base: 1.05 display times wide, Y 0 to 200.
+void OpenWindow(RChartModel& c, TDateTime start, int displayTime)
+{
+    c.SetRange(1, start, 0, start + displayTime * 1.05 / 86400.0, 200);
+    c.AutoRangeYOnly(1, 5.0);
+    c.AutoRangeYOnly(2, 5.0);
+}
+
+// Running mode: a display time changed during a recording gives the window its new width at
+// this sample. The low edge stays unless the newest point would then fall off the right, in
+// which case the window ends where a full running window would, a twentieth past the newest.
+void FollowDisplayTime(RChartModel& c, TDateTime zeit, int displayTime)
+{
+    const double width = displayTime * 1.05 / 86400.0;
+    const double lo = c.RangeLow(ScaleId::Scale1X), hi = c.RangeHigh(ScaleId::Scale1X);
+    // Display times are whole seconds; rounding over a long recording is far below a second.
+    if (std::abs((hi - lo) - width) < 1e-6) return;
+    const double low = std::max(lo, zeit - displayTime / 86400.0);
+    c.SetRange(1, low, c.RangeLow(ScaleId::Scale1Y), low + width, c.RangeHigh(ScaleId::Scale1Y));
+}
+
 // The CH1, CH2 and all-channels charts share these steps on their own fields.
 void DrawFamily(RChartModel& c, const Traces& traces, TDateTime zeit, bool running, int displayTime,
                 const RangeCtl& r, double& counter, TDateTime& oldTime, DblArr& save)
@@ -105,6 +127,7 @@ void DrawFamily(RChartModel& c, const Traces& traces, TDateTime zeit, bool runni
     c.SetPenStyle(psSolid);
     c.SuppressPaint(true);
     if (running) {
+        FollowDisplayTime(c, zeit, displayTime);
         for (const Trace& t : traces) {
             Segment(c, t.layer, t.color, 2, psSolid, oldTime, save[std::size_t(t.layer)], zeit, t.value);
             FitRunning(c, t.layer, r);
@@ -311,16 +334,15 @@ void ResetChannelChartMode(RChartModel& c, ChartBook& b)
 void FirstSampleWindows(LiveCharts& c, ChartBook& b, const ChartOptions& o)
 {
     b.StartTime = b.StartTime1 = b.StartTime2 = b.StartTimeChanne = b.Zeit;
-    auto open = [](RChartModel& chart, TDateTime t, int d) {
-        chart.SetRange(1, t, 0, t + d * 1.05 / 86400.0, 200);
-        chart.AutoRangeYOnly(1, 5.0);
-        chart.AutoRangeYOnly(2, 5.0);
-    };
-    open(c.RChart1, b.StartTime, o.DisplayTimeNumIO);
-    open(c.MultiChart1, b.StartTime1, o.G1_DisplayTimeNumIO);
-    open(c.MultiChart2, b.StartTime2, o.G2_DisplayTimeNumIO);
-    open(c.ChannelRChart, b.StartTimeChanne, o.Channel_DisplayTimeNumIO);
+    OpenWindow(c.RChart1, b.StartTime, o.DisplayTimeNumIO);
+    OpenWindow(c.MultiChart1, b.StartTime1, o.G1_DisplayTimeNumIO);
+    OpenWindow(c.MultiChart2, b.StartTime2, o.G2_DisplayTimeNumIO);
+    OpenWindow(c.ChannelRChart, b.StartTimeChanne, o.Channel_DisplayTimeNumIO);
     b.OldDateTime = b.OldDateTime1 = b.OldDateTime2 = b.OldDateTimeChannel = b.StartTime;
+    // Every window opened afresh, so every chart counts its samples afresh: a counter already
+    // past its display time (the time base restarted within a recording) would scroll the new
+    // window on at once and keep the newest point at its left edge.
+    b.DataCnt = b.DataCnt1 = b.DataCnt2 = b.DataCntChannel = 0;
 }
 
 void SetupChannelChartScales(RChartModel& c, const Sensor& s, const std::array<TColor, 5>& colors)
@@ -379,6 +401,7 @@ void UpdateChartAuto(RChartModel& c, ChartBook& b, const Device& KVR, const Char
     c.SetLineWidth(2);
     c.SetPenStyle(psSolid);
     c.SuppressPaint(true);
+    if (running) FollowDisplayTime(c, b.Zeit, o.DisplayTimeNumIO);
     const double dt = b.Zeit - b.OldDateTime;
     const double x0 = b.Zeit - dt;
     Traces drawn;
@@ -484,12 +507,33 @@ void UpdateChannelView(RChartModel& c, ChartBook& b, const Device& KVR, const Ch
                b.DataCntChannel, b.OldDateTimeChannel, b.SaveChannel);
 }
 
+// A sensor or all-channels chart whose own display-mode switch changed during a recording has
+// its start time zeroed and its items cleared; it opens a window of its own at its next
+// sample, as every chart does at the first sample of a recording. (The sum chart's restart is
+// the whole time base's, which the caller runs before the drawing.)
+static void reopenIfRestarted(RChartModel& c, TDateTime& start, TDateTime& old, TDateTime zeit, int displayTime)
+{
+    if (start != 0) return;
+    start = zeit;
+    OpenWindow(c, start, displayTime);
+    old = start;
+}
+
 void UpdateLiveCharts(LiveCharts& c, ChartBook& b, const Device& KVR, const ChartOptions& o)
 {
     UpdateChartAuto(c.RChart1, b, KVR, o);
-    if (KVR.Sensor1.connected) UpdateMultiChart1(c.MultiChart1, b, KVR, o);
-    if (KVR.Sensor2.connected) UpdateMultiChart2(c.MultiChart2, b, KVR, o);
-    if (o.AllChannelsInUse()) UpdateChannelView(c.ChannelRChart, b, KVR, o);
+    if (KVR.Sensor1.connected) {
+        reopenIfRestarted(c.MultiChart1, b.StartTime1, b.OldDateTime1, b.Zeit, o.G1_DisplayTimeNumIO);
+        UpdateMultiChart1(c.MultiChart1, b, KVR, o);
+    }
+    if (KVR.Sensor2.connected) {
+        reopenIfRestarted(c.MultiChart2, b.StartTime2, b.OldDateTime2, b.Zeit, o.G2_DisplayTimeNumIO);
+        UpdateMultiChart2(c.MultiChart2, b, KVR, o);
+    }
+    if (o.AllChannelsInUse()) {
+        reopenIfRestarted(c.ChannelRChart, b.StartTimeChanne, b.OldDateTimeChannel, b.Zeit, o.Channel_DisplayTimeNumIO);
+        UpdateChannelView(c.ChannelRChart, b, KVR, o);
+    }
 }
 
 // ---------------------------------------------------------------- replay

@@ -107,6 +107,13 @@ private slots:
         QCOMPARE(StrToDate("14.12.2026"), EncodeDate(2026, 12, 14));
         QCOMPARE(StrToTime("12:00:05"), EncodeTime(12, 0, 5, 0));
         QVERIFY_THROWS_EXCEPTION(EConvertError, StrToDate("31.02.2026"));
+        // Two-digit years, as older devices give their dates: a century window, not year 24 AD.
+        const std::pair<const char*, TDateTime> twoDigits[] = {
+            {"01.02.24", EncodeDate(2024, 2, 1)}, {"31.12.49", EncodeDate(2049, 12, 31)},
+            {"01.01.50", EncodeDate(1950, 1, 1)}, {"15.06.99", EncodeDate(1999, 6, 15)},
+            {"29.02.00", EncodeDate(2000, 2, 29)}};
+        for (const auto& [text, date] : twoDigits)
+            QCOMPARE(StrToDate(text), date);
         QVERIFY_THROWS_EXCEPTION(EConvertError, StrToTime("25:00:00"));
     }
 

@@ -92,6 +92,22 @@ void TestChartModel::findMinMaxStrictLimitsAndNoPoint()
     m = c.FindMinMax(2, 0, -3, 4, 7);
     QCOMPARE(m.MinY, -1.0);
     QCOMPARE(m.MaxY, -1.0);
+    // The same strictness on the search that serves a trace whose clock stepped back (its
+    // points no longer ascend in X), with and without Y limits.
+    RChartModel back;
+    back.SetActiveLayer(1);
+    for (const auto& [x, y] : {std::pair{5.0, 50.0}, {6.0, 60.0}, {2.0, 20.0}, {3.0, 30.0}, {4.0, 40.0}})
+        back.DrawTo(x, y);
+    for (const MinMax& s : {back.FindMinMax(1, 2, -kNoLimit, 6, kNoLimit), back.FindMinMax(1, 2, 0, 6, 100)}) {
+        QCOMPARE(s.MinX, 3.0);
+        QCOMPARE(s.MaxX, 5.0);
+        QCOMPARE(s.MinY, 30.0);
+        QCOMPARE(s.MaxY, 50.0);
+    }
+    // Y limits on points exclude them as well.
+    m = back.FindMinMax(1, 2, 30, 6, 50);
+    QCOMPARE(m.MinY, 40.0);
+    QCOMPARE(m.MaxY, 40.0);
     // Moves count as well as lines.
     m = c.FindMinMax(2, -kNoLimit, -kNoLimit, kNoLimit, kNoLimit);
     QCOMPARE(m.MinX, 1.0);

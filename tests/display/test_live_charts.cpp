@@ -70,7 +70,121 @@ private slots:
     void channelChartScales();
     void replayOfRows();
     void replayConversionErrorLeavesMoveAndRestores();
+    void chartSwitchedToRunningOpensItsWindowAgain_data();
+    void chartSwitchedToRunningOpensItsWindowAgain();
+    void sumModeRestartRestartsTheOtherCounters_data();
+    void sumModeRestartRestartsTheOtherCounters();
+    void displayTimeChangeResizesTheRunningWindow_data();
+    void displayTimeChangeResizesTheRunningWindow();
 };
+
+namespace {
+// The newest point of a layer lies in the chart's time window.
+bool NewestInWindow(const RChartModel& m, int layer)
+{
+    if (m.ItemCount(layer) == 0) return false;
+    const double x = m.Item(layer, m.ItemCount(layer) - 1).x;
+    return x >= m.RangeLow(ScaleId::Scale1X) && x <= m.RangeHigh(ScaleId::Scale1X);
+}
+} // namespace
+
+// A sensor or all-channels chart switched from compressing to running mode in the middle of
+// a recording: its next sample opens its window again, so its traces are seen at once.
+void TestLiveCharts::chartSwitchedToRunningOpensItsWindowAgain_data()
+{
+    QTest::addColumn<int>("chart");   // 1: CH1, 2: CH2, 3: all channels
+    QTest::newRow("CH1 chart") << 1;
+    QTest::newRow("CH2 chart") << 2;
+    QTest::newRow("all-channels chart") << 3;
+}
+void TestLiveCharts::chartSwitchedToRunningOpensItsWindowAgain()
+{
+    QFETCH(int, chart);
+    Rec r(2, 2);
+    QVERIFY(r.o.AllChannelsInUse());
+    r.o.G1_DisplayModeSwitch = r.o.G2_DisplayModeSwitch = r.o.Channel_DisplayModeSwitch = false;
+    r.header();
+    for (int s = 0; s < 60; ++s) r.sample(s);
+    RChartModel* m = chart == 1 ? &r.c.MultiChart1 : chart == 2 ? &r.c.MultiChart2 : &r.c.ChannelRChart;
+    if (chart == 1) { r.o.G1_DisplayModeSwitch = true; ResetMultiChart1Mode(*m, r.b); }
+    if (chart == 2) { r.o.G2_DisplayModeSwitch = true; ResetMultiChart2Mode(*m, r.b); }
+    if (chart == 3) { r.o.Channel_DisplayModeSwitch = true; ResetChannelChartMode(*m, r.b); }
+    for (int s = 60; s < 100; ++s) {
+        r.sample(s);
+        QVERIFY2(NewestInWindow(*m, 1), qPrintable(QString("sample %1").arg(s)));
+    }
+    // A running window of its own from the first sample after the switch, scrolled on since.
+    QVERIFY(qAbs(r.width(*m) - 31.5) < 1e-6);
+    QVERIFY(qAbs(Secs(m->RangeLow(ScaleId::Scale1X)) - 69) < 1e-6);
+    QCOMPARE(m->ItemCount(1), 2 * 31);
+}
+
+// The sum chart's mode switch restarts the time base of all four charts. A sensor chart that
+// kept its old counter would scroll the reopened window at every sample from then on, with
+// the newest point pinned to the left edge. Cancel switches it back: a second restart.
+void TestLiveCharts::sumModeRestartRestartsTheOtherCounters_data()
+{
+    QTest::addColumn<int>("switches");
+    QTest::newRow("switched once") << 1;
+    QTest::newRow("switched and cancelled") << 2;
+}
+void TestLiveCharts::sumModeRestartRestartsTheOtherCounters()
+{
+    QFETCH(int, switches);
+    Rec r(2, 2);
+    r.header();
+    for (int s = 0; s < 100; ++s) r.sample(s);
+    for (int i = 0; i < switches; ++i) ResetSumChartMode(r.c.RChart1, r.b);
+    for (int s = 100; s < 111; ++s) r.sample(s);
+    for (const RChartModel* m : {&r.c.RChart1, &r.c.MultiChart1, &r.c.MultiChart2, &r.c.ChannelRChart}) {
+        QVERIFY(NewestInWindow(*m, 1));
+        // The window opened at the restart and has not moved: ten seconds in, 21.5 to go.
+        QCOMPARE(m->RangeLow(ScaleId::Scale1X), kT0 + 100 * kSec);
+        QVERIFY(qAbs(r.width(*m) - 31.5) < 1e-6);
+    }
+    QCOMPARE(r.b.DataCnt1, 11.0);
+    QCOMPARE(r.b.DataCnt2, 11.0);
+    QCOMPARE(r.b.DataCntChannel, 11.0);
+}
+
+// A display time raised or lowered in the middle of a running recording: the window takes the
+// new width at the next sample and the newest point stays in view from then on.
+void TestLiveCharts::displayTimeChangeResizesTheRunningWindow_data()
+{
+    QTest::addColumn<int>("chart");   // 0: sum, 1: CH1, 3: all channels
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::addColumn<int>("changeAt");   // sample
+    QTest::newRow("sum chart raised after scrolling") << 0 << 30 << 120 << 100;
+    QTest::newRow("sum chart lowered after scrolling") << 0 << 120 << 30 << 200;
+    QTest::newRow("sum chart lowered before the window filled") << 0 << 120 << 30 << 60;
+    QTest::newRow("CH1 chart lowered") << 1 << 120 << 30 << 200;
+    QTest::newRow("CH1 chart raised") << 1 << 30 << 60 << 100;
+    QTest::newRow("all-channels chart lowered") << 3 << 60 << 30 << 90;
+}
+void TestLiveCharts::displayTimeChangeResizesTheRunningWindow()
+{
+    QFETCH(int, chart);
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(int, changeAt);
+    Rec r(2, 2);
+    int& d = chart == 0 ? r.o.DisplayTimeNumIO : chart == 1 ? r.o.G1_DisplayTimeNumIO : r.o.Channel_DisplayTimeNumIO;
+    const RChartModel& m = chart == 0 ? r.c.RChart1 : chart == 1 ? r.c.MultiChart1 : r.c.ChannelRChart;
+    d = from;
+    r.header();
+    for (int s = 0; s < changeAt; ++s) r.sample(s);
+    d = to;
+    for (int s = changeAt; s < changeAt + 3 * to; ++s) {
+        r.sample(s);
+        QVERIFY2(NewestInWindow(m, 1), qPrintable(QString("sample %1").arg(s)));
+        QVERIFY2(qAbs(r.width(m) - 1.05 * to) < 1e-3, qPrintable(QString("sample %1: %2 s").arg(s).arg(r.width(m))));
+    }
+    // Long after the change the chart is a plain running chart of the new display time: its
+    // newest point sits a twentieth of the display time short of the right edge.
+    const double newest = m.Item(1, m.ItemCount(1) - 1).x;
+    QVERIFY(qAbs((m.RangeHigh(ScaleId::Scale1X) - newest) / kSec - 0.05 * to) < 1.01);
+}
 
 void TestLiveCharts::runningModeKeepsDisplayTimePlusOneSegments()
 {

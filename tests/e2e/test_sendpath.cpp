@@ -8,21 +8,15 @@
 #include <QPlainTextEdit>
 #include <QToolButton>
 
-#include "app/mainform.h"
 #include "app/sidemenu.h"
-#include "core/messages.h"
-#include "device/comport.h"
-#include "device/portlist.h"
 #include "display/rchart_view.h"
 #include "display/reportlistview.h"
-#include "simulator.h"
+#include "e2e_fixture.h"
 
 using namespace kvr;
 
-class TestSendPath : public QObject {
+class TestSendPath : public E2eTest {
     Q_OBJECT
-    QTemporaryDir m_cfg;
-    QStringList m_messages;
 
     QString lastMemoLine(TMainForm& f)
     {
@@ -38,17 +32,8 @@ class TestSendPath : public QObject {
     }
 
 private slots:
-    void initTestCase()
-    {
-        qputenv("ALLUSERSPROFILE", m_cfg.path().toLocal8Bit());
-        SetMessageHandler([this](MsgKind, const QString& t) { m_messages << t; return true; });
-    }
-    void init()
-    {
-        m_messages.clear();
-        SetPortListSource(nullptr);
-        SetAbortWaits(false);
-    }
+    void initTestCase() { setUpCase(); }
+    void init() { setUpTest(); }
 
     void consoleAndRepeatBuffer()
     {
@@ -86,6 +71,8 @@ private slots:
         QVERIFY(f.TransferWatchdogFlag);
         QVERIFY(!f.TransferWatchdog.isActive());
         QVERIFY(t.elapsed() >= 90);
+        // Bounded from above too: a time-out ten times too long would still pass the bound below.
+        QVERIFY2(t.elapsed() < 600, qPrintable(QString::number(t.elapsed())));
     }
 
     void closedPortSearchFindsTheSecondPort()

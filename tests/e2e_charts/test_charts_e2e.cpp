@@ -2,20 +2,14 @@
 // three-channel sensor's chart, checked against the values that reached the records and tables.
 #include <QtTest>
 
-#include "../e2e/simulator.h"
-#include "app/mainform.h"
-#include "core/messages.h"
-#include "device/comport.h"
-#include "device/portlist.h"
+#include "../e2e/e2e_fixture.h"
 #include "display/toggleswitch.h"
 #include "settings/setupform.h"
 
 using namespace kvr;
 
-class TestChartsE2E : public QObject {
+class TestChartsE2E : public E2eTest {
     Q_OBJECT
-    QTemporaryDir m_cfg;
-    QStringList m_messages;
 
     static double cell(const TextTable& t, int col, int row)
     {
@@ -25,10 +19,10 @@ class TestChartsE2E : public QObject {
     }
 
 private slots:
-    void initTestCase()
+    void initTestCase() { setUpCase(); }
+    void init()
     {
-        qputenv("ALLUSERSPROFILE", m_cfg.path().toLocal8Bit());
-        SetMessageHandler([this](MsgKind, const QString& t) { m_messages << t; return true; });
+        setUpTest();
         SetPortListSource([] { return QStringList(); });
     }
 
@@ -38,8 +32,7 @@ private slots:
         TMainForm f;
         f.show();
         f.ReadSettingsOnStart();   // no settings file: the file's defaults
-        PortName = sim.path();
-        f.ConnectDevice(TMainForm::ConnectVariant::PowerOn);
+        powerOn(f, sim);
         QVERIFY(f.KVR.Sensor1.connected);
         QCOMPARE(f.KVR.Sensor1.NumberOfChannels, 3);
         // Compressing mode with the settings file's fixed ranges (0 to 200 and 0 to 2000).
@@ -88,6 +81,51 @@ private slots:
         QVERIFY(!ch1.Scale(ScaleId::Scale4Y).Visible);
         QCOMPARE(ch1.RangeLow(ScaleId::Scale1X), f.StartTime1);
         QCOMPARE(ch1.RangeHigh(ScaleId::Scale1Y), 200.0);
+    }
+
+    // Setup changes in the middle of a recording, made in the settings dialog as a user makes
+    // them: each chart keeps its newest point in view.
+    void chartsFollowSetupChangesDuringARecording()
+    {
+        Simulator sim(QJsonObject{{"rate_ms", 100}}, "three-one.json");
+        TMainForm f;
+        f.ReadSettingsOnStart();
+        powerOn(f, sim);
+        QVERIFY(!f.SetupForm->G1_DisplayModeSwitch->isOn());
+        auto newestInView = [&f](const RChartModel& m) {
+            if (m.ItemCount(1) == 0) return false;
+            const double x = m.Item(1, m.ItemCount(1) - 1).x;
+            return x >= m.RangeLow(ScaleId::Scale1X) && x <= m.RangeHigh(ScaleId::Scale1X) && x == f.Zeit;
+        };
+        auto width = [](const RChartModel& m) {
+            return (m.RangeHigh(ScaleId::Scale1X) - m.RangeLow(ScaleId::Scale1X)) * 86400.0;
+        };
+        auto samples = [&f](int n) {
+            const int until = f.RL->RowCount() + n;
+            QTRY_VERIFY_WITH_TIMEOUT(f.RL->RowCount() >= until, 10000);
+        };
+        f.TransferActionExecute();
+        samples(5);
+        // The CH1 chart from compressing to running mode.
+        f.SetupForm->G1_DisplayModeSwitch->setOn(true);
+        QCOMPARE(f.StartTime1, 0.0);
+        samples(3);
+        QVERIFY(f.StartTime1 > f.StartTime);
+        QVERIFY(newestInView(f.Charts.MultiChart1));
+        QVERIFY(qAbs(width(f.Charts.MultiChart1) - 1.05 * f.SetupForm->G1_DisplayTimeNumIO->value()) < 1e-3);
+        // Its display time raised, then the sum chart's mode switched: the time base restarts.
+        f.SetupForm->G1_DisplayTimeNumIO->setValue(90);
+        samples(2);
+        QVERIFY(qAbs(width(f.Charts.MultiChart1) - 94.5) < 1e-3);
+        QVERIFY(newestInView(f.Charts.MultiChart1));
+        f.SetupForm->DisplayModeSwitch->setOn(!f.SetupForm->DisplayModeSwitch->isOn());
+        samples(3);
+        QVERIFY(newestInView(f.Charts.RChart1));
+        QVERIFY(newestInView(f.Charts.MultiChart1));
+        QCOMPARE(f.Charts.MultiChart1.RangeLow(ScaleId::Scale1X), f.StartTime);
+        QVERIFY(f.DataCnt1 <= 4);
+        f.TransferActionExecute();
+        QVERIFY(m_messages.isEmpty());
     }
 };
 

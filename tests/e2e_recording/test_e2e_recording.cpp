@@ -8,53 +8,14 @@
 #include <QRegularExpression>
 #include <QTabWidget>
 
-#include "../e2e/simulator.h"
-#include "app/mainform.h"
-#include "core/messages.h"
-#include "device/comport.h"
-#include "device/portlist.h"
+#include "../e2e/e2e_fixture.h"
+#include "../files/filesizelimit.h"
 #include "display/livegrid.h"
 #include "display/toggleswitch.h"
-#include "files/datafile_save.h"
-
-#include <csignal>
-#include <sys/resource.h>
 
 using namespace kvr;
 
 namespace {
-
-class ScriptedDialogs : public SaveDialogs {
-public:
-    QStringList names;   // answers of the file dialog in turn; none left cancels
-    int asked = 0, questions = 0;
-    QStringList errors;
-
-    QString AskFileName(QWidget*) override { return asked < names.size() ? names[asked++] : (++asked, QString()); }
-    bool ConfirmOverwrite(QWidget*, const QString&) override { ++questions; return true; }
-    void ShowSaveError(QWidget*, const QString& reason) override { errors << reason; }
-};
-
-// Every file this process writes stays under a size limit while it lives.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit l = m_old;
-        l.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &l);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-private:
-    rlimit m_old{};
-    void (*m_oldHandler)(int) = nullptr;
-};
 
 QByteArray contents(const QString& path)
 {
@@ -173,10 +134,9 @@ QString values(const Head& h, int n, bool doses, bool doseOn)
 
 } // namespace
 
-class TestE2eRecording : public QObject {
+class TestE2eRecording : public E2eTest {
     Q_OBJECT
-    QTemporaryDir m_cfg, m_out;
-    QStringList m_messages;
+    QTemporaryDir m_out;
 
     QJsonObject scenarioFile(const QString& file)
     {
@@ -189,9 +149,8 @@ class TestE2eRecording : public QObject {
     // and stops, the way a person does it from the window.
     void record(TMainForm& f, Simulator& sim, int rows)
     {
-        PortName = sim.path();
-        f.ConnectDevice(TMainForm::ConnectVariant::PowerOn);
-        QVERIFY(f.comPort->Connected());
+        powerOn(f, sim);
+        if (QTest::currentTestFailed()) return;
         QVERIFY(f.KVR.Sensor1.connected);
         f.CH1_Dose->setOn(true);
         f.TransferActionExecute();
@@ -201,18 +160,8 @@ class TestE2eRecording : public QObject {
     }
 
 private slots:
-    void initTestCase()
-    {
-        qputenv("ALLUSERSPROFILE", m_cfg.path().toLocal8Bit());
-        SetMessageHandler([this](MsgKind, const QString& t) { m_messages << t; return true; });
-    }
-    void init()
-    {
-        m_messages.clear();
-        SetPortListSource(nullptr);
-        SetAbortWaits(false);
-        CurrentFileName.clear();
-    }
+    void initTestCase() { setUpCase(); }
+    void init() { setUpTest(); }
 
     void recordAndSave_data()
     {

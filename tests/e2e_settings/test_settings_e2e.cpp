@@ -15,11 +15,10 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 
-#include <csignal>
 #include <memory>
-#include <sys/resource.h>
 
 #include "../e2e/simulator.h"
+#include "../files/filesizelimit.h"
 #include "app/mainform.h"
 #include "app/sidemenu.h"
 #include "core/globals.h"
@@ -68,23 +67,6 @@ bool tabVisible(TMainForm& f, QWidget* sheet)
 {
     return f.PageControl1->isTabVisible(f.PageControl1->indexOf(sheet));
 }
-
-// Writes beyond a few bytes fail for this process while it lives, even for root.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &m_saved);
-        rlimit l = m_saved;
-        l.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &l);
-    }
-    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &m_saved); }
-
-private:
-    rlimit m_saved{};
-};
 
 // Every bookkeeping field a display-mode switch may touch, by name.
 QMap<QString, double> bookkeeping(const TMainForm& f)

@@ -41,6 +41,13 @@ QStringList linesOf(const QByteArray& bytes)
     return l;
 }
 
+// Line i, or a marker no test expects: a file with missing lines fails a comparison
+// instead of crashing the test run.
+QString at(const QStringList& lines, int i)
+{
+    return i >= 0 && i < lines.size() ? lines[i] : QStringLiteral("<no line %1 of %2>").arg(i).arg(lines.size());
+}
+
 int indexOfPrefix(const QStringList& lines, const QString& prefix)
 {
     for (int i = 0; i < lines.size(); ++i)
@@ -71,11 +78,11 @@ private slots:
         const QStringList l = linesOf(BuildDataFile("/x.csv", {device(1, 1, true, false), t.RL, t.M1, t.M2, "1s"}));
         const int open = l.indexOf("***File open***;;");
         QVERIFY(open > 0);
-        QVERIFY(l[open - 1].isEmpty() && l[open - 2].isEmpty());
-        QCOMPARE(l[open + 1].size(), 79);
-        QVERIFY(l[open + 2].startsWith(";Date [DD.MM.YYYY]; Time [HH:MM:SS];"));
-        QCOMPARE(l[open + 3], QString());
-        QCOMPARE(l[open + 4], QString("***File closed***;;"));
+        QVERIFY(at(l, open - 1).isEmpty() && at(l, open - 2).isEmpty());
+        QCOMPARE(at(l, open + 1).size(), 79);
+        QVERIFY(at(l, open + 2).startsWith(";Date [DD.MM.YYYY]; Time [HH:MM:SS];"));
+        QCOMPARE(at(l, open + 3), QString());
+        QCOMPARE(at(l, open + 4), QString("***File closed***;;"));
         QCOMPARE(l.size(), open + 5);
     }
 
@@ -106,23 +113,23 @@ private slots:
         const int h = indexOfPrefix(l, ";Date");
         QVERIFY(h > 0);
         for (int r = h; r <= h + 2; ++r)
-            QCOMPARE(l[r].split(';').size(), columns);
-        QVERIFY(l[h].endsWith("Temp. CH1 [°C];Temp. CH2 [°C]"));
-        QCOMPARE(l[h + 1].split(';').last(), QString("T2"));
-        QCOMPARE(l[h + 2].split(';').last(), QString());
+            QCOMPARE(at(l, r).split(';').size(), columns);
+        QVERIFY(at(l, h).endsWith("Temp. CH1 [°C];Temp. CH2 [°C]"));
+        QCOMPARE(at(l, h + 1).split(';').last(), QString("T2"));
+        QCOMPARE(at(l, h + 2).split(';').last(), QString());
         QCOMPARE(l.contains("[CH1 Info]"), c1);
         QCOMPARE(l.contains("[CH2 Info]"), c2);
         const bool many1 = ChannelCountOf(n1) > 1;
         QCOMPARE(l.contains(QStringLiteral("Number of Channels; %1").arg(ChannelCountOf(n1))), many1);
         if (n1 == 4) {
             // Channels from the channel table, then the head from the sum table.
-            const QStringList cells = l[h + 1].split(';');
+            const QStringList cells = at(l, h + 1).split(';');
             QCOMPARE(cells.mid(0, 8), (QStringList{"", "d1", "t1", "v1", "v2", "v3", "v4", "h1"}));
             const int doseStart = 3 + 5 + (n2 > 1 ? n2 + 1 : 1);
             QCOMPARE(cells.mid(doseStart, 5), (QStringList{"x1", "x2", "x3", "x4", "D1"}));
-            QVERIFY(!l[h + 1].contains("o1"));
-            QCOMPARE(l[h].split(';')[3], QString("CH1: s1c1 [u1]"));
-            QCOMPARE(l[h].split(';')[doseStart + 4], QString("Dose CH1: s1c0 [d1]"));
+            QVERIFY(!at(l, h + 1).contains("o1"));
+            QCOMPARE(at(l, h).split(';').value(3), QString("CH1: s1c1 [u1]"));
+            QCOMPARE(at(l, h).split(';').value(doseStart + 4), QString("Dose CH1: s1c0 [d1]"));
         }
     }
 
@@ -131,11 +138,14 @@ private slots:
         QTest::addColumn<QString>("typ");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("host");
-        QTest::newRow("739099") << "739099" << "KVR data file" << DataFileHost("739000XC");
-        QTest::newRow("739000XC") << "739000XC" << "KVR data file" << DataFileHost("739099");
-        QTest::newRow("739000XM") << "739000XM" << "vantex data file" << DataFileHost("739000XM");
-        QTest::newRow("other") << "739001" << "KVR data file" << DataFileHost("");
-        QTest::newRow("empty") << "" << "KVR data file" << DataFileHost("739001");
+        // Written out, not computed with the function under test: which type gets which site.
+        const QString corvan = "www.example.net", mirdel = "www.example.org", maker = "www.example.com";
+        QTest::newRow("739099") << "739099" << "KVR data file" << corvan;
+        QTest::newRow("739000XC") << "739000XC" << "KVR data file" << corvan;
+        QTest::newRow("739000XM") << "739000XM" << "vantex data file" << mirdel;
+        QTest::newRow("other") << "739001" << "KVR data file" << maker;
+        QTest::newRow("empty") << "" << "KVR data file" << maker;
+        QTest::newRow("letter case counts") << "739000xm" << "KVR data file" << maker;
     }
     void titleAndHost()
     {
@@ -144,10 +154,10 @@ private slots:
         Device d = device(1, 1, false, false);
         d.Typ = typ;
         const QStringList l = linesOf(BuildDataFile("/x.csv", {d, t.RL, t.M1, t.M2, "1s"}));
-        QCOMPARE(l[0], title);
-        QCOMPARE(l[1], host);
+        QCOMPARE(at(l, 0), title);
+        QCOMPARE(at(l, 1), host);
         QVERIFY(!host.isEmpty() && !host.contains(' '));
-        QCOMPARE(l[7], "Type;" + typ);
+        QCOMPARE(at(l, 7), "Type;" + typ);
     }
 
     void hostsDiffer()
@@ -172,12 +182,12 @@ private slots:
         FormatSettings().DecimalSeparator = '.';
         FormatSettings().ListSeparator = ',';
         const QStringList l = linesOf(BuildDataFile("/data/a b.csv", {d, t.RL, t.M1, t.M2, ""}));
-        QCOMPARE(l[13], QString("Averaging;"));
-        QCOMPARE(l[14], QString("File name;/data/a b.csv"));
+        QCOMPARE(at(l, 13), QString("Averaging;"));
+        QCOMPARE(at(l, 14), QString("File name;/data/a b.csv"));
         if (line.isEmpty())
-            QCOMPARE(l[15], QString());   // straight on to the sensor block
+            QCOMPARE(at(l, 15), QString());   // straight on to the sensor block
         else
-            QCOMPARE(l[15], line);
+            QCOMPARE(at(l, 15), line);
         QCOMPARE(FormatSettings().DecimalSeparator, QChar('.'));
         QCOMPARE(FormatSettings().ListSeparator, QChar(','));
         FormatSettings().ListSeparator = ';';

@@ -6,6 +6,7 @@
 #include "core/runtime.h"
 
 #include <functional>
+#include <limits>
 
 using namespace kvr;
 
@@ -234,6 +235,27 @@ private slots:
         QVERIFY(insp.ShownText().contains("Color:|Blue"));
         insp.Rebuild(MultiInspectorLayout(d, 1));
         QVERIFY(!insp.ShownText().contains("Color:|Blue"));
+    }
+
+    // Rows are bound to the fields: a field changed by code that rebuilds nothing (the zeroed
+    // dose, minimum and maximum of a recording start) shows at the inspector's next paint.
+    void repaintShowsChangedFields()
+    {
+        Device d = TwoChannelDevice();
+        d.Sensor1.Dosis[1] = 12;
+        Inspector insp;
+        insp.resize(300, 600);
+        insp.Rebuild(MultiInspectorLayout(d, 1));
+        QVERIFY(insp.ShownText().contains("Dose:|12"));
+        d.Sensor1.Dosis[1] = 0;
+        d.Sensor1.Min[1] = std::numeric_limits<double>::infinity();
+        d.Sensor1.Max[1] = 0;
+        Inspector rebuilt;
+        rebuilt.Rebuild(MultiInspectorLayout(d, 1));
+        QVERIFY(insp.ShownText() != rebuilt.ShownText());
+        insp.grab();   // a paint, as any expose or scroll brings one
+        QCOMPARE(insp.ShownText(), rebuilt.ShownText());
+        QVERIFY(!insp.ShownText().contains("Dose:|12"));
     }
 
     void clearRows()

@@ -354,6 +354,24 @@ void TestAnswerParser::streams_data()
                        "StopTimer2()", "StartTimer2()", "ShowClient(ACME  Ltd)", "ShowNotes(none yet)",
                        "StopTransferWatchdog()", "RefreshInspectors()", "StopTimer2()"}
         << QStringList{};
+    // The other key of each pair (the devices answer in either language).
+    QTest::newRow("device keys, the other key of each pair")
+        << QStringList{"ReadDevice=1", "WaitForAnswer=1"}
+        << QStringList{"x Serial N.: 4711 A\r\n"
+                       "Type: K-1 \r\n"
+                       "Herst.Dat. 01.02.2020\r\n"
+                       "Kunde: ACME  Ltd\r\n"
+                       "Notes: none yet\r\n"}
+        << QStringList{"KVR.Serialnumber=4711 A", "KVR.Typ=K-1 ", "KVR.BuildDate=01.02.2020",
+                       "KVR.Client=ACME  Ltd", "KVR.Notiz=none yet", "ReadDevice=0", "WaitForAnswer=0"}
+        << QStringList{"ShowSerialNumber(4711 A)", "ShowType(K-1 )", "StartTimer2()", "ShowBuildDate(01.02.2020)",
+                       "StopTimer2()", "StartTimer2()", "ShowClient(ACME  Ltd)", "ShowNotes(none yet)",
+                       "StopTransferWatchdog()", "RefreshInspectors()", "StopTimer2()"}
+        << QStringList{};
+    QTest::newRow("device keys, the short German serial key")
+        << QStringList{"ReadDevice=1"} << QStringList{"x Serien N.: 12 B\r\n"}
+        << QStringList{"KVR.Serialnumber=12 B", "ReadDevice=1"} << QStringList{"ShowSerialNumber(12 B)"}
+        << QStringList{};
     QTest::newRow("invalid manufacturing date keeps the text, picker untouched")
         << QStringList{"ReadDevice=1"} << QStringList{"Herst.Dat. 32.13.2020\r\n"}
         << QStringList{"KVR.BuildDate=32.13.2020"} << QStringList{"StartTimer2()"}

@@ -280,23 +280,36 @@ private slots:
         QCOMPARE(g.M2.ColCount(), 8);
     }
 
+    // The counts the lines are built with are written out here, not taken from the function
+    // under test: a clamp that let 0 through would otherwise build its own fixture to match.
     void channelCountOutsideRangeIsClamped_data()
     {
         QTest::addColumn<int>("n1");
         QTest::addColumn<int>("n2");
+        QTest::addColumn<int>("used1");     // the channel counts the header and lines carry
+        QTest::addColumn<int>("used2");
         QTest::addColumn<int>("cols1");
-        QTest::newRow("never reset") << 0 << 0 << 8;
-        QTest::newRow("too many") << 9 << -3 << 14;
+        QTest::addColumn<int>("margin1");
+        QTest::newRow("never reset") << 0 << 0 << 1 << 1 << 8 << 52;
+        QTest::newRow("too many") << 9 << -3 << 4 << 1 << 14 << 208;
     }
     void channelCountOutsideRangeIsClamped()
     {
-        QFETCH(int, n1); QFETCH(int, n2); QFETCH(int, cols1);
+        QFETCH(int, n1); QFETCH(int, n2); QFETCH(int, used1); QFETCH(int, used2);
+        QFETCH(int, cols1); QFETCH(int, margin1);
         Rig g(n1, n2);
-        const HeaderResult r = g.header(headerLine(ChannelCount(g.kvr.Sensor1), ChannelCount(g.kvr.Sensor2)));
+        QCOMPARE(ChannelCount(g.kvr.Sensor1), used1);
+        QCOMPARE(ChannelCount(g.kvr.Sensor2), used2);
+        const HeaderResult r = g.header(headerLine(used1, used2));
         QVERIFY(r.Taken);
         QCOMPARE(g.M1.ColCount(), cols1);
-        QVERIFY(r.MultiChart1.MarginLeft <= 208);
-        const DataLineResult d = g.data(dataLine(ChannelCount(g.kvr.Sensor1), ChannelCount(g.kvr.Sensor2)));
+        QCOMPARE(r.MultiChart1.MarginLeft, margin1);
+        QCOMPARE(r.MultiChart2.MarginLeft, 52 * used2);
+        for (int k = 1; k <= 4; ++k) {
+            QCOMPARE(r.MultiChart1.Visible[k - 1], k <= used1);
+            QCOMPARE(r.MultiChart2.Visible[k - 1], k <= used2);
+        }
+        const DataLineResult d = g.data(dataLine(used1, used2));
         QVERIFY(d.Accepted);
         QCOMPARE(g.RL.RowCount(), 1);
     }
@@ -403,6 +416,7 @@ private slots:
         QTest::addColumn<bool>("accepted");
         QTest::newRow("same name") << "Alpha" << "Alpha" << true;
         QTest::newRow("same two characters") << "Alpha" << "Also" << true;
+        QTest::newRow("same first, other second character") << "Alpha" << "Abc" << false;
         QTest::newRow("other sensor") << "Alpha" << "Beta" << false;
         QTest::newRow("one-letter name") << "A" << "A" << true;
         QTest::newRow("one-letter, other") << "A" << "B" << false;

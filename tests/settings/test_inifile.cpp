@@ -197,6 +197,12 @@ void TestIniFile::fileRoundTrip()
     raw.close();
     QCOMPARE(in.load(), IniFile::LoadStatus::Loaded);
     QCOMPARE(in.readString("Setup", "Pfad", ""), QString::fromUtf8("/home/jörg/"));
+    // Bytes 0x80 to 0x9F are where the Windows code page and Latin-1 differ.
+    QVERIFY(raw.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    raw.write("[Setup]\nPfad=/home/\x80 \x96 \x9F/\n");
+    raw.close();
+    QCOMPARE(in.load(), IniFile::LoadStatus::Loaded);
+    QCOMPARE(in.readString("Setup", "Pfad", ""), QString::fromUtf8("/home/€ – Ÿ/"));
 }
 
 void TestIniFile::loadStatus()

@@ -1,0 +1,109 @@
+// The program against the simulated device: the measuring option commands, the dose
+// switches kept in step, and the one-shot repeat of a refused command.
+#include <QtTest>
+#include <QComboBox>
+#include <QRadioButton>
+
+#include "app/mainform.h"
+#include "display/toggleswitch.h"
+#include "e2e_fixture.h"
+
+using namespace kvr;
+
+class TestLinkOptions : public E2eTest {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { setUpCase(); }
+    void init() { setUpTest(); }
+
+    // The options: each switch's lines go out once, with their pauses, whichever copy is clicked.
+    void optionLines_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("averaging 0s") << "avg0" << QStringList{"Set\\tAveraging\\t0s"};
+        QTest::newRow("unit CH1 page") << "unit1" << QStringList{"Set\\tSensor1", "Set\\tUnit\\t1"};
+        QTest::newRow("offset CH2 copy") << "offset2copy" << QStringList{"Set\\tSensor2", "Set\\tOffset"};
+        QTest::newRow("dose CH1 copy") << "dose1copy" << QStringList{"Set\\tSensor1", "Datarecording\\tDose\\tStart"};
+        QTest::newRow("reset min/max CH1") << "reset1" << QStringList{"Set\\tSensor1", "Datarecording\\tMinmax"};
+        QTest::newRow("dose reset both") << "doseResetBoth" << QStringList{"Set\\tBoth", "Datarecording\\tDose\\tReset"};
+        QTest::newRow("dose both") << "doseBoth" << QStringList{"Set\\tBoth", "Datarecording\\tDose\\tStart"};
+    }
+    void optionLines()
+    {
+        QFETCH(QString, control);
+        QFETCH(QStringList, lines);
+        Simulator sim;
+        TMainForm f;
+        startUp(f, sim);
+        sim.clearLog();
+        if (control == "avg0") {
+            f.MittelungComboBox->setCurrentIndex(0);
+            emit f.MittelungComboBox->activated(0);
+        } else if (control == "unit1") {
+            f.CH1_Unit1_1->click();
+        } else if (control == "offset2copy") {
+            f.Offset2Switch_1->setOn(true);
+            QVERIFY(f.Offset2Switch->isOn());
+        } else if (control == "dose1copy") {
+            f.CH1_Dose_1->setOn(true);
+            QVERIFY(f.CH1_Dose->isOn());
+            QVERIFY(!f.DoseBothToggleSwitch->isOn());
+        } else if (control == "reset1") {
+            f.ToggleSwitch4->setOn(true);
+            QVERIFY(!f.ToggleSwitch4->isOn());   // momentary: off again after its pause
+            QVERIFY(!f.CH1_ResetMinMax->isOn());
+        } else if (control == "doseResetBoth") {
+            f.ResetDoseSwitch->setOn(true);
+            QVERIFY(!f.ResetDoseSwitch->isOn());
+        } else if (control == "doseBoth") {
+            f.DoseBothToggleSwitch->setOn(true);
+            for (ToggleSwitch* t : {f.CH1_Dose, f.CH2_Dose, f.CH1_Dose_1, f.CH2_Dose_1}) QVERIFY(t->isOn());
+        }
+        QTest::qWait(300);
+        QCOMPARE(sim.received(), lines);
+    }
+
+    // The both-sensor switch follows the per-sensor switches only when they agree, and never sends.
+    void doseSwitchesKeepInStep()
+    {
+        Simulator sim;
+        TMainForm f;
+        startUp(f, sim);
+        f.DoseBothToggleSwitch->setOn(true);
+        QTest::qWait(150);
+        sim.clearLog();
+        f.CH1_Dose_1->setOn(false);
+        QVERIFY(f.DoseBothToggleSwitch->isOn());   // CH2 still on: the switches disagree
+        f.CH2_Dose_1->setOn(false);
+        QVERIFY(!f.DoseBothToggleSwitch->isOn());
+        f.CH1_Dose_1->setOn(true);
+        QVERIFY(!f.DoseBothToggleSwitch->isOn());
+        f.CH2_Dose->setOn(true);
+        QVERIFY(f.DoseBothToggleSwitch->isOn());
+        QTest::qWait(200);
+        QCOMPARE(sim.received(), QStringList({"Set\\tSensor1", "Datarecording\\tDose\\tStop",
+                                              "Set\\tSensor2", "Datarecording\\tDose\\tStop",
+                                              "Set\\tSensor1", "Datarecording\\tDose\\tStart",
+                                              "Set\\tSensor2", "Datarecording\\tDose\\tStart"}));
+    }
+
+    // A refused command is repeated once, 500 ms later.
+    void refusalRepeatsOnce()
+    {
+        Simulator sim;
+        TMainForm f;
+        startUp(f, sim);
+        sim.control("refuse Set\\tOffset\\r\\n");
+        QTest::qWait(100);
+        sim.clearLog();
+        f.Offset1ToggleSwitch1->setOn(true);
+        QTRY_VERIFY(memoLines(f).contains("Txd Repeat: Set\tOffset"));
+        QTest::qWait(700);
+        QCOMPARE(sim.received(), QStringList({"Set\\tSensor1", "Set\\tOffset", "Set\\tOffset"}));
+    }
+};
+
+QTEST_MAIN(TestLinkOptions)
+#include "test_link_options.moc"
