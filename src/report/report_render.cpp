@@ -40,6 +40,28 @@ QRectF fitted(const QRectF& box, const QImage& img, bool stretch)
     return QRectF(box.center().x() - s.width() / 2, box.center().y() - s.height() / 2, s.width(), s.height());
 }
 
+// Passes the PDF through to the file and remembers a short write. The file layer reports
+// a write cut short by a full disk or a size limit as a smaller count, not as an error, and
+// the PDF writer stops writing without telling; without this a cut file would be committed.
+class WriteCheck : public QIODevice {
+public:
+    explicit WriteCheck(QIODevice& target) : m_target(target) { open(QIODevice::WriteOnly); }
+    bool Failed() const { return m_failed; }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 len) override
+    {
+        const qint64 written = m_failed ? -1 : m_target.write(data, len);
+        if (written != len) m_failed = true;
+        return written;
+    }
+
+private:
+    QIODevice& m_target;
+    bool m_failed = false;
+};
+
 } // namespace
 
 QString ExpandVariables(const QString& line, const ReportValueFn& values)
@@ -183,8 +205,9 @@ bool WriteReportPdf(const PreparedReport& r, const QString& fileName, QString* e
     };
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly)) return fail(file.errorString());
+    WriteCheck checked(file);
     {
-        QPdfWriter writer(&file);
+        QPdfWriter writer(&checked);
         // The newest version this platform writes.
         writer.setPdfVersion(QPagedPaintDevice::PdfVersion_1_6);
         writer.setCreator(QStringLiteral("KVR Software"));
@@ -198,8 +221,11 @@ bool WriteReportPdf(const PreparedReport& r, const QString& fileName, QString* e
         PaintReport(r, writer, painter);
         painter.end();
     }
-    if (file.error() != QFileDevice::NoError) {
-        const QString why = file.errorString();
+    // The last bytes leave the buffer only here; a failure of that write would otherwise be
+    // lost in the close inside commit() and a cut file would replace the old one.
+    if (checked.Failed() || !file.flush() || file.error() != QFileDevice::NoError) {
+        const QString why = file.error() != QFileDevice::NoError ? file.errorString()
+                                                                  : QStringLiteral("The file could not be written completely.");
         file.cancelWriting();
         return fail(why);
     }
