@@ -7,10 +7,14 @@
 #include <QPrinter>
 #include <QTabWidget>
 
+#include "../e2e/simulator.h"
 #include "../report/poppler.h"
 #include "../report/report_fixture.h"
 #include "app/mainform.h"
 #include "core/messages.h"
+#include "device/comport.h"
+#include "device/portlist.h"
+#include "display/toggleswitch.h"
 #include "display/livegrid.h"
 #include "display/rchart_view.h"
 #include "display/reportlistview.h"
@@ -211,6 +215,45 @@ private slots:
         QVERIFY(!text.contains("S2-1042"));
         QVERIFY(!text.contains("VIS max:"));
         QVERIFY(text.contains("1/1"));
+    }
+
+    void saveReportAfterARecording()
+    {
+        SetPortListSource(nullptr);
+        SetAbortWaits(false);
+        Simulator sim(QJsonObject{{"rate_ms", 100}});
+        TMainForm f;
+        PortName = sim.path();
+        f.ConnectDevice(TMainForm::ConnectVariant::PowerOn);
+        QVERIFY(f.comPort->Connected());
+        QVERIFY(f.KVR.Sensor1.connected && f.KVR.Sensor2.connected);
+        f.CH1_Dose->setOn(true);
+        f.TransferActionExecute();
+        QTRY_VERIFY_WITH_TIMEOUT(f.RL->RowCount() >= 3, 10000);
+        f.TransferActionExecute();
+        QVERIFY(!f.ReadData);
+        QVERIFY(!f.LiveGrid->Cell(2, 1).isEmpty());
+
+        ScriptedTargets targets;
+        targets.fileName = m_out.filePath("recorded.pdf");
+        f.ReportOutput = &targets;
+        m_messages.clear();
+        f.ReportAction1Execute();
+        QCOMPARE(m_messages, QStringList());
+
+        const Sensor& s1 = f.KVR.Sensor1;
+        const int pages = 1 + (s1.NumberOfChannels > 1) + (f.KVR.Sensor2.NumberOfChannels > 1);
+        const QString info = poppler::info(targets.fileName);
+        QVERIFY2(info.contains(QRegularExpression(QString("Pages:\\s+%1\\n").arg(pages))), qPrintable(info));
+        QCOMPARE(poppler::imageSizes(targets.fileName).filter("1800x1060").size(), pages);
+        const int last = f.RL->RowCount();
+        const QString text = poppler::text(targets.fileName);
+        for (const QString& s : {f.RL->Cell(1, 1) + ' ' + f.RL->Cell(2, 1), f.RL->Cell(1, last) + ' ' + f.RL->Cell(2, last),
+                                 f.KVR.TextZeile + " info:", s1.SensorTyp[0] + " dose: " + f.LiveGrid->Cell(2, 1),
+                                 "CH1 - " + s1.SensorTyp[0], s1.Serialnumber, f.KVR.Serialnumber,
+                                 QString("1/%1").arg(pages)})
+            QVERIFY2(text.contains(s.simplified()), qPrintable(s + " not in: " + text));
+        QVERIFY(poppler::inkIn(poppler::page(targets.fileName, 1), 20, 30, 170, 100) > 0.01);
     }
 
     void eachTableCopiesItselfWithCtrlC()
