@@ -196,7 +196,7 @@ private slots:
         QCOMPARE(m_messages, QStringList{"PDF - File exists. \rOverride not possible in USER - Mode."});
     }
 
-    void aSingleChannelHeadAloneGivesOnePageWithItsLastPicturesKept()
+    void aLaterReportWithOneSingleChannelHeadHasOnePage()
     {
         TMainForm f;
         loadMeasurement(f);

@@ -1,10 +1,12 @@
 // The report as a PDF file and on a printer, read back with poppler's tools: A4 pages, every
 // text and value, one full-size picture per chart, and a file that is written whole or not at all.
 #include <QtTest>
+#include <QFileDialog>
 #include <QPrinter>
 
 #include "core/runtime.h"
 #include "poppler.h"
+#include "report/report_targets.h"
 #include "report_pages.h"
 
 #include <csignal>
@@ -158,6 +160,41 @@ private slots:
         QVERIFY(!WriteReportPdf(report(), dir.filePath("no/such/folder/report.pdf"), &why));
         QVERIFY(!why.isEmpty());
         QVERIFY(!QFileInfo::exists(dir.filePath("no/such/folder/report.pdf")));
+    }
+
+    void theFileDialogOffersPdfInBothCasesAndAddsTheSuffix()
+    {
+        QStringList filters;
+        QString suffix;
+        QTimer::singleShot(200, [&] {
+            if (auto* dlg = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+                filters = dlg->nameFilters();
+                suffix = dlg->defaultSuffix();
+                dlg->reject();
+            }
+        });
+        ReportTargets targets;
+        QCOMPARE(targets.AskPdfFileName(nullptr), QString());
+        QCOMPARE(filters, QStringList{"Acobat Reader (*.pdf *.PDF)"});
+        QCOMPARE(suffix, QString("pdf"));
+    }
+
+    void fileNamesOfTheExport_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("chosen");     // what the dialog's answer becomes
+        QTest::addColumn<QString>("changed");    // a given name with its extension made ".pdf"
+        QTest::newRow("no suffix") << "/data/report" << "/data/report.pdf" << "/data/report.pdf";
+        QTest::newRow("upper case suffix kept") << "/data/report.PDF" << "/data/report.PDF" << "/data/report.pdf";
+        QTest::newRow("another suffix") << "/data/run.csv" << "/data/run.csv" << "/data/run.pdf";
+        QTest::newRow("a dot in a folder name only") << "/data.d/run" << "/data.d/run.pdf" << "/data.d/run.pdf";
+        QTest::newRow("cancelled") << "" << "" << ".pdf";
+    }
+    void fileNamesOfTheExport()
+    {
+        QFETCH(QString, name);
+        QTEST(PdfFileName(name), "chosen");
+        QTEST(ChangeFileExtToPdf(name), "changed");
     }
 
     void aWriteThatFailsPartWayLeavesTheOldFile()
