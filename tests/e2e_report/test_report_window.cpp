@@ -124,8 +124,26 @@ private slots:
         QVERIFY(poppler::inkIn(poppler::page(pdf, 2), 20, 22, 170, 125) > 0.01);
         QVERIFY(poppler::inkIn(poppler::page(pdf, 3), 20, 22, 170, 125) > 0.01);
         QCOMPARE(QGuiApplication::clipboard()->text(), QString("the user's text"));
-        // The window's charts keep their size.
-        QVERIFY(f.RChart1->width() < 1800);
+    }
+
+    void theChartsOnTheWindowReadTheMouseAsBeforeTheReport()
+    {
+        TMainForm f;
+        loadMeasurement(f);
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        QCoreApplication::processEvents();
+        const QSize size = f.RChart1->size();
+        double x0, y0, x1, y1;
+        f.RChart1->M2R(1, 200, 150, x0, y0);
+        ScriptedTargets targets;
+        targets.fileName = m_out.filePath("mouse.pdf");
+        f.ReportOutput = &targets;
+        f.ReportAction1Execute();
+        QCOMPARE(f.RChart1->size(), size);
+        f.RChart1->M2R(1, 200, 150, x1, y1);
+        QCOMPARE(x1, x0);
+        QCOMPARE(y1, y0);
     }
 
     void printReportPrintsTheSamePages()
