@@ -176,6 +176,17 @@ private slots:
         QVERIFY(QFileInfo::exists(targets.fileName));
     }
 
+    void aPrinterThatFailsToStartShowsAMessage()
+    {
+        TMainForm f;
+        loadMeasurement(f);
+        ScriptedTargets targets;
+        targets.printerFile = m_out.filePath("no/such/folder/printed.pdf");
+        f.ReportOutput = &targets;
+        f.PrintAction1Execute();
+        QCOMPARE(m_messages, QStringList{"The report could not be printed: The printer could not be started."});
+    }
+
     void cancelledDialogWritesNothing()
     {
         TMainForm f;

@@ -119,6 +119,17 @@ private slots:
         QVERIFY(poppler::inkIn(poppler::page(pdf, 1), 197, 20, 12, 250) < 0.001);
     }
 
+    void deviceTextsAreDrawnAsTheyAreNotAsMarkup()
+    {
+        kvr.Typ = "<b>KVR</b> &amp; <i>2</i>";
+        kvr.Sensor1.Serialnumber = "&S1 <br>";
+        const QString pdf = dir.filePath("markup.pdf");
+        QVERIFY(WriteReportPdf(report(), pdf, nullptr));
+        const QString text = poppler::pageText(pdf, 1);
+        QVERIFY2(text.contains("type <b>KVR</b> &amp; <i>2</i>"), qPrintable(text));
+        QVERIFY2(text.contains("&S1 <br>"), qPrintable(text));
+    }
+
     void anEmptyPictureIsLeftOutRatherThanDrawnBlank()
     {
         ReportTemplate t = fixture::layoutFor(kvr);
