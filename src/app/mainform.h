@@ -46,6 +46,8 @@ class RChart;
 class Inspector;
 class LiveGrid;
 class SaveDialogs;
+struct ReportTemplate;
+class ReportTargets;
 using LiveGridWidget = LiveGrid;
 
 // A side-menu entry: an action whose image, caption and handler are set at run time.
@@ -284,6 +286,18 @@ public:
     void Save_KVRClick();
     void PrintAction1Execute();
     void ReportAction1Execute();
+    // ---- report and table copy
+    // Funktion 0 prints on the default printer, 2 asks for a PDF file, 3 writes Dateiname as PDF.
+    void Bericht(int Funktion, const QString& Dateiname);
+    // The report's value callback; false for a name that is no report variable.
+    bool frxReport1GetValue(const QString& VarName, QString& Value) const;
+    // The layout keeps its pictures and visibilities from one report to the next.
+    std::shared_ptr<ReportTemplate> frxReport1;
+    // The file dialog and printer of the report; null: the program's own.
+    ReportTargets* ReportOutput = nullptr;
+    void Copy1Click();
+    void Copy2Click();
+    void Copy3Click();
     void SetupActionExecute();
     void ResetZoomExecute();
     void ComPortRxChar(int count);

@@ -143,8 +143,6 @@ void TMainForm::selectPort(const QString& name)
 
 // ---------------------------------------------------------------- entries built later
 
-void TMainForm::PrintAction1Execute() {}
-void TMainForm::ReportAction1Execute() {}
 void TMainForm::ResetZoomExecute() {}
 
 } // namespace kvr

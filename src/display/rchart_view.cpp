@@ -245,7 +245,11 @@ void RChart::M2R(int layer, double px, double py, double& x, double& y) const
 QImage RChart::ToImage(int width, int height)
 {
     FlushNow();
-    return m_plot->toPixmap(width, height).toImage();
+    const QImage img = m_plot->toPixmap(width, height).toImage();
+    // Rendering at another size leaves the plot's layout at that size; until it is laid out
+    // again at its own size, mouse positions would map to the wrong chart coordinates.
+    if (width > 0 || height > 0) m_plot->replot(QCustomPlot::rpImmediateRefresh);
+    return img;
 }
 
 void RChart::CopyToClipboard()

@@ -1,10 +1,37 @@
 #include "reportlistview.h"
+#include "core/messages.h"
 #include "core/texttable.h"
 
+#include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QTimer>
 
 namespace kvr {
+
+QString TableClipboardText(const TextTable& t)
+{
+    const int cols = t.ColCount(), rows = t.RowCount();
+    const QChar tab('\t'), lf('\n');
+    QString out;
+    // A guess at the size saves regrowing a string of many megabytes row by row.
+    out.reserve(qsizetype(rows + 3) * (cols * 8 + 2));
+    for (int c = 1; c <= cols; ++c) out += tab + t.ColumnName(c);
+    out += lf;
+    out += lf;
+    out += QString(cols, tab);
+    out += lf;
+    for (int r = 1; r <= rows; ++r) {
+        const QStringList cells = t.Row(r);
+        for (int c = 0; c < cols; ++c) {
+            out += tab;
+            if (c < cells.size()) out += cells[c];
+        }
+        out += lf;
+    }
+    return out;
+}
 
 ReportListView::ReportListView(TextTable* model, QWidget* parent) : QTableView(parent), m_table(model)
 {
@@ -16,6 +43,18 @@ ReportListView::ReportListView(TextTable* model, QWidget* parent) : QTableView(p
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
     horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     setWordWrap(false);
+
+    m_copy = new QAction(QStringLiteral("Copy"), this);
+    m_copy->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
+    m_copy->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(m_copy);
+    setContextMenuPolicy(Qt::ActionsContextMenu);
+    connect(m_copy, &QAction::triggered, this, [this] { Guarded([this] { CopyToClipBoard(); }); });
+}
+
+void ReportListView::CopyToClipBoard()
+{
+    QGuiApplication::clipboard()->setText(TableClipboardText(*m_table));
 }
 
 void ReportListView::ScrollToLastRow()
