@@ -145,6 +145,5 @@ void TMainForm::selectPort(const QString& name)
 
 void TMainForm::PrintAction1Execute() {}
 void TMainForm::ReportAction1Execute() {}
-void TMainForm::ResetZoomExecute() {}
 
 } // namespace kvr

@@ -235,11 +235,16 @@ void RChart::setMouseAction(TMouseAction a)
 
 void RChart::M2R(int layer, double px, double py, double& x, double& y) const
 {
-    auto* self = const_cast<RChart*>(this);
     if (layer < 1 || layer > RChartModel::kLayers) layer = 1;
     const QPoint p = m_plot->mapFrom(this, QPoint(int(px), int(py)));
-    x = self->xAxisOf(layer)->pixelToCoord(p.x());
-    y = self->yAxisOf(layer)->pixelToCoord(p.y());
+    const QRect r = m_plot->axisRect()->rect();
+    // From the model's ranges, not the plot's: a drag moves the window between repaints, and
+    // the next move must already be measured against the moved window.
+    const double w = std::max(1, r.width()), h = std::max(1, r.height());
+    const double xl = m_model.XLow(layer), xh = m_model.XHigh(layer);
+    const double yl = m_model.YLow(layer), yh = m_model.YHigh(layer);
+    x = xl + (p.x() - r.left()) / w * (xh - xl);
+    y = yl + (r.bottom() - p.y()) / h * (yh - yl);
 }
 
 QImage RChart::ToImage(int width, int height)
@@ -301,7 +306,28 @@ void RChart::showEvent(QShowEvent* e)
 
 bool RChart::eventFilter(QObject* o, QEvent* e)
 {
-    if (o == m_plot && e->type() == QEvent::Leave) emit mouseLeave();
+    if (o != m_plot) return QWidget::eventFilter(o, e);
+    if (e->type() == QEvent::Leave) emit mouseLeave();
+    // The plot starts its selection rectangle on any button and accepts it on any release;
+    // only the left button draws the zoom window, and another button pressed or released
+    // during a left drag neither restarts nor ends it.
+    if (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonRelease
+        || e->type() == QEvent::MouseButtonDblClick) {
+        auto* me = static_cast<QMouseEvent*>(e);
+        const bool left = me->button() == Qt::LeftButton;
+        if (m_plot->selectionRect()->isActive()) {
+            if (!left) {
+                if (e->type() == QEvent::MouseButtonRelease) emit mouseUp(me->button(), me->modifiers(), me->pos());
+                else emit mouseDown(me->button(), me->modifiers(), me->pos());
+                return true;
+            }
+        } else if (e->type() != QEvent::MouseButtonRelease) {
+            m_plot->setSelectionRectMode(left && m_mouseAction == maZoomWindPos ? QCP::srmCustom : QCP::srmNone);
+        }
+        // The second press of a double click reaches the plot as a double click only; it is
+        // still a press for our handlers (a quick second middle press starts a drag).
+        if (e->type() == QEvent::MouseButtonDblClick) emit mouseDown(me->button(), me->modifiers(), me->pos());
+    }
     return QWidget::eventFilter(o, e);
 }
 
