@@ -194,8 +194,14 @@ RChart::RChart(RChartModel& model, QWidget* parent)
     m_plot->yAxis2->setVisible(false);
     for (QCPAxis* a : rect->axes()) a->setTickLabelFont(m_plot->font());
 
+    // The cursor lines on a buffered layer of their own: a cursor move repaints that layer
+    // and leaves the traces' buffer as it is.
+    m_plot->addLayer(QStringLiteral("cursor"), m_plot->layer(QStringLiteral("main")), QCustomPlot::limAbove);
+    m_cursorLayer = m_plot->layer(QStringLiteral("cursor"));
+    m_cursorLayer->setMode(QCPLayer::lmBuffered);
     for (int i = 0; i < 4; ++i) {
         auto* line = new QCPItemStraightLine(m_plot);
+        line->setLayer(m_cursorLayer);
         line->setVisible(false);
         line->setSelectable(false);
         m_cross[std::size_t(i)] = line;
@@ -293,9 +299,27 @@ void RChart::flush()
     // Hidden: the model stays marked as notified, so it does not call again; showing the
     // widget brings it up to date.
     if (!isVisible()) return;
+    if (onlyCrossChanged()) {
+        syncCross();
+        m_model.MarkSynced();
+        m_cursorLayer->replot();
+        return;
+    }
     sync();
     m_model.MarkSynced();
     m_plot->replot(QCustomPlot::rpQueuedRefresh);
+}
+
+bool RChart::onlyCrossChanged() const
+{
+    if (m_crossSeen == m_model.CrossVersion() || m_generation != m_model.Generation()
+        || m_look != m_model.LookVersion())
+        return false;
+    for (int l = 1; l <= RChartModel::kLayers; ++l) {
+        const LayerMirror& L = m_layers[std::size_t(l)];
+        if (L.appended != m_model.Appended(l) || L.removed != m_model.Removed(l)) return false;
+    }
+    return true;
 }
 
 void RChart::showEvent(QShowEvent* e)
@@ -414,6 +438,8 @@ void RChart::sync()
     if (m_look != m_model.LookVersion()) {
         syncLook();
         m_look = m_model.LookVersion();
+    } else if (m_crossSeen != m_model.CrossVersion()) {
+        syncCross();
     }
     refreshGraphs();
 }
@@ -638,6 +664,13 @@ void RChart::syncLook()
         if (QCPAxis* a = m_ownY[std::size_t(l)])
             if (Displayable(m.YLow(l), m.YHigh(l), 0.05, r)) a->setRange(r);
     }
+    syncCross();
+}
+
+void RChart::syncCross()
+{
+    const RChartModel& m = m_model;
+    m_crossSeen = m.CrossVersion();
     for (int i = 0; i < 4; ++i) {
         const RCrossHair& c = m.CrossHair(i + 1);
         QCPItemStraightLine* line = m_cross[std::size_t(i)];
