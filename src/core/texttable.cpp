@@ -5,7 +5,7 @@
 namespace kvr {
 
 static constexpr std::uint32_t kChunk = 1u << 20;
-static constexpr char kSep = '\x1f';
+static constexpr char kSep = TextTable::kCellSeparator;
 
 TextTable::TextTable(QObject* parent) : QAbstractTableModel(parent) {}
 
@@ -88,6 +88,16 @@ QStringList TextTable::Row(int row) const
         m_cacheRow = row;
     }
     return m_cache;
+}
+
+QByteArrayView TextTable::RawRow(int row) const
+{
+    if (row < 1 || row > RowCount()) return {};
+    const RowRef& ref = m_rows[std::size_t(row - 1)];
+    const char* p = m_chunks[ref.chunk].get() + ref.offset;
+    std::uint32_t len;
+    std::memcpy(&len, p, 4);
+    return QByteArrayView(p + 4, qsizetype(len));
 }
 
 QString TextTable::Cell(int col, int row) const

@@ -28,6 +28,11 @@ public:
     QString Cell(int col, int row) const;             // 1-based, "" outside
     void SetCell(int col, int row, const QString& text);
     QStringList Row(int row) const;                   // 1-based
+    // The stored bytes of a row: its cells in UTF-8, joined by kCellSeparator; empty outside.
+    // For readers that parse whole columns and must not pay for a QString per cell. Valid
+    // until the table next changes.
+    static constexpr char kCellSeparator = '\x1f';
+    QByteArrayView RawRow(int row) const;
     void Clear();                                     // rows only
     void ClearAll();                                  // rows and columns
     std::size_t MemoryBytes() const;
