@@ -351,9 +351,8 @@ private:
     void chartZoomPan(int chart, QObject* sender);
     RChart* chartWidget(int chart) const;
     std::vector<QMetaObject::Connection> m_chartMouseLinks;
-    // The channel values at a cursor row of a sensor's table, by column; false: no number.
+    // A sensor's channel values at a cursor row, by channel; false: no number there.
     std::function<bool(int, double&)> CursorCells(int sensor, int row) const;
-    void zoomIntegral(QObject* sender);
     bool m_closeHandled = false;
 };
 

@@ -97,8 +97,9 @@ void TMainForm::chartMouseUp(int chart, Qt::MouseButton button, QObject* sender)
 
 void TMainForm::chartZoomPan(int chart, QObject* sender)
 {
+    Q_UNUSED(sender);
     ZoomPanCharts(Charts, ChartId(chart), CurrentChartOptions());
-    zoomIntegral(sender);
+    Integral();
 }
 
 // The move handler of a channel chart, and the sum chart's from the cursor line on.
@@ -179,31 +180,22 @@ void TMainForm::ResetZoomExecute()
     // Painting resumes once, after the dose of the new window, also when that ends in an error.
     ResetZoomGuard paintOff(Charts);
     ResetZoomCharts(Charts, KVR, CurrentChartOptions(), StartTime, Zeit);
-    zoomIntegral(nullptr);
+    Integral();
 }
 
 // ---------------------------------------------------------------- rows and dose
 
 int TMainForm::CursorRow(TDateTime t) const
 {
-    // HOOK: until the store of parsed row values is in, the first row whose date and time
-    // cells give a date-time not earlier than t, by a scan.
-    for (int r = 1; r <= RL->RowCount(); ++r) {
-        TDateTime d, tm;
-        if (TryStrToDate(RL->Cell(1, r), d) && TryStrToTime(RL->Cell(2, r), tm) && d + tm >= t) return r;
-    }
-    return RL->RowCount() + 1;
+    return RowValues->FirstRowNotBefore(RowValueStore::ToSeconds(t));
 }
 
 std::function<bool(int, double&)> TMainForm::CursorCells(int sensor, int row) const
 {
-    const TextTable* t = sensor == 1 ? MultiRL1 : MultiRL2;
-    return [t, row](int col, double& v) { return TryStrToFloat(t->Cell(col, row), v); };
-}
-
-void TMainForm::zoomIntegral(QObject* sender)
-{
-    Q_UNUSED(sender);   // HOOK: Integral(sender) once the window dose is in
+    // The store answers what converting the cell's text with the separator now in force gives.
+    return [this, sensor, row](int channel, double& v) {
+        return RowValues->Value(row, ChannelCell(sensor, channel), v);
+    };
 }
 
 } // namespace kvr

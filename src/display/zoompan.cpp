@@ -177,7 +177,7 @@ void ChannelCursorReadout(Sensor& s, const CellValue& cell)
 {
     for (int i = 1; i <= Channels(s); ++i) {
         double v = 0;
-        if (cell((i - 1) * 3 + 3, v)) s.Wert[std::size_t(i)] = v;
+        if (cell(i, v)) s.Wert[std::size_t(i)] = v;
     }
 }
 

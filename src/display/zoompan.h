@@ -71,11 +71,11 @@ struct SumReadout {
 SumReadout SumCursorReadout(const TextTable& RL, int row, const Device& KVR);
 
 // A channel chart's read-out into one sensor: for i = 1 .. its channel count (at most 4),
-// Wert[i] := the value of the channel table's irradiance column of channel i, (i-1)*3+3, at
-// the cursor row. `cell` gives that value or false when the cell does not convert (past the
-// last row, an empty or foreign-format cell); such a channel keeps its value, so a cursor
-// over an empty or odd table never ends the move in an error.
-using CellValue = std::function<bool(int col, double& out)>;
+// Wert[i] := channel i's irradiance at the cursor row. `cell` gives that value, or false
+// when the cell does not convert (past the last row, an empty or foreign-format cell); such
+// a channel keeps its value, so a cursor over an empty or odd table never ends the move in
+// an error.
+using CellValue = std::function<bool(int channel, double& out)>;
 void ChannelCursorReadout(Sensor& s, const CellValue& cell);
 
 } // namespace kvr

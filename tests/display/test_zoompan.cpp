@@ -385,7 +385,7 @@ void TestZoomPan::channelReadoutKeepsValuesThatDoNotConvert()
     s.NumberOfChannels = 4;
     s.Wert = {9, 9, 9, 9, 9};
     // Channel 1 converts, channel 2's cell is empty, 3 holds the other separator, 4 converts.
-    const QMap<int, double> cells{{3, 1.5}, {12, 4.25}};
+    const QMap<int, double> cells{{1, 1.5}, {4, 4.25}};
     QList<int> asked;
     ChannelCursorReadout(s, [&](int col, double& v) {
         asked << col;
@@ -393,7 +393,7 @@ void TestZoomPan::channelReadoutKeepsValuesThatDoNotConvert()
         v = cells[col];
         return true;
     });
-    QCOMPARE(asked, (QList<int>{3, 6, 9, 12}));
+    QCOMPARE(asked, (QList<int>{1, 2, 3, 4}));
     QCOMPARE(s.Wert[0], 9.0);
     QCOMPARE(s.Wert[1], 1.5);
     QCOMPARE(s.Wert[2], 9.0);

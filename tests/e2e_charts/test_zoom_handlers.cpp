@@ -257,6 +257,61 @@ private slots:
         QCOMPARE(f->Charts.RChart1.YHigh(1), y1);
     }
 
+    void everyZoomAndDragRecomputesTheWindowDose()
+    {
+        RChart* c = f->RChart1;
+        auto expected = [&] {
+            const RChartModel& m = f->Charts.RChart1;
+            const auto lo = RowValueStore::ToSeconds(Lo(m)), hi = RowValueStore::ToSeconds(Hi(m));
+            double sum = 0;
+            for (int i = 0; i < kRows; ++i) {
+                const auto s = RowValueStore::ToSeconds(t0 + i * kSec);
+                if (s >= lo && s <= hi) sum += 10 + i;
+            }
+            return sum;
+        };
+        Drag(c, Qt::LeftButton, Area(c).topLeft() + QPoint(200, 20), Area(c).topLeft() + QPoint(500, 200));
+        const double zoomed = expected();
+        QVERIFY(zoomed > 0);
+        QCOMPARE(f->KVR.Sensor1.Dosis[0], zoomed);
+        QVERIFY(f->LiveGrid->Cell(2, 1).startsWith(FloatToStr(zoomed).left(3)));
+        Drag(c, Qt::MiddleButton, Area(c).center(), Area(c).center() + QPoint(80, 0));
+        QVERIFY(expected() != zoomed);
+        QCOMPARE(f->KVR.Sensor1.Dosis[0], expected());
+        f->ResetZoomExecute();
+        QCOMPARE(f->KVR.Sensor1.Dosis[0], expected());
+    }
+
+    void channelCellsThatDoNotConvertKeepTheirValues()
+    {
+        show(f->Multi1);
+        RChart* c = f->MultiChart1;
+        f->MultiRL1->SetCell(3, 8, QStringLiteral("1,5"));
+        f->KVR.Sensor1.Wert[1] = -1;
+        // A file in the other decimal separator: no number, no message, the line still moves.
+        FormatSettings().DecimalSeparator = '.';
+        Move(c, At(c, t0 + 7.5 * kSec));
+        QCOMPARE(f->KVR.Sensor1.Wert[1], -1.0);
+        QCOMPARE(f->KVR.Sensor1.Wert[2], 207.0);
+        QCOMPARE(f->KVR.Zeit, QStringLiteral("23:59:37"));
+        FormatSettings().DecimalSeparator = ',';
+        Move(c, At(c, t0 + 7.6 * kSec));
+        QCOMPARE(f->KVR.Sensor1.Wert[1], 1.5);
+
+        // A one-channel head whose channel table holds only date and time, on the
+        // all-channels chart: its value stays.
+        show(f->AdChannelSheet);
+        f->KVR.Sensor2.NumberOfChannels = 1;
+        f->KVR.Sensor2.Wert[1] = 42;
+        f->MultiRL2->ClearAll();
+        f->MultiRL2->SetColCount(2);
+        for (int i = 0; i < kRows; ++i) f->MultiRL2->AddRow(f->RL->Row(i + 1).mid(0, 2));
+        Move(f->ChannelRChart, At(f->ChannelRChart, t0 + 3.5 * kSec));
+        QCOMPARE(f->KVR.Sensor2.Wert[1], 42.0);
+        QCOMPARE(f->KVR.Sensor1.Wert[2], 203.0);
+        QCOMPARE(f->Charts.ChannelRChart.CrossHair(3).Mode, chVert);
+    }
+
     void rightButtonDoesNothing()
     {
         RChart* c = f->RChart1;
