@@ -162,6 +162,7 @@ int main(int argc, char** argv)
             }
             f.UpdateLiveCharts();
         }
+        f.Integral();
         showMs = clock.nsecsElapsed() / 1e6;
     }
     std::printf("%d rows, two 4-channel sensors: tables filled in %.0f ms, drawn by %s in %.0f ms\n", rows, fillMs,
@@ -188,12 +189,13 @@ int main(int argc, char** argv)
     std::uniform_real_distribution<double> where(0.0, 0.9), width(0.0005, 0.1);
 
     // (a) zoom handler after a zoom window on the Sum chart
-    std::vector<double> zoom, release, reset;
+    std::vector<double> zoom, release, reset, zoomCall, releaseCall, resetCall, integral;
     for (int i = 0; i < 50; ++i) {
         const double a = lo0 + where(rng) * span, w = width(rng) * span;
         f.Charts.RChart1.SetRange(0, a, 0, a + w, 200);
         clock.start();
         f.RChart1ZoomPan(f.RChart1);
+        zoomCall.push_back(clock.nsecsElapsed() / 1e6);
         Repaint(f.RChart1);
         zoom.push_back(clock.nsecsElapsed() / 1e6);
     }
@@ -207,6 +209,7 @@ int main(int argc, char** argv)
         Repaint(c);
         clock.start();
         Send(c->plot(), QEvent::MouseButtonRelease, Qt::MiddleButton, Qt::NoButton, p1);
+        releaseCall.push_back(clock.nsecsElapsed() / 1e6);
         Repaint(c);
         release.push_back(clock.nsecsElapsed() / 1e6);
     }
@@ -218,13 +221,21 @@ int main(int argc, char** argv)
         Repaint(c);
         clock.start();
         f.ResetZoomExecute();
+        resetCall.push_back(clock.nsecsElapsed() / 1e6);
         Repaint(c);
         reset.push_back(clock.nsecsElapsed() / 1e6);
+        clock.start();
+        f.Integral();
+        integral.push_back(clock.nsecsElapsed() / 1e6);
     }
     std::printf("(a) from the call until the visible chart has repainted, 50 each:\n");
     Print("zoom handler", Of(zoom), 50, 50, ok);
     Print("middle-button release", Of(release), 50, 50, ok);
     Print("Reset Zoom", Of(reset), 50, 50, ok);
+    std::printf("  of which the handlers themselves (median / max): zoom %.3f / %.3f, release %.3f / %.3f,"
+                " Reset Zoom %.3f / %.3f ms; Integral over the whole series %.3f / %.3f ms\n",
+                Of(zoomCall).median, Of(zoomCall).max, Of(releaseCall).median, Of(releaseCall).max,
+                Of(resetCall).median, Of(resetCall).max, Of(integral).median, Of(integral).max);
 
     // (b) mouse moves: over the whole series, then over a one-hour window
     std::printf("(b) 1,000 mouse moves, handler plus repaint per move:\n");
@@ -242,6 +253,12 @@ int main(int argc, char** argv)
             moves.push_back(clock.nsecsElapsed() / 1e6);
         }
         Print(t.name, Of(moves), 5, 16, ok);
+        std::vector<std::pair<double, int>> slow;
+        for (int i = 0; i < int(moves.size()); ++i) slow.push_back({moves[std::size_t(i)], i});
+        std::sort(slow.rbegin(), slow.rend());
+        std::printf("    slowest moves:");
+        for (int i = 0; i < 5; ++i) std::printf(" #%d %.1f ms", slow[std::size_t(i)].second, slow[std::size_t(i)].first);
+        std::printf("\n");
     }
     if (!messages.isEmpty()) std::printf("messages: %s\n", qPrintable(messages.join(QStringLiteral(" | "))));
     std::printf("budgets: %s\n", ok ? "met" : "MISSED");

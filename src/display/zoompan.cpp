@@ -80,6 +80,8 @@ void ZoomPanCharts(LiveCharts& c, ChartId zoomed, const ChartOptions& o)
 void PanStep(RChartModel& chart, double x, double panStartX)
 {
     const double d = x - panStartX;
+    // A window the plot could not show gives no position to drag from.
+    if (!std::isfinite(d)) return;
     const double lo = chart.RangeLow(ScaleId::Scale1X) - d, hi = chart.RangeHigh(ScaleId::Scale1X) - d;
     // Every layer with a time axis of its own, each with the Y range it has.
     for (int l = 1; l <= RChartModel::kLayers; ++l)

@@ -341,7 +341,10 @@ private slots:
     void duringARecordingOnlyZoomAndLeaveStayBound()
     {
         RChart* c = f->RChart1;
-        f->SetChartMouseModes(false);
+        // The recording entry's start, with no device on the line.
+        MeasurementOpen = 0;
+        f->TransferActionExecute();
+        QCOMPARE(MeasurementOpen, 1);
         f->ReadData = true;
         f->LiveGrid->SetCell(1, 1, QStringLiteral("live"));
         const double lo = Lo(f->Charts.RChart1);
@@ -361,8 +364,9 @@ private slots:
         checkInStep();
 
         // After the stop: the cursor reads again, a drag moves the window.
-        f->ReadData = false;
-        f->SetChartMouseModes(true);
+        f->TransferActionExecute();
+        QCOMPARE(MeasurementOpen, 0);
+        QVERIFY(!f->ReadData);
         f->ResetZoomExecute();
         flush();
         Move(c, At(c, t0 + 3.5 * kSec));
