@@ -244,11 +244,12 @@ int main(int argc, char** argv)
         f.ResetZoomExecute();
         Repaint(t.chart);
         const QRect a = t.chart->plot()->axisRect()->rect();
-        std::vector<double> moves;
+        std::vector<double> moves, handlers;
         for (int i = 0; i < 1000; ++i) {
             const QPoint p(a.left() + 1 + (i * 7919) % (a.width() - 2), a.top() + 1 + (i * 31) % (a.height() - 2));
             clock.start();
             Send(t.chart->plot(), QEvent::MouseMove, Qt::NoButton, Qt::NoButton, p);
+            handlers.push_back(clock.nsecsElapsed() / 1e6);
             Repaint(t.chart);
             moves.push_back(clock.nsecsElapsed() / 1e6);
         }
@@ -257,7 +258,9 @@ int main(int argc, char** argv)
         for (int i = 0; i < int(moves.size()); ++i) slow.push_back({moves[std::size_t(i)], i});
         std::sort(slow.rbegin(), slow.rend());
         std::printf("    slowest moves:");
-        for (int i = 0; i < 5; ++i) std::printf(" #%d %.1f ms", slow[std::size_t(i)].second, slow[std::size_t(i)].first);
+        for (int i = 0; i < 5; ++i)
+            std::printf(" #%d %.1f ms (handler %.1f)", slow[std::size_t(i)].second, slow[std::size_t(i)].first,
+                        handlers[std::size_t(slow[std::size_t(i)].second)]);
         std::printf("\n");
     }
     if (!messages.isEmpty()) std::printf("messages: %s\n", qPrintable(messages.join(QStringLiteral(" | "))));

@@ -2,6 +2,7 @@
 // which range, what keeps its Y, where the cursor reads, and what a reset brings back.
 #include "display/zoompan.h"
 #include "display/yrange.h"
+#include "display/rowvalues.h"
 #include "core/texttable.h"
 #include <QtTest>
 #include <stdexcept>
@@ -74,6 +75,8 @@ private slots:
     void resetGuardAllowsPaintingAgainAfterAnError();
     void cursorTextAndSeconds_data();
     void cursorTextAndSeconds();
+    void cursorRowByFullDateTime_data();
+    void cursorRowByFullDateTime();
     void sumReadoutPastTheLastRowShowsBlankAndUnit();
     void channelReadoutKeepsValuesThatDoNotConvert();
 };
@@ -357,6 +360,33 @@ void TestZoomPan::cursorTextAndSeconds()
     QTEST(p.second, "second");
     // CursorTime is the text read back as a time of day.
     QCOMPARE(p.timeOfDay, StrToTime(p.text));
+}
+
+void TestZoomPan::cursorRowByFullDateTime_data()
+{
+    QTest::addColumn<QString>("cursor");   // date and time, with milliseconds
+    QTest::addColumn<int>("row");
+    // Rows: 23:59:58, 23:59:59, the clock set back to 23:59:00, then past midnight.
+    QTest::newRow("before every row") << "13.12.2026 23:00:00.000" << 1;
+    QTest::newRow("a row's own second, 999 ms in") << "13.12.2026 23:59:59.999" << 2;
+    QTest::newRow("a clock set back: the first row in table order not earlier") << "13.12.2026 23:59:00.500" << 1;
+    QTest::newRow("after midnight reads the row after midnight, not row 1") << "14.12.2026 00:00:01.000" << 5;
+    QTest::newRow("past the last row") << "14.12.2026 00:00:03.000" << 6;
+}
+
+void TestZoomPan::cursorRowByFullDateTime()
+{
+    QFETCH(QString, cursor);
+    TextTable RL, M1, M2;
+    RL.SetColCount(8);
+    for (const char* t : {"23:59:58", "23:59:59", "23:59:00"}) RL.AddRow({"13.12.2026", t, "1"});
+    for (const char* t : {"00:00:00", "00:00:01"}) RL.AddRow({"14.12.2026", t, "1"});
+    RowValueStore store(RL, M1, M2);
+    const QStringList parts = cursor.split(' ');
+    const QStringList hms = parts[1].split(QRegularExpression("[:.]"));
+    const double x = StrToDate(parts[0])
+                     + EncodeTime(hms[0].toInt(), hms[1].toInt(), hms[2].toInt(), hms[3].toInt());
+    QTEST(store.FirstRowNotBefore(RowValueStore::ToSeconds(CursorAt(x).second)), "row");
 }
 
 void TestZoomPan::sumReadoutPastTheLastRowShowsBlankAndUnit()

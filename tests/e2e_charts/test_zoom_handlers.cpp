@@ -249,7 +249,12 @@ private slots:
         RChart* c = f->MultiChart2;
         const double before = Hi(f->Charts.RChart1) - Lo(f->Charts.RChart1);
         const double y1 = f->Charts.RChart1.YHigh(1);
+        int zoomEvents = 0;
+        for (RChart* w : {f->RChart1, f->MultiChart1, f->MultiChart2, f->ChannelRChart})
+            connect(w, &RChart::zoomPan, this, [&] { ++zoomEvents; });
         Drag(c, Qt::LeftButton, Area(c).topLeft() + QPoint(100, 20), Area(c).topLeft() + QPoint(400, 200));
+        // Handing the window on raised no further zoom event on any chart.
+        QCOMPARE(zoomEvents, 1);
         const double after = Hi(f->Charts.MultiChart2) - Lo(f->Charts.MultiChart2);
         QVERIFY(after < before / 2);
         checkInStep();
