@@ -347,7 +347,7 @@ private:
     bool m_searching = false;
     void chartMouseDown(int chart, Qt::MouseButton button, QPoint p);
     void chartMouseUp(int chart, Qt::MouseButton button, QObject* sender);
-    void channelMouseMove(int chart, bool inChart, double x, double y);
+    void chartMouseMove(int chart, bool inChart, double x, double y);
     void chartZoomPan(int chart, QObject* sender);
     RChart* chartWidget(int chart) const;
     std::vector<QMetaObject::Connection> m_chartMouseLinks;

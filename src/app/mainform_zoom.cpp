@@ -102,8 +102,8 @@ void TMainForm::chartZoomPan(int chart, QObject* sender)
     Integral();
 }
 
-// The move handler of a channel chart, and the sum chart's from the cursor line on.
-void TMainForm::channelMouseMove(int chart, bool inChart, double x, double y)
+// The move handler of every chart; the sum chart's own guard and display run before it.
+void TMainForm::chartMouseMove(int chart, bool inChart, double x, double y)
 {
     RChart* w = chartWidget(chart);
     RChartModel& m = ChartModel(Charts, ChartId(chart));
@@ -157,11 +157,11 @@ void TMainForm::RChart1MouseMoveInChart(bool InChart, Qt::KeyboardModifiers, dou
     // During a recording the elapsed time and the live values own the display and the grid.
     if (ReadData) return;
     ZeitDisplay->setVisible(InChart);
-    channelMouseMove(kSum, InChart, X, Y);
+    chartMouseMove(kSum, InChart, X, Y);
 }
-void TMainForm::MultiChart1MouseMoveInChart(bool InChart, Qt::KeyboardModifiers, double X, double Y) { channelMouseMove(kMulti1, InChart, X, Y); }
-void TMainForm::MultiChart2MouseMoveInChart(bool InChart, Qt::KeyboardModifiers, double X, double Y) { channelMouseMove(kMulti2, InChart, X, Y); }
-void TMainForm::ChannelRChartMouseMoveInChart(bool InChart, Qt::KeyboardModifiers, double X, double Y) { channelMouseMove(kChannel, InChart, X, Y); }
+void TMainForm::MultiChart1MouseMoveInChart(bool InChart, Qt::KeyboardModifiers, double X, double Y) { chartMouseMove(kMulti1, InChart, X, Y); }
+void TMainForm::MultiChart2MouseMoveInChart(bool InChart, Qt::KeyboardModifiers, double X, double Y) { chartMouseMove(kMulti2, InChart, X, Y); }
+void TMainForm::ChannelRChartMouseMoveInChart(bool InChart, Qt::KeyboardModifiers, double X, double Y) { chartMouseMove(kChannel, InChart, X, Y); }
 
 void TMainForm::RChart1ZoomPan(QObject* Sender) { chartZoomPan(kSum, Sender); }
 void TMainForm::MultiChart1ZoomPan(QObject* Sender) { chartZoomPan(kMulti1, Sender); }
