@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <algorithm>
+#include <charconv>
 #include <clocale>
 #include <cstdlib>
 #include <locale.h>
@@ -61,9 +62,19 @@ Kind parsePlain(QByteArrayView b, char sep, Kind ok, double& out)
     }
     if (i != n) return kBad;
     buf[o] = 0;
-    char* end = nullptr;
-    const double v = strtod_l(buf, &end, cLocale());
-    if (end != buf + o) return kBad;
+    // from_chars rounds correctly like the C conversion of the text path, at a fraction of
+    // its cost; only for overflow and underflow, where it reports no number, the C
+    // conversion gives its infinity or tiny value.
+    const char* from = buf[0] == '+' ? buf + 1 : buf;
+    double v = 0;
+    const auto res = std::from_chars(from, buf + o, v);
+    if (res.ec == std::errc::result_out_of_range) {
+        char* end = nullptr;
+        v = strtod_l(buf, &end, cLocale());
+        if (end != buf + o) return kBad;
+    } else if (res.ec != std::errc() || res.ptr != buf + o) {
+        return kBad;
+    }
     out = v;
     return ok;
 }
@@ -234,10 +245,10 @@ void RowValueStore::truncate(int p, int rows)
     Part& part = m_parts[p];
     if (rows >= part.parsed) return;
     part.parsed = rows;
-    part.values.resize(std::size_t(rows) * kHeldCells);
+    for (auto& column : part.values) column.resize(std::size_t(rows));
     part.kinds.resize(std::size_t(rows));
     if (rows == 0) {
-        part.values.shrink_to_fit();
+        for (auto& column : part.values) column.shrink_to_fit();
         part.kinds.shrink_to_fit();
     }
     if (p == 0) {
@@ -272,19 +283,29 @@ void RowValueStore::parseRow(int p, int row) const
     Part& part = m_parts[p];
     QByteArrayView cells[14];
     const int n = splitRow(part.table->RawRow(row), cells, 14);
-    const std::size_t base = std::size_t(row - 1) * kHeldCells;
     std::uint8_t kinds = 0;
     for (int i = 0; i < kHeldCells; ++i) {
         const int col = part.columns[std::size_t(i)];
         double v = 0;
         const Kind k = col <= n ? parseCell(cells[col - 1], v) : kBad;
-        part.values[base + std::size_t(i)] = k == kBad ? 0.0 : v;
+        part.values[i][std::size_t(row - 1)] = k == kBad ? 0.0 : v;
         kinds |= std::uint8_t(k << (2 * i));
     }
     part.kinds[std::size_t(row - 1)] = kinds;
     if (p == 0) {
         std::int64_t days = 0, secs = 0;
-        const bool ok = n >= 2 && parseDate(cells[0], days) && parseTime(cells[1], secs);
+        // A recording has 86,400 rows per date: convert each date text once.
+        bool dateOk = false;
+        if (n >= 1 && cells[0] == QByteArrayView(m_lastDate)) {
+            dateOk = m_lastDateOk;
+            days = m_lastDays;
+        } else if (n >= 1) {
+            dateOk = parseDate(cells[0], days);
+            m_lastDate = cells[0].toByteArray();
+            m_lastDateOk = dateOk;
+            m_lastDays = days;
+        }
+        const bool ok = n >= 2 && dateOk && parseTime(cells[1], secs);
         m_seconds[std::size_t(row - 1)] = ok ? days * 86400 + secs : kNoTime;
     }
 }
@@ -295,7 +316,7 @@ void RowValueStore::syncPart(int p) const
     const int rows = part.table->RowCount();
     if (part.parsed >= rows) return;
     const int from = part.parsed;
-    part.values.resize(std::size_t(rows) * kHeldCells);
+    for (auto& column : part.values) column.resize(std::size_t(rows));
     part.kinds.resize(std::size_t(rows));
     if (p == 0) {
         m_seconds.resize(std::size_t(rows));
@@ -375,8 +396,15 @@ bool RowValueStore::ValueAt(int row, RowCell c, double& out, QChar sep) const
     const int i = heldIndex(c);
     const unsigned k = (part.kinds[std::size_t(row - 1)] >> (2 * i)) & 3u;
     const bool ok = (acceptedKinds(sep) >> k) & 1u;
-    if (ok) out = part.values[std::size_t(row - 1) * kHeldCells + std::size_t(i)];
+    if (ok) out = part.values[i][std::size_t(row - 1)];
     return ok;
+}
+
+RowValueStore::Column RowValueStore::ColumnOf(RowCell c) const
+{
+    const Part& part = m_parts[CellTable(c)];
+    const int i = heldIndex(c);
+    return {part.values[i].data(), part.kinds.data(), 2 * i, part.parsed};
 }
 
 bool RowValueStore::Value(int row, RowCell c, double& out) const
@@ -420,7 +448,10 @@ std::size_t RowValueStore::MemoryBytes() const
 {
     std::size_t b = 0;
     for (const Part& p : m_parts)
-        b += p.values.capacity() * sizeof(double) + p.kinds.capacity();
+    {
+        for (const auto& column : p.values) b += column.capacity() * sizeof(double);
+        b += p.kinds.capacity();
+    }
     b += (m_seconds.capacity() + m_runningMax.capacity() + m_suffixMin.capacity()) * sizeof(std::int64_t);
     return b;
 }

@@ -15,6 +15,7 @@
 // changes while a recording is shown (data lines, files, the window dose).
 #include "core/runtime.h"
 
+#include <QByteArray>
 #include <QObject>
 #include <algorithm>
 #include <cstdint>
@@ -76,6 +77,19 @@ public:
         return row >= 1 && row <= int(m_seconds.size()) ? m_seconds[std::size_t(row - 1)] : kNoTime;
     }
     bool ValueAt(int row, RowCell c, double& out, QChar decimalSeparator) const;
+    // Raw access for loops that sum several cells of a table in one pass; valid after Sync()
+    // until the tables next change. Row r's value is values[r - 1]; it counts when bit
+    // ((kinds[r - 1] >> shift) & 3) of AcceptedKinds(separator) is set. AcceptedKinds is 0 for
+    // a separator other than ',' and '.': then only ValueAt can tell.
+    struct Column {
+        const double* values = nullptr;
+        const std::uint8_t* kinds = nullptr;
+        int shift = 0;
+        int rows = 0;
+    };
+    Column ColumnOf(RowCell c) const;
+    static unsigned AcceptedKinds(QChar decimalSeparator) { return acceptedKinds(decimalSeparator); }
+
     // Calls f(row, value) for rows first..last, in order, whose cell converts under
     // decimalSeparator; the loop of the window dose over a million rows.
     template <class F>
@@ -100,7 +114,7 @@ private:
     struct Part {
         const TextTable* table = nullptr;
         std::vector<int> columns;          // the columns held, 1-based
-        std::vector<double> values;        // row-major, columns.size() per row
+        std::vector<double> values[4];     // one column per held cell: a dose pass reads only its own
         std::vector<std::uint8_t> kinds;   // two bits per held cell (see rowvalues.cpp)
         int parsed = 0;                    // rows converted so far
     };
@@ -126,6 +140,9 @@ private:
     mutable std::vector<std::int64_t> m_runningMax;
     mutable std::vector<std::int64_t> m_suffixMin;
     mutable bool m_suffixDirty = false;
+    mutable QByteArray m_lastDate;
+    mutable bool m_lastDateOk = false;
+    mutable std::int64_t m_lastDays = 0;
 };
 
 template <class F>
@@ -143,11 +160,11 @@ void RowValueStore::ForEachValue(RowCell c, QChar sep, int first, int last, F&& 
         return;
     }
     const int i = heldIndex(c);
-    const double* values = part.values.data() + i;
+    const double* values = part.values[i].data();
     const std::uint8_t* kinds = part.kinds.data();
     for (int r = first; r <= last; ++r) {
         const unsigned k = (kinds[r - 1] >> (2 * i)) & 3u;
-        if ((accepted >> k) & 1u) f(r, values[std::size_t(r - 1) * kHeldCells]);
+        if ((accepted >> k) & 1u) f(r, values[r - 1]);
     }
 }
 

@@ -189,6 +189,35 @@ private slots:
         QCOMPARE(f.Charts.RChart1.ItemCount(), 0);
     }
 
+    // A file with only sensor 2: its temperature goes to the first temperature trace, its
+    // scale stands next to the plot, and sensor 1's chart keeps its ranges.
+    void onlySensor2()
+    {
+        TMainForm f;
+        f.show();
+        twoAndOne(f);
+        f.KVR.Sensor1.connected = false;
+        f.KVR.Sensor1.ShowSum = false;
+        f.SetAddChannelsEnabled(false);
+        f.RL->AddRow({"01.03.2026", "10:00:00", "", "2", "", "", "", "30,5"});
+        f.RL->AddRow({"01.03.2026", "10:00:01", "", "3", "", "", "", "31"});
+        const double x1 = f.Charts.MultiChart1.RangeHigh(ScaleId::Scale1X);
+        f.ShowFile();
+        const RChartModel& sum = f.Charts.RChart1;
+        QCOMPARE(sum.ItemCount(3), 4);
+        QCOMPARE(sum.Item(3, 3).y, 31.0);
+        QCOMPARE(sum.ItemCount(4), 0);
+        QCOMPARE(sum.ItemCount(1), 0);
+        QCOMPARE(sum.ItemCount(2), 4);
+        QVERIFY(!sum.Scale(ScaleId::Scale1Y).Visible);
+        QVERIFY(sum.Scale(ScaleId::Scale2Y).Visible);
+        QCOMPARE(sum.Scale(ScaleId::Scale2Y).ScalePos, 0);
+        QCOMPARE(f.Charts.MultiChart1.RangeHigh(ScaleId::Scale1X), x1);
+        QCOMPARE(f.Charts.ChannelRChart.ItemCount(), 0);
+        QCOMPARE(f.KVR.Sensor2.Dosis[0], 5.0);
+        QCOMPARE(f.LiveGrid->Cell(2, 1), QString());
+    }
+
     void busyIndicatorSizeFollowsTheSideMenu()
     {
         TMainForm f;
