@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <array>
 #include <functional>
+#include <vector>
 
 class QAbstractButton;
 class QAction;
@@ -306,6 +307,29 @@ public:
     void Copy3Click();
     void SetupActionExecute();
     void ResetZoomExecute();
+    // ---- pan, zoom and cursor read-out of the four charts (bound by BindChartHandlers)
+    void RChart1MouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, QPoint P);
+    void RChart1MouseMoveInChart(bool InChart, Qt::KeyboardModifiers Shift, double X, double Y);
+    void RChart1MouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, QPoint P);
+    void RChart1ZoomPan(QObject* Sender);
+    void RChart1MouseLeave();
+    void MultiChart1MouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, QPoint P);
+    void MultiChart1MouseMoveInChart(bool InChart, Qt::KeyboardModifiers Shift, double X, double Y);
+    void MultiChart1MouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, QPoint P);
+    void MultiChart1ZoomPan(QObject* Sender);
+    void MultiChart2MouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, QPoint P);
+    void MultiChart2MouseMoveInChart(bool InChart, Qt::KeyboardModifiers Shift, double X, double Y);
+    void MultiChart2MouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, QPoint P);
+    void MultiChart2ZoomPan(QObject* Sender);
+    void ChannelRChartMouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, QPoint P);
+    void ChannelRChartMouseMoveInChart(bool InChart, Qt::KeyboardModifiers Shift, double X, double Y);
+    void ChannelRChartMouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, QPoint P);
+    void ChannelRChartZoomPan(QObject* Sender);
+    void BindChartHandlers();
+    // Attaches (true) or detaches the mouse-down, mouse-up and move handlers of the charts.
+    void AttachChartMouseHandlers(bool on);
+    // The cursor row: the first row not earlier than t (whole seconds), or the row after the last.
+    int CursorRow(TDateTime t) const;
     void ComPortRxChar(int count);
     AnswerParser Parser{KVR, *this, *this};
     void Timer2Timer();
@@ -362,6 +386,14 @@ private:
     void makeAction(MenuAction& a, const QString& caption, int image);
     void closedPortSearch(const QString& s);
     bool m_searching = false;
+    void chartMouseDown(int chart, Qt::MouseButton button, QPoint p);
+    void chartMouseUp(int chart, Qt::MouseButton button, QObject* sender);
+    void chartMouseMove(int chart, bool inChart, double x, double y);
+    void chartZoomPan(int chart, QObject* sender);
+    RChart* chartWidget(int chart) const;
+    std::vector<QMetaObject::Connection> m_chartMouseLinks;
+    // A sensor's channel values at a cursor row, by channel; false: no number there.
+    std::function<bool(int, double&)> CursorCells(int sensor, int row) const;
     bool m_closeHandled = false;
 };
 

@@ -24,6 +24,7 @@ void TMainForm::buildCharts()
     MultiChart1 = place(MultiChart1Box, Charts.MultiChart1);
     MultiChart2 = place(MultiChart2Box, Charts.MultiChart2);
     ChannelRChart = place(ChannelRChartBox, Charts.ChannelRChart);
+    BindChartHandlers();
 }
 
 ChartOptions TMainForm::CurrentChartOptions() const
@@ -73,6 +74,7 @@ void TMainForm::SetChartMouseModes(bool zoom)
 {
     for (RChart* c : {RChart1, MultiChart1, MultiChart2, ChannelRChart})
         c->setMouseAction(zoom ? maZoomWindPos : maNone);
+    AttachChartMouseHandlers(zoom);
 }
 
 // ---------------------------------------------------------------- recording

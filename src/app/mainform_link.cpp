@@ -141,8 +141,4 @@ void TMainForm::selectPort(const QString& name)
         if (RibbonComboBox1->itemText(i) == name) RibbonComboBox1->setCurrentIndex(i);
 }
 
-// ---------------------------------------------------------------- entries built later
-
-void TMainForm::ResetZoomExecute() {}
-
 } // namespace kvr

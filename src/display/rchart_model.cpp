@@ -285,7 +285,7 @@ void RChartModel::CrossHairSetPos(int i, double x, double y)
     RCrossHair& c = CrossHair(i);
     c.PosX = x;
     c.PosY = y;
-    lookChanged();
+    crossChanged();
 }
 
 void RChartModel::markDirty()

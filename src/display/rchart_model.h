@@ -133,7 +133,7 @@ public:
     // ColorScale and the font colour together.
     void SetScaleColor(ScaleId s, TColor c) { Scale(s).ColorScale = c; Scale(s).FontColor = c; lookChanged(); }
     void SetMarginLeft(int px) { MarginLeft = px; lookChanged(); }
-    void SetCrossHairMode(int i, TCrossHairMode m) { CrossHair(i).Mode = m; lookChanged(); }
+    void SetCrossHairMode(int i, TCrossHairMode m) { CrossHair(i).Mode = m; crossChanged(); }
     // Call after changing scales, margins or crosshairs directly, so the view repaints.
     void Touch() { lookChanged(); }
 
@@ -155,8 +155,11 @@ public:
     // Items ever appended to / removed from the front of a layer since the last ClearGraf.
     std::uint64_t Appended(int layer) const;
     std::uint64_t Removed(int layer) const;
-    // Bumped by every range, scale or crosshair change.
+    // Bumped by every range, scale or margin change, and by Touch.
     std::uint64_t LookVersion() const { return m_lookVersion; }
+    // Bumped by CrossHairSetPos and SetCrossHairMode: a cursor that follows the mouse
+    // repaints its own line, not the whole chart.
+    std::uint64_t CrossVersion() const { return m_crossVersion; }
 
 private:
     struct Agg {
@@ -199,6 +202,7 @@ private:
                    double yLow, double yHigh, MinMax& r) const;
     void markDirty();
     void lookChanged() { ++m_lookVersion; markDirty(); }
+    void crossChanged() { ++m_crossVersion; markDirty(); }
 
     std::array<Layer, kLayers + 1> m_layers;   // index 0 unused
     std::deque<std::uint8_t> m_order;          // layer of each item, oldest first
@@ -213,6 +217,7 @@ private:
     bool m_notified = false;
     std::uint64_t m_generation = 0;
     std::uint64_t m_lookVersion = 0;
+    std::uint64_t m_crossVersion = 0;
     std::function<void()> m_onDirty;
 };
 

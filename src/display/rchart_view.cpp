@@ -194,8 +194,14 @@ RChart::RChart(RChartModel& model, QWidget* parent)
     m_plot->yAxis2->setVisible(false);
     for (QCPAxis* a : rect->axes()) a->setTickLabelFont(m_plot->font());
 
+    // The cursor lines on a buffered layer of their own: a cursor move repaints that layer
+    // and leaves the traces' buffer as it is.
+    m_plot->addLayer(QStringLiteral("cursor"), m_plot->layer(QStringLiteral("main")), QCustomPlot::limAbove);
+    m_cursorLayer = m_plot->layer(QStringLiteral("cursor"));
+    m_cursorLayer->setMode(QCPLayer::lmBuffered);
     for (int i = 0; i < 4; ++i) {
         auto* line = new QCPItemStraightLine(m_plot);
+        line->setLayer(m_cursorLayer);
         line->setVisible(false);
         line->setSelectable(false);
         m_cross[std::size_t(i)] = line;
@@ -235,11 +241,16 @@ void RChart::setMouseAction(TMouseAction a)
 
 void RChart::M2R(int layer, double px, double py, double& x, double& y) const
 {
-    auto* self = const_cast<RChart*>(this);
     if (layer < 1 || layer > RChartModel::kLayers) layer = 1;
     const QPoint p = m_plot->mapFrom(this, QPoint(int(px), int(py)));
-    x = self->xAxisOf(layer)->pixelToCoord(p.x());
-    y = self->yAxisOf(layer)->pixelToCoord(p.y());
+    const QRect r = m_plot->axisRect()->rect();
+    // From the model's ranges, not the plot's: a drag moves the window between repaints, and
+    // the next move must already be measured against the moved window.
+    const double w = std::max(1, r.width()), h = std::max(1, r.height());
+    const double xl = m_model.XLow(layer), xh = m_model.XHigh(layer);
+    const double yl = m_model.YLow(layer), yh = m_model.YHigh(layer);
+    x = xl + (p.x() - r.left()) / w * (xh - xl);
+    y = yl + (r.bottom() - p.y()) / h * (yh - yl);
 }
 
 QImage RChart::ToImage(int width, int height)
@@ -292,9 +303,27 @@ void RChart::flush()
     // Hidden: the model stays marked as notified, so it does not call again; showing the
     // widget brings it up to date.
     if (!isVisible()) return;
+    if (onlyCrossChanged()) {
+        syncCross();
+        m_model.MarkSynced();
+        m_cursorLayer->replot();
+        return;
+    }
     sync();
     m_model.MarkSynced();
     m_plot->replot(QCustomPlot::rpQueuedRefresh);
+}
+
+bool RChart::onlyCrossChanged() const
+{
+    if (m_crossSeen == m_model.CrossVersion() || m_generation != m_model.Generation()
+        || m_look != m_model.LookVersion())
+        return false;
+    for (int l = 1; l <= RChartModel::kLayers; ++l) {
+        const LayerMirror& L = m_layers[std::size_t(l)];
+        if (L.appended != m_model.Appended(l) || L.removed != m_model.Removed(l)) return false;
+    }
+    return true;
 }
 
 void RChart::showEvent(QShowEvent* e)
@@ -305,7 +334,28 @@ void RChart::showEvent(QShowEvent* e)
 
 bool RChart::eventFilter(QObject* o, QEvent* e)
 {
-    if (o == m_plot && e->type() == QEvent::Leave) emit mouseLeave();
+    if (o != m_plot) return QWidget::eventFilter(o, e);
+    if (e->type() == QEvent::Leave) emit mouseLeave();
+    // The plot starts its selection rectangle on any button and accepts it on any release;
+    // only the left button draws the zoom window, and another button pressed or released
+    // during a left drag neither restarts nor ends it.
+    if (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonRelease
+        || e->type() == QEvent::MouseButtonDblClick) {
+        auto* me = static_cast<QMouseEvent*>(e);
+        const bool left = me->button() == Qt::LeftButton;
+        if (m_plot->selectionRect()->isActive()) {
+            if (!left) {
+                if (e->type() == QEvent::MouseButtonRelease) emit mouseUp(me->button(), me->modifiers(), me->pos());
+                else emit mouseDown(me->button(), me->modifiers(), me->pos());
+                return true;
+            }
+        } else if (e->type() != QEvent::MouseButtonRelease) {
+            m_plot->setSelectionRectMode(left && m_mouseAction == maZoomWindPos ? QCP::srmCustom : QCP::srmNone);
+        }
+        // The second press of a double click reaches the plot as a double click only; it is
+        // still a press for our handlers (a quick second middle press starts a drag).
+        if (e->type() == QEvent::MouseButtonDblClick) emit mouseDown(me->button(), me->modifiers(), me->pos());
+    }
     return QWidget::eventFilter(o, e);
 }
 
@@ -392,6 +442,8 @@ void RChart::sync()
     if (m_look != m_model.LookVersion()) {
         syncLook();
         m_look = m_model.LookVersion();
+    } else if (m_crossSeen != m_model.CrossVersion()) {
+        syncCross();
     }
     refreshGraphs();
 }
@@ -616,6 +668,13 @@ void RChart::syncLook()
         if (QCPAxis* a = m_ownY[std::size_t(l)])
             if (Displayable(m.YLow(l), m.YHigh(l), 0.05, r)) a->setRange(r);
     }
+    syncCross();
+}
+
+void RChart::syncCross()
+{
+    const RChartModel& m = m_model;
+    m_crossSeen = m.CrossVersion();
     for (int i = 0; i < 4; ++i) {
         const RCrossHair& c = m.CrossHair(i + 1);
         QCPItemStraightLine* line = m_cross[std::size_t(i)];

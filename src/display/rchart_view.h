@@ -17,6 +17,7 @@ class QCustomPlot;
 class QCPAxis;
 class QCPGraph;
 class QCPItemStraightLine;
+class QCPLayer;
 
 namespace kvr {
 
@@ -82,6 +83,8 @@ private:
     void flush();
     void sync();
     void syncLook();
+    void syncCross();
+    bool onlyCrossChanged() const;
     void syncLayer(int layer);
     void clearLayer(int layer);
     void mirrorAppend(int layer, const ChartItem& it);
@@ -101,6 +104,8 @@ private:
     std::array<QCPItemStraightLine*, 4> m_cross{};
     std::uint64_t m_generation = ~std::uint64_t(0);
     std::uint64_t m_look = ~std::uint64_t(0);
+    std::uint64_t m_crossSeen = ~std::uint64_t(0);
+    QCPLayer* m_cursorLayer = nullptr;
     bool m_scheduled = false;
     TMouseAction m_mouseAction = maZoomWindPos;
 };
