@@ -143,7 +143,6 @@ void TextTable::Assign(TextTable& other)
     other.m_used = 0;
     other.m_cacheRow = -1;
     other.endResetModel();
-    emit headerDataChanged(Qt::Horizontal, 0, std::max(0, ColCount() - 1));
 }
 
 int TextTable::AddRow(const QStringList& cells)

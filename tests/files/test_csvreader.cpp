@@ -201,6 +201,32 @@ private slots:
         QCOMPARE(splits(r), (QStringList{"a|b", "(none)"}));
     }
 
+    // Garbage of quotes, delimiters, line ends and zero bytes: every split ends, Eof comes
+    // within one split per byte, and no column reaches outside the data.
+    void garbageNeverReadsOutsideTheData()
+    {
+        QRandomGenerator rng(11);
+        const char alphabet[] = {'"', ';', '\r', '\n', '\0', 'a', '"', ';'};
+        for (int round = 0; round < 3000; ++round) {
+            QByteArray data(rng.bounded(40), Qt::Uninitialized);
+            for (char& c : data) c = alphabet[rng.bounded(int(sizeof alphabet))];
+            TCSVReader r(QByteArrayView(data), ';');
+            if (round % 2) {
+                r.SetEOLChar('\n');
+                r.SetEOLLength(1 + rng.bounded(3));
+            }
+            r.First();
+            int splits = 1;
+            QByteArray scratch;
+            while (!r.Eof()) {
+                for (int i = 0; i < r.ColumnCount(); ++i)
+                    QVERIFY(r.ColumnView(i, scratch).size() <= data.size());
+                r.Next();
+                QVERIFY2(++splits <= data.size() + 3, data.toHex().constData());
+            }
+        }
+    }
+
     void columnViewPointsIntoTheBufferUnlessUnquoted()
     {
         TCSVReader r(QByteArrayView("plain;\"q\"\"x\""), ';');
