@@ -21,6 +21,7 @@
 #include <QProcess>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 
 using namespace kvr;
@@ -112,10 +113,14 @@ double pandasSeconds(const QString& path, int skip)
         "    pandas.read_csv(%1, sep=';', decimal=',', skiprows=%2, encoding='cp1252')\n"
         "    best = min(best, time.perf_counter() - t)\n"
         "print(best)\n").arg(QStringLiteral("'") + path + QStringLiteral("'")).arg(skip);
-    QProcess p;
-    p.start(QStringLiteral("python3"), {QStringLiteral("-c"), script});
-    if (!p.waitForFinished(600000) || p.exitCode() != 0) return -1;
-    return p.readAllStandardOutput().trimmed().toDouble();
+    // Debian's package lives with the system interpreter, which need not be first on PATH.
+    for (const QString python : {QStringLiteral("/usr/bin/python3"), QStringLiteral("python3")}) {
+        QProcess p;
+        p.start(python, {QStringLiteral("-c"), script});
+        if (p.waitForFinished(600000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0)
+            return p.readAllStandardOutput().trimmed().toDouble();
+    }
+    return -1;
 }
 
 } // namespace
@@ -158,21 +163,22 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    // The breakdown, measured again on its own.
-    t.restart();
-    {
+    // The breakdown, measured again on its own, best of two: the machine may be shared.
+    double readMs = 1e12, fillMs = 1e12;
+    for (int i = 0; i < 2; ++i) {
+        t.restart();
         QFile r(path);
         r.open(QIODevice::ReadOnly);
-        const QByteArray all = r.readAll();
-        if (all.isEmpty()) return 1;
-    }
-    const double readMs = t.nsecsElapsed() / 1e6;
-    t.restart();
-    {
-        const DataFileLoad l = LoadDataFile(path, f.KVR, {});
+        QByteArray bytes;
+        bytes.reserve(r.size() + 2);
+        bytes.resize(r.size());
+        if (r.read(bytes.data(), r.size()) != r.size()) return 1;
+        readMs = std::min(readMs, t.nsecsElapsed() / 1e6);
+        t.restart();
+        const DataFileLoad l = ReadDataFile(std::move(bytes), f.KVR, {});
         if (!l.Ok) return 1;
+        fillMs = std::min(fillMs, t.nsecsElapsed() / 1e6);
     }
-    const double fillMs = t.nsecsElapsed() / 1e6 - readMs;
     t.restart();
     f.ShowFile();
     const double redrawMs = t.nsecsElapsed() / 1e6;
@@ -182,7 +188,7 @@ int main(int argc, char** argv)
     std::printf("  read the file           %8.0f ms\n", readMs);
     std::printf("  fill the tables         %8.0f ms\n", fillMs);
     std::printf("  redraw (ShowFile)       %8.0f ms\n", redrawMs);
-    std::printf("  rest of Open            %8.0f ms\n", openMs - readMs - fillMs - redrawMs);
+    std::printf("  rest of Open (widgets)  %8.0f ms\n", std::max(0.0, openMs - readMs - fillMs - redrawMs));
     std::printf("  first paint of Sum tab  %8.0f ms\n", paintMs);
     std::printf("peak growth per row       %8.1f bytes (budget 1536)\n", (peakAfter - peakBefore) * 1024.0 / rows);
     std::printf("  tables                  %8.1f bytes\n", tablesBytes / rows);
