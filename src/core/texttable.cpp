@@ -119,6 +119,23 @@ QStringList TextTable::loadRow(const RowRef& ref) const
     return out;
 }
 
+int TextTable::RawCells(int row, QByteArrayView* cells, int max) const
+{
+    if (row < 1 || row > RowCount() || max <= 0) return 0;
+    const RowRef& ref = m_rows[std::size_t(row - 1)];
+    const char* p = m_chunks[ref.chunk].get() + ref.offset;
+    std::uint32_t n;
+    p = getVarint(p, n);
+    QVarLengthArray<std::uint32_t, 32> lens(qsizetype(n));
+    for (std::uint32_t i = 0; i < n; ++i) p = getVarint(p, lens[qsizetype(i)]);
+    const int given = std::min(int(n), max);
+    for (int i = 0; i < given; ++i) {
+        cells[i] = QByteArrayView(p, qsizetype(lens[i]));
+        p += lens[i];
+    }
+    return given;
+}
+
 void TextTable::AppendRowUtf8(const QByteArrayView* cells, int count)
 {
     RowRef ref{};

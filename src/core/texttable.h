@@ -29,6 +29,10 @@ public:
     QString Cell(int col, int row) const;             // 1-based, "" outside
     void SetCell(int col, int row, const QString& text);
     QStringList Row(int row) const;                   // 1-based
+    // The stored UTF-8 bytes of up to max cells of a row, without a copy, for readers that
+    // parse whole columns and must not pay for a QString per cell. Returns the number of
+    // cells given (0 outside the table). Valid until the table next changes.
+    int RawCells(int row, QByteArrayView* cells, int max) const;
     // Appends a row given as UTF-8 cells without telling attached views, for filling a table
     // that no view shows yet (a file being read); hand it over with Assign. Missing cells are
     // empty, extra cells are dropped.

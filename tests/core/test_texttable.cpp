@@ -54,6 +54,13 @@ private slots:
         QCOMPARE(t.Row(3), (QStringList{"x", "y\x1fz", ""}));
         QCOMPARE(t.Cell(4, 3), QString());
         QCOMPARE(t.Cell(1, 4), QString());
+
+        QByteArrayView raw[4];
+        QCOMPARE(t.RawCells(3, raw, 4), 3);
+        QCOMPARE(raw[1], QByteArrayView("y\x1fz"));
+        QCOMPARE(raw[2], QByteArrayView());
+        QCOMPARE(t.RawCells(3, raw, 2), 2);
+        QCOMPARE(t.RawCells(4, raw, 4), 0);
     }
 
     void assignHandsOverNamesAndRowsWithOneReset()
