@@ -126,7 +126,8 @@ int TextTable::RawCells(int row, QByteArrayView* cells, int max) const
     const char* p = m_chunks[ref.chunk].get() + ref.offset;
     std::uint32_t n;
     p = getVarint(p, n);
-    QVarLengthArray<std::uint32_t, 32> lens(qsizetype(n));
+    QVarLengthArray<std::uint32_t, 32> lens;
+    lens.resize(qsizetype(n));
     for (std::uint32_t i = 0; i < n; ++i) p = getVarint(p, lens[qsizetype(i)]);
     const int given = std::min(int(n), max);
     for (int i = 0; i < given; ++i) {
