@@ -2,7 +2,7 @@
 // four-channel heads with ',' decimals, opened through the Open entry's own code with the
 // file question answered by the benchmark, on the real main window offscreen. Prints the
 // time until the redraw has returned and the Sum tab has painted once, with a breakdown
-// (read, table fill, redraw, first paint), and the peak memory growth per row with a
+// (read and table fill, redraw, the rest of Open, first paint), and the peak memory growth per row with a
 // breakdown (tables; the rest is the file buffer while reading, the value store and charts).
 // When Debian's python3-pandas is installed it also times pandas.read_csv on the same file,
 // best of three, and prints the ratio.
@@ -114,7 +114,7 @@ double pandasSeconds(const QString& path, int skip)
         "    best = min(best, time.perf_counter() - t)\n"
         "print(best)\n").arg(QStringLiteral("'") + path + QStringLiteral("'")).arg(skip);
     // Debian's package lives with the system interpreter, which need not be first on PATH.
-    for (const QString python : {QStringLiteral("/usr/bin/python3"), QStringLiteral("python3")}) {
+    for (const QString& python : {QStringLiteral("/usr/bin/python3"), QStringLiteral("python3")}) {
         QProcess p;
         p.start(python, {QStringLiteral("-c"), script});
         if (p.waitForFinished(600000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0)
@@ -164,20 +164,12 @@ int main(int argc, char** argv)
     }
 
     // The breakdown, measured again on its own, best of two: the machine may be shared.
-    double readMs = 1e12, fillMs = 1e12;
+    double loadMs = 1e12;
     for (int i = 0; i < 2; ++i) {
         t.restart();
-        QFile r(path);
-        r.open(QIODevice::ReadOnly);
-        QByteArray bytes;
-        bytes.reserve(r.size() + 2);
-        bytes.resize(r.size());
-        if (r.read(bytes.data(), r.size()) != r.size()) return 1;
-        readMs = std::min(readMs, t.nsecsElapsed() / 1e6);
-        t.restart();
-        const DataFileLoad l = ReadDataFile(std::move(bytes), f.KVR, {});
+        const DataFileLoad l = LoadDataFile(path, f.KVR, {});
         if (!l.Ok) return 1;
-        fillMs = std::min(fillMs, t.nsecsElapsed() / 1e6);
+        loadMs = std::min(loadMs, t.nsecsElapsed() / 1e6);
     }
     t.restart();
     f.ShowFile();
@@ -185,10 +177,9 @@ int main(int argc, char** argv)
 
     const double total = openMs + paintMs;
     std::printf("open to first paint       %8.0f ms\n", total);
-    std::printf("  read the file           %8.0f ms\n", readMs);
-    std::printf("  fill the tables         %8.0f ms\n", fillMs);
+    std::printf("  read and fill tables    %8.0f ms\n", loadMs);
     std::printf("  redraw (ShowFile)       %8.0f ms\n", redrawMs);
-    std::printf("  rest of Open (widgets)  %8.0f ms\n", std::max(0.0, openMs - readMs - fillMs - redrawMs));
+    std::printf("  rest of Open (widgets)  %8.0f ms\n", std::max(0.0, openMs - loadMs - redrawMs));
     std::printf("  first paint of Sum tab  %8.0f ms\n", paintMs);
     std::printf("peak growth per row       %8.1f bytes (budget 1536)\n", (peakAfter - peakBefore) * 1024.0 / rows);
     std::printf("  tables                  %8.1f bytes\n", tablesBytes / rows);

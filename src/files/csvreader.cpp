@@ -51,14 +51,26 @@ TCSVReader::TCSVReader(QByteArray&& data, char aDelimiter) : fBuffer(std::move(d
     init(aDelimiter);
 }
 
+TCSVReader::TCSVReader(char* data, qsizetype size, char aDelimiter)
+{
+    if (size > qsizetype(INT_MAX) - 2)
+        throw std::runtime_error("The file is too large.");
+    fData = data;
+    fSize = int(size) + 2;
+    init(aDelimiter);
+}
+
 void TCSVReader::init(char aDelimiter)
 {
-    fSize = int(fBuffer.size());
+    if (!fData) {
+        fData = fBuffer.data();
+        fSize = int(fBuffer.size());
+    }
     fEOLChar = '\r';
     fEOLLength = 2;
-    fBuffer.data()[fSize - 2] = fEOLChar;
-    fBuffer.data()[fSize - 1] = 0;
-    fEnd = fBuffer.constData() + fSize - 1;
+    fData[fSize - 2] = fEOLChar;
+    fData[fSize - 1] = 0;
+    fEnd = fData + fSize - 1;
     fDelimiter = aDelimiter ? aDelimiter : char(FormatSettings().ListSeparator.unicode() & 0xFF);
     fQuote = '"';
     fColumns.resize(kInitialColumns);
@@ -67,7 +79,7 @@ void TCSVReader::init(char aDelimiter)
 
 void TCSVReader::reset()
 {
-    fPos = fBuffer.constData();
+    fPos = fData;
     fAtEOF = false;
     fIsEOF = false;
     fColumnCount = 0;
@@ -83,7 +95,7 @@ void TCSVReader::SetEOLChar(char c)
 {
     if (c == fEOLChar) return;
     fEOLChar = c;
-    fBuffer.data()[fSize - 2] = c;
+    fData[fSize - 2] = c;
 }
 
 // p stands on the opening quote. Quoted text may hold delimiters and line ends; the scan

@@ -27,6 +27,10 @@ public:
     // Takes the bytes over: a large file is not held twice. Reserving two bytes of capacity
     // beyond the data spares a reallocation for the sentinels.
     TCSVReader(QByteArray&& data, char aDelimiter);
+    // Over memory the caller owns and keeps alive for the reader's life, whose two bytes
+    // after size are writable and the reader's to use (a file mapped privately with room
+    // left in its last page): a large file is then neither copied nor committed twice.
+    TCSVReader(char* data, qsizetype size, char aDelimiter);
 
     TCSVReader(const TCSVReader&) = delete;
     TCSVReader& operator=(const TCSVReader&) = delete;
@@ -60,8 +64,10 @@ private:
     const char* skipQuoted(const char* p) const;
     void storeColumn(const char* start, const char* p);
 
-    // The data followed by two sentinels: the line-end byte and a zero.
+    // The data followed by two sentinels: the line-end byte and a zero. fBuffer owns it
+    // unless the caller lent its memory.
     QByteArray fBuffer;
+    char* fData = nullptr;
     const char* fPos = nullptr;
     const char* fEnd = nullptr;   // the zero sentinel
     int fSize = 0;

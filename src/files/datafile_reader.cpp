@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <exception>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <vector>
 
 namespace kvr {
@@ -57,7 +59,7 @@ const QByteArray kDateTitle = QByteArrayLiteral("Date [DD.MM.YYYY]");
 
 // The first lines of the file as text. A line ends at CR LF, LF or a lone CR, as a text
 // file reader takes them.
-QStringList headerLines(const QByteArray& bytes, int maxLines)
+QStringList headerLines(QByteArrayView bytes, int maxLines)
 {
     QStringList out;
     const char* p = bytes.constData();
@@ -226,7 +228,7 @@ void takeUnits(const TCSVReader& csv, int& col, int k, int n, StrArr& units)
     }
 }
 
-void readSampleTable(QByteArray&& bytes, DataFileLoad& r, const DataFileOptions& options)
+void readSampleTable(TCSVReader& csv, DataFileLoad& r, const DataFileOptions& options)
 {
     Device& KVR = r.KVR;
     const Sensor* sensors[2] = {&KVR.Sensor1, &KVR.Sensor2};
@@ -248,7 +250,6 @@ void readSampleTable(QByteArray&& bytes, DataFileLoad& r, const DataFileOptions&
     RL.SetColumnName(4, KVR.Sensor2.SensorTyp[0]);
     for (int s = 0; s < 2; ++s) nameSensorTable(*multi[s], *sensors[s], false);
 
-    TCSVReader csv(std::move(bytes), ';');
     // Line ends may be CR LF or LF, or both in one file: the line ends at LF, and a CR left
     // at the end of its last column is dropped.
     csv.SetEOLChar('\n');
@@ -358,9 +359,11 @@ void readSampleTable(QByteArray&& bytes, DataFileLoad& r, const DataFileOptions&
     }
 }
 
-} // namespace
-
-DataFileLoad ReadDataFile(QByteArray bytes, const Device& current, const DataFileOptions& options)
+// Both passes over a file's text; withReader constructs the table pass's reader over the same
+// bytes and hands it to the function it is given.
+template <class WithReader>
+DataFileLoad readAll(QByteArrayView text, const Device& current, const DataFileOptions& options,
+                     WithReader withReader)
 {
     DataFileLoad r;
     r.KVR = current;
@@ -368,8 +371,8 @@ DataFileLoad ReadDataFile(QByteArray bytes, const Device& current, const DataFil
     r.MultiRL1 = std::make_unique<TextTable>();
     r.MultiRL2 = std::make_unique<TextTable>();
     try {
-        readHeaderBlock(headerLines(bytes, kHeaderLines), r);
-        readSampleTable(std::move(bytes), r, options);
+        readHeaderBlock(headerLines(text, kHeaderLines), r);
+        withReader([&](TCSVReader& csv) { readSampleTable(csv, r, options); });
     } catch (const Refused& e) {
         r.Error = e.why;
         return r;
@@ -389,6 +392,17 @@ DataFileLoad ReadDataFile(QByteArray bytes, const Device& current, const DataFil
     return r;
 }
 
+} // namespace
+
+DataFileLoad ReadDataFile(QByteArray bytes, const Device& current, const DataFileOptions& options)
+{
+    const QByteArrayView text(bytes);
+    return readAll(text, current, options, [&](auto&& use) {
+        TCSVReader csv(std::move(bytes), ';');
+        use(csv);
+    });
+}
+
 DataFileLoad LoadDataFile(const QString& path, const Device& current, const DataFileOptions& options)
 {
     QFile f(path);
@@ -403,6 +417,29 @@ DataFileLoad LoadDataFile(const QString& path, const Device& current, const Data
     const qint64 size = f.size();
     if (size >= kMaxDataFileSize)
         return refused(QStringLiteral("The file is too large (2 GiB or more)."));
+
+    // A private mapping lends the page cache's copy of the file instead of a second one in
+    // fresh memory, which for a large recording is most of the cost of reading it. The
+    // reader's two sentinel bytes must fall inside the last mapped page: past it lies no
+    // file, and touching it would fault.
+    const qint64 page = sysconf(_SC_PAGESIZE);
+    if (size > 0 && page > 2 && size % page != 0 && size % page <= page - 2) {
+        void* map = mmap(nullptr, std::size_t(size) + 2, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_POPULATE,
+                         f.handle(), 0);
+        if (map != MAP_FAILED) {
+            struct Unmap {
+                void* p;
+                std::size_t n;
+                ~Unmap() { munmap(p, n); }
+            } unmap{map, std::size_t(size) + 2};
+            char* data = static_cast<char*>(map);
+            return readAll(QByteArrayView(data, size), current, options, [&](auto&& use) {
+                TCSVReader csv(data, size, ';');
+                use(csv);
+            });
+        }
+    }
+
     QByteArray bytes;
     // Room for the reader's two sentinel bytes, so the buffer is never copied.
     bytes.reserve(qsizetype(size) + 2);

@@ -6,6 +6,8 @@
 #include "core/runtime.h"
 #include "files/datafile_reader.h"
 
+#include <unistd.h>
+
 using namespace kvr;
 
 namespace {
@@ -220,6 +222,41 @@ private slots:
         const DataFileLoad r = read(smallFile(3, 1, {}, "   3"));
         QVERIFY2(r.Ok, qPrintable(r.Error));
         QCOMPARE(r.KVR.Sensor1.NumberOfChannels, 3);
+    }
+
+    // Read from disk, a file is lent to the reader when its sentinels fit into its last page
+    // and copied otherwise; both give the same tables, up to the page's last byte.
+    void filesOfEverySizeAroundAPageReadAlike_data()
+    {
+        QTest::addColumn<int>("slack");   // bytes from the end of the file to a page boundary
+        for (int slack : {0, 1, 2, 3, 100})
+            QTest::addRow("%d bytes short of a page", slack) << slack;
+    }
+
+    void filesOfEverySizeAroundAPageReadAlike()
+    {
+        QFETCH(int, slack);
+        const QByteArray base = smallFile(2, 1, {";01.01.2025;10:00:00;1;2;3;4;5;6;7;8;9;10",
+                                                 ";01.01.2025;10:00:01;1;2;3;4;5;6;7;8;9;10"});
+        const qint64 page = sysconf(_SC_PAGESIZE);
+        QByteArray bytes = base;
+        while ((bytes.size() + slack) % page != 0) bytes += 'x';
+        // The padding sits on the last line, which is no sample; the last data byte is right
+        // before the sentinels.
+        QTemporaryDir dir;
+        QFile f(dir.filePath("sized.csv"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        f.close();
+        const DataFileLoad fromDisk = LoadDataFile(f.fileName(), blankDevice(), {});
+        const DataFileLoad inMemory = read(bytes);
+        QVERIFY2(fromDisk.Ok, qPrintable(fromDisk.Error));
+        QCOMPARE(rows(*fromDisk.RL), rows(*inMemory.RL));
+        QCOMPARE(rows(*fromDisk.MultiRL1), rows(*inMemory.MultiRL1));
+        QCOMPARE(fromDisk.RL->RowCount(), 2);
+        // The file itself is never written to.
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), bytes);
     }
 
     void aFileThatCannotBeOpenedIsRefused()
