@@ -80,8 +80,8 @@ void applyLoadedFile(TMainForm& f, DataFileLoad& r, const QString& fileName)
     for (int s = 1; s <= 2; ++s)
         if (r.HideSumScale[std::size_t(s - 1)]) f.SetSumAxisVisible(s, false);
 
-    // A loaded file is shown whole: running mode and automatic ranges. A switch that was
-    // off runs its handler, as a click would.
+    // A switch that was off runs its handler, as a click would, so the dialog's handlers
+    // see the change and the settings file later keeps it.
     f.SetupForm->DisplayModeSwitch->setOn(true);
     f.SetupForm->CH1_AutoRangeSwitch->setOn(true);
     f.SetupForm->CH2_AutoRangeSwitch->setOn(true);
