@@ -53,6 +53,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     RL = new TextTable(this);
     MultiRL1 = new TextTable(this);
     MultiRL2 = new TextTable(this);
+    RowValues = new RowValueStore(*RL, *MultiRL1, *MultiRL2, this);
     comPort = new ComPort(this);
     comPort->Port = QStringLiteral("COM1");
     comPort->OnRxChar = [this](int n) { Guarded([&] { ComPortRxChar(n); }); };

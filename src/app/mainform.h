@@ -8,6 +8,7 @@
 #include "device/answerparser.h"
 #include "device/recording.h"
 #include "display/livecharts.h"
+#include "display/rowvalues.h"
 #include "files/datafile_writer.h"
 
 #include <QMainWindow>
@@ -136,6 +137,8 @@ public:
     ReportListView* RLView = nullptr;
     ReportListView* MultiRL1View = nullptr;
     ReportListView* MultiRL2View = nullptr;
+    // The tables' parsed dates, times and values, kept current by the tables' own signals.
+    RowValueStore* RowValues = nullptr;
 
     // service console and factory tab
     QPlainTextEdit* USBDataMemo = nullptr;
@@ -233,6 +236,9 @@ public:
     void SetupDisplayModeChanged(int chart);
     // The redraw from the tables, built with the data-file reader.
     void ShowFile();
+    // Dose, minimum and maximum over the sum chart's visible window into the sensor records,
+    // the inspectors and the live grid's dose column.
+    void Integral();
     // The data-directory edit's handlers.
     void JvDirectoryEdit1AfterDialog(const QString& name, bool accepted);
     void JvDirectoryEdit1Exit();

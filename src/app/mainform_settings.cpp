@@ -154,12 +154,6 @@ void TMainForm::SetupDisplayModeChanged(int chart)
     }
 }
 
-void TMainForm::ShowFile()
-{
-    // Hook: redraws charts, scales and inspectors from the result tables.
-}
-
-
 // ---------------------------------------------------------------- data directory
 
 void TMainForm::JvDirectoryEdit1AfterDialog(const QString& name, bool accepted)

@@ -4,7 +4,11 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
+#include <algorithm>
+#include <charconv>
+#include <clocale>
 #include <cmath>
+#include <locale.h>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -26,16 +30,30 @@ QString FloatToStr(double v)
 
 QString FloatToStr(double v, QChar sep)
 {
+    return FloatToStrGeneral(v, 15, 0, sep);
+}
+
+QString FloatToStrGeneral(double v, int precision, int expDigits)
+{
+    return FloatToStrGeneral(v, precision, expDigits, FormatSettings().DecimalSeparator);
+}
+
+QString FloatToStrGeneral(double v, int precision, int expDigits, QChar sep)
+{
     if (std::isnan(v))
         return QStringLiteral("NAN");
     if (std::isinf(v))
         return v > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
     if (v == 0)
         return QStringLiteral("0");
-    // 15 significant digits, rounded once by the C library.
+    precision = std::clamp(precision, 1, 17);
+    // Rounded once to `precision` significant digits. to_chars, unlike printf, ignores the
+    // C locale, which Qt sets from the environment: under a German locale printf writes a
+    // ',' here and the digits after it were lost.
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.14e", v);
-    // buf: [-]d.dddddddddddddde[+-]xx
+    const auto res = std::to_chars(buf, buf + sizeof buf - 1, v, std::chars_format::scientific, precision - 1);
+    *res.ptr = 0;
+    // buf: [-]d.ddd...e[+-]xx
     const char* p = buf;
     bool neg = false;
     if (*p == '-') { neg = true; ++p; }
@@ -51,14 +69,16 @@ QString FloatToStr(double v, QChar sep)
     QString out;
     if (neg) out += '-';
     const int n = int(digits.size());
-    if (exponent > 15 || exponent < -3) {
+    if (exponent > precision || exponent < -3) {
         out += QChar(digits[0]);
         if (n > 1) {
             out += sep;
             out += QString::fromLatin1(digits.c_str() + 1);
         }
         out += 'E';
-        out += QString::fromLatin1(std::to_string(exponent - 1).c_str());
+        const int e = exponent - 1;
+        if (e < 0) out += '-';
+        out += QString::fromLatin1(std::to_string(std::abs(e)).c_str()).rightJustified(expDigits, '0');
         return out;
     }
     if (exponent <= 0) {
@@ -109,8 +129,11 @@ bool TryStrToFloat(const QString& s, double& out, QChar sep)
     }
     if (i != n)
         return false;
+    // The C locale's conversion whatever the environment's locale: the text is already in
+    // its form, and Qt sets the process locale from the environment at start-up.
+    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
     char* end = nullptr;
-    const double v = std::strtod(c.c_str(), &end);
+    const double v = strtod_l(c.c_str(), &end, cLocale);
     if (end == nullptr || *end != 0)
         return false;
     out = v;

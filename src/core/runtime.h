@@ -37,6 +37,11 @@ private:
 // ("1,5", "1E15", "1,23456789012346E-5", "INF", "-INF", "NAN").
 QString FloatToStr(double v);
 QString FloatToStr(double v, QChar decimalSeparator);
+// General format with `precision` significant digits and at least `expDigits` exponent
+// digits, current decimal separator: (9.25, 8, 2) "9,25", (123456789, 8, 2) "1,2345679E08",
+// (0.00001234, 8, 2) "1,234E-05". FloatToStr is (v, 15, 0).
+QString FloatToStrGeneral(double v, int precision, int expDigits);
+QString FloatToStrGeneral(double v, int precision, int expDigits, QChar decimalSeparator);
 // Parses with the current decimal separator only; blanks around the number are allowed.
 // Throws EConvertError "'<text>' is not a valid floating point value".
 double StrToFloat(const QString& s);

@@ -132,7 +132,8 @@ InspectorLayout AllChannelInspectorLayout(const Device& kvr)
     InspectorCategory c2{s2.SensorTyp[0], {}};
     c2.rows.push_back(Blank(kvr));
     if (n2 <= 1) {
-        AddChannelGroup(kvr, s2, 0, n1, c2.rows);
+        // Numbered on from sensor 1's channels, like a channel of its own.
+        AddChannelGroup(kvr, s2, 0, n1 + 1, c2.rows);
     } else {
         for (int i = 1; i <= n2; ++i)
             AddChannelGroup(kvr, s2, i, n1 + i, c2.rows);

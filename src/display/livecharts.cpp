@@ -135,28 +135,29 @@ void DrawFamily(RChartModel& c, const Traces& traces, TDateTime zeit, bool runni
     c.ShowGraf();
 }
 
-double CellOrZero(const TextTable& t, int col, int row)
+// A channel trace's replay segment. A cell that does not convert draws nothing: the trace
+// stops for that row and the next good value is joined to the last one, so one bad cell
+// neither ends the redraw nor leaves a dangling move behind.
+void ReplaySegment(RChartModel& c, int layer, TColor color, double x0, double& prev, double x1,
+                   const RowValueStore& values, int row, RowCell cell)
 {
     double v = 0;
-    if (!TryStrToFloat(t.Cell(col, row), v)) v = 0;
-    return v;
-}
-
-// The replay's channel segment: the move goes in before the conversion, which may throw.
-void ReplaySegment(RChartModel& c, int layer, TColor color, double x0, double& prev, double x1,
-                   const QString& cell)
-{
+    if (!values.Value(row, cell, v)) return;
     c.SetActiveLayer(layer);
     c.SetDataColor(color);
     c.SetLineWidth(2);
     c.SetPenStyle(psSolid);
     c.MoveTo(x0, prev);
-    const double v = StrToFloat(cell);
     c.DrawTo(x1, v);
     prev = v;
 }
 
-int IrrColumn(int i) { return (i - 1) * 3 + 3; }
+double ValueOrZero(const RowValueStore& values, int row, RowCell cell)
+{
+    double v = 0;
+    return values.Value(row, cell, v) ? v : 0.0;
+}
+
 
 void SetupYScalesLeft(RChartModel& c, bool thirdRight)
 {
@@ -351,11 +352,11 @@ void SetupAllChannelScales(RChartModel& c, const Sensor& s1, const Sensor& s2,
         for (int k = 1; k <= 4; ++k) {
             RScale& sc = c.Scale(kY[k]);
             if (k <= n1) {
-                sc.Caption = s1.Einheit[std::size_t(k)];
+                sc.Caption = n1 == 1 ? s1.Einheit[0] : s1.Einheit[std::size_t(k)];
                 sc.ColorScale = sc.FontColor = colors1[std::size_t(k)];
                 sc.Visible = true;
             } else if (withSecond && k <= n1 + n2) {
-                sc.Caption = s2.Einheit[std::size_t(k - n1)];
+                sc.Caption = n2 == 1 ? s2.Einheit[0] : s2.Einheit[std::size_t(k - n1)];
                 sc.ColorScale = sc.FontColor = colors2[std::size_t(k - n1)];
                 sc.Visible = true;
             } else {
@@ -500,19 +501,18 @@ void UpdateTempChartTime(RChartModel& c, ChartBook& b, TDateTime Time, double We
     if (Zwei) Segment(c, 4, clNavy, 1, psDot, b.OldDateTime, b.TempSave2, Time, Wert2);
 }
 
-void UpdateChartTimeAuto(RChartModel& c, ChartBook& b, const Device& KVR, const TextTable& RL, int Zeile)
+void UpdateChartTimeAuto(RChartModel& c, ChartBook& b, const Device& KVR, const RowValueStore& values, int Zeile)
 {
     c.SetLineWidth(2);
     c.SetPenStyle(psSolid);
     if (KVR.Sensor1.ShowSum)
-        Segment(c, 1, clBlue, 2, psSolid, b.OldDateTime, b.Save1, b.Zeit, CellOrZero(RL, 3, Zeile));
+        Segment(c, 1, clBlue, 2, psSolid, b.OldDateTime, b.Save1, b.Zeit, ValueOrZero(values, Zeile, RowCell::Sum1));
     if (KVR.Sensor2.ShowSum)
-        Segment(c, 2, clNavy, 2, psSolid, b.OldDateTime, b.Save2, b.Zeit, CellOrZero(RL, 4, Zeile));
+        Segment(c, 2, clNavy, 2, psSolid, b.OldDateTime, b.Save2, b.Zeit, ValueOrZero(values, Zeile, RowCell::Sum2));
 }
 
 void UpdateChannelViewTime(RChartModel& c, ChartBook& b, const Device& KVR, const ChartOptions& o,
-                           const TextTable& RL, const TextTable& MultiRL1, const TextTable& MultiRL2,
-                           TDateTime, int Zeile)
+                           const RowValueStore& values, TDateTime, int Zeile)
 {
     c.SetPenStyle(psSolid);
     c.SetLineWidth(2);
@@ -522,23 +522,25 @@ void UpdateChannelViewTime(RChartModel& c, ChartBook& b, const Device& KVR, cons
     if (n1 > 1) {
         for (int i = 1; i <= n1; ++i)
             ReplaySegment(c, i, o.Multi1_Color[std::size_t(i)], b.OldDateTime, b.SaveChannel[std::size_t(i)],
-                          b.Zeit, MultiRL1.Cell(IrrColumn(i), Zeile));
+                          b.Zeit, values, Zeile, ChannelCell(1, i));
     } else {
-        ReplaySegment(c, 1, o.Multi1_Color[1], b.OldDateTime, b.SaveChannel[1], b.Zeit, RL.Cell(3, Zeile));
+        ReplaySegment(c, 1, o.Multi1_Color[1], b.OldDateTime, b.SaveChannel[1], b.Zeit, values, Zeile,
+                      RowCell::Sum1);
     }
     if (n2 > 1) {
         for (int i = 1; i <= n2 && n1 + i <= 4; ++i)
             ReplaySegment(c, n1 + i, o.Multi2_Color[std::size_t(i)], b.OldDateTime,
-                          b.SaveChannel[std::size_t(n1 + i)], b.Zeit, MultiRL2.Cell(IrrColumn(i), Zeile));
+                          b.SaveChannel[std::size_t(n1 + i)], b.Zeit, values, Zeile, ChannelCell(2, i));
     } else if (n1 + 1 <= 4) {
         ReplaySegment(c, n1 + 1, o.Multi2_Color[1], b.OldDateTime, b.SaveChannel[std::size_t(n1 + 1)],
-                      b.Zeit, RL.Cell(4, Zeile));
+                      b.Zeit, values, Zeile, RowCell::Sum2);
     }
 }
 
 // One sensor's chart: every channel of the row, whatever the check boxes.
-static void replaySensorChart(RChartModel& c, ChartBook& b, int channels, const std::array<TColor, 5>& colors,
-                              DblArr& saves, const TextTable& table, int Zeile)
+static void replaySensorChart(RChartModel& c, ChartBook& b, int sensor, int channels,
+                              const std::array<TColor, 5>& colors, DblArr& saves, const RowValueStore& values,
+                              int Zeile)
 {
     c.SetPenStyle(psSolid);
     c.SetLineWidth(2);
@@ -546,19 +548,19 @@ static void replaySensorChart(RChartModel& c, ChartBook& b, int channels, const 
     const int n = ClampChannels(channels);
     for (int i = 1; i <= n; ++i)
         ReplaySegment(c, i, colors[std::size_t(i)], b.OldDateTime, saves[std::size_t(i)], b.Zeit,
-                      table.Cell(IrrColumn(i), Zeile));
+                      values, Zeile, ChannelCell(sensor, i));
 }
 
 void UpdateChart1Time(RChartModel& c, ChartBook& b, const Device& KVR, const ChartOptions& o,
-                      const TextTable& MultiRL1, TDateTime, int Zeile)
+                      const RowValueStore& values, TDateTime, int Zeile)
 {
-    replaySensorChart(c, b, KVR.Sensor1.NumberOfChannels, o.Multi1_Color, b.SaveMulti1, MultiRL1, Zeile);
+    replaySensorChart(c, b, 1, KVR.Sensor1.NumberOfChannels, o.Multi1_Color, b.SaveMulti1, values, Zeile);
 }
 
 void UpdateChart2Time(RChartModel& c, ChartBook& b, const Device& KVR, const ChartOptions& o,
-                      const TextTable& MultiRL2, TDateTime, int Zeile)
+                      const RowValueStore& values, TDateTime, int Zeile)
 {
-    replaySensorChart(c, b, KVR.Sensor2.NumberOfChannels, o.Multi2_Color, b.SaveMulti2, MultiRL2, Zeile);
+    replaySensorChart(c, b, 2, KVR.Sensor2.NumberOfChannels, o.Multi2_Color, b.SaveMulti2, values, Zeile);
 }
 
 // ---------------------------------------------------------------- guard

@@ -4,6 +4,7 @@
 // functions over the chart models, the main window's chart bookkeeping, the Device record
 // and a snapshot of the settings dialog, so they run and are tested without any window.
 #include "rchart_model.h"
+#include "rowvalues.h"
 #include "core/records.h"
 #include "core/runtime.h"
 #include <array>
@@ -106,7 +107,8 @@ void FirstSampleWindows(LiveCharts& c, ChartBook& b, const ChartOptions& o);
 // Scales of a sensor chart from its sensor (the header and the redraw): margin 52 per
 // channel, all four scale colours from the colour boxes, captions and visibility for 1..4.
 void SetupChannelChartScales(RChartModel& chart, const Sensor& s, const std::array<TColor, 5>& colors);
-// Scales of the all-channels chart: sensor 1's channels then sensor 2's, the rest hidden.
+// Scales of the all-channels chart: sensor 1's channels then sensor 2's, the rest hidden; a
+// one-channel sensor's scale is captioned with its head unit, as the recording header does.
 // Counts outside 1..4 or above four in all leave the scales as they are.
 void SetupAllChannelScales(RChartModel& ChannelRChart, const Sensor& s1, const Sensor& s2,
                            const std::array<TColor, 5>& colors1, const std::array<TColor, 5>& colors2);
@@ -121,20 +123,21 @@ void UpdateChannelView(RChartModel& ChannelRChart, ChartBook& b, const Device& K
 void UpdateLiveCharts(LiveCharts& c, ChartBook& b, const Device& KVR, const ChartOptions& o);
 
 // ---- replay of one table row (no fit, no removal, no counting) ----
-// Segments start at OldDateTime. Cells are converted with the current number format.
+// Segments start at OldDateTime. Cells come from the store of parsed values, read with the
+// current decimal separator.
 void UpdateTempChartTime(RChartModel& RChart1, ChartBook& b, TDateTime Time, double Wert1, double Wert2, bool Zwei);
 // A sum-table cell that is not a number is drawn and stored as 0.
-void UpdateChartTimeAuto(RChartModel& RChart1, ChartBook& b, const Device& KVR, const TextTable& RL, int Zeile);
-// These three throw EConvertError for a channel cell that is not a number; the trace's move
-// is then already appended and no line follows it. They suspend painting of their chart and
-// leave it suspended (the redraw allows it again; see ChartPaintGuard).
+void UpdateChartTimeAuto(RChartModel& RChart1, ChartBook& b, const Device& KVR, const RowValueStore& values,
+                         int Zeile);
+// A channel cell that is not a number draws nothing for its trace in that row; the trace
+// goes on from its last good value. These three suspend painting of their chart and leave
+// it suspended (the redraw allows it again; see ChartPaintGuard).
 void UpdateChannelViewTime(RChartModel& ChannelRChart, ChartBook& b, const Device& KVR, const ChartOptions& o,
-                           const TextTable& RL, const TextTable& MultiRL1, const TextTable& MultiRL2,
-                           TDateTime Time, int Zeile);
+                           const RowValueStore& values, TDateTime Time, int Zeile);
 void UpdateChart1Time(RChartModel& MultiChart1, ChartBook& b, const Device& KVR, const ChartOptions& o,
-                      const TextTable& MultiRL1, TDateTime Time, int Zeile);
+                      const RowValueStore& values, TDateTime Time, int Zeile);
 void UpdateChart2Time(RChartModel& MultiChart2, ChartBook& b, const Device& KVR, const ChartOptions& o,
-                      const TextTable& MultiRL2, TDateTime Time, int Zeile);
+                      const RowValueStore& values, TDateTime Time, int Zeile);
 
 // Suspends painting of the given charts and the process-wide format record for a redraw,
 // and restores both when it ends, also when a conversion error ends it early.

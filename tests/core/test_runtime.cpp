@@ -43,6 +43,34 @@ private slots:
         FormatSettings().DecimalSeparator = ',';
     }
 
+    // The dose column's format: 8 significant digits, at least two exponent digits.
+    void generalFormatOfEightDigits_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("sep");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("fraction") << 9.25 << "," << "9,25";
+        QTest::newRow("dot") << 9.25 << "." << "9.25";
+        QTest::newRow("nine digits round into the exponent form") << 123456789.0 << "," << "1,2345679E08";
+        QTest::newRow("eight digits stay fixed") << 12345678.0 << "," << "12345678";
+        QTest::newRow("small: two exponent digits") << 0.00001234 << "," << "1,234E-05";
+        QTest::newRow("0,0001 stays fixed") << 0.0001 << "," << "0,0001";
+        QTest::newRow("zero") << 0.0 << "," << "0";
+        QTest::newRow("negative") << -2.5 << "," << "-2,5";
+        QTest::newRow("rounding carries") << 99999999.6 << "," << "1E08";
+        QTest::newRow("three exponent digits") << 1e300 << "," << "1E300";
+        QTest::newRow("float max") << 3.4028234663852886e38 << "," << "3,4028235E38";
+    }
+    void generalFormatOfEightDigits()
+    {
+        QFETCH(double, value);
+        QFETCH(QString, sep);
+        QFETCH(QString, text);
+        FormatSettings().DecimalSeparator = sep[0];
+        QCOMPARE(FloatToStrGeneral(value, 8, 2), text);
+        FormatSettings().DecimalSeparator = ',';
+    }
+
     void strToFloat_data()
     {
         QTest::addColumn<QString>("sep");

@@ -69,7 +69,7 @@ private slots:
     void allChannelsLayerOrder();
     void channelChartScales();
     void replayOfRows();
-    void replayConversionErrorLeavesMoveAndRestores();
+    void replayBadCellSkipsOnlyItsTraceAndRestores();
 };
 
 void TestLiveCharts::runningModeKeepsDisplayTimePlusOneSegments()
@@ -360,7 +360,7 @@ void TestLiveCharts::allChannelsLayerOrder()
         r.o.Multi1_CheckBox = {false, false, false, false, false};   // not read by this chart
         r.KVR.Sensor1.Wert = {10, 11, 12, 13, 14};
         r.KVR.Sensor2.Wert = {20, 21, 22, 23, 24};
-        for (int k = 1; k <= 4; ++k) {
+        for (int k = 0; k <= 4; ++k) {
             r.KVR.Sensor1.Einheit[std::size_t(k)] = QStringLiteral("u1.%1").arg(k);
             r.KVR.Sensor2.Einheit[std::size_t(k)] = QStringLiteral("u2.%1").arg(k);
         }
@@ -387,7 +387,9 @@ void TestLiveCharts::allChannelsLayerOrder()
             QCOMPARE(s.Visible, values[k - 1] != 0);
             if (!s.Visible) continue;
             const int col = colours[k - 1];
-            QCOMPARE(s.Caption, QStringLiteral("u%1.%2").arg(col / 10).arg(col % 10));
+            // A one-channel sensor's scale carries its head unit.
+            const bool single = (col / 10 == 1 ? n1 : n2) == 1;
+            QCOMPARE(s.Caption, QStringLiteral("u%1.%2").arg(col / 10).arg(single ? 0 : col % 10));
             QCOMPARE(s.ColorScale, TColor(((col / 10) << 4) | (col % 10)));
         }
     }
@@ -432,11 +434,12 @@ void TestLiveCharts::replayOfRows()
     r.b.OldDateTime = kT0;
     r.b.Zeit = kT0 + kSec;
 
+    const RowValueStore values(RL, M1, M2);
     ChartPaintGuard guard({&r.c.RChart1, &r.c.MultiChart1, &r.c.ChannelRChart});
     UpdateTempChartTime(r.c.RChart1, r.b, r.b.Zeit, 20, 21, false);
-    UpdateChannelViewTime(r.c.ChannelRChart, r.b, r.KVR, r.o, RL, M1, M2, r.b.Zeit, 1);
-    UpdateChart1Time(r.c.MultiChart1, r.b, r.KVR, r.o, M1, r.b.Zeit, 1);
-    UpdateChartTimeAuto(r.c.RChart1, r.b, r.KVR, RL, 1);
+    UpdateChannelViewTime(r.c.ChannelRChart, r.b, r.KVR, r.o, values, r.b.Zeit, 1);
+    UpdateChart1Time(r.c.MultiChart1, r.b, r.KVR, r.o, values, r.b.Zeit, 1);
+    UpdateChartTimeAuto(r.c.RChart1, r.b, r.KVR, values, 1);
 
     const RChartModel& sum = r.c.RChart1;
     QCOMPARE(sum.ItemCount(3), 2);
@@ -461,35 +464,42 @@ void TestLiveCharts::replayOfRows()
     QVERIFY(sum.PaintSuppressed());
 }
 
-void TestLiveCharts::replayConversionErrorLeavesMoveAndRestores()
+void TestLiveCharts::replayBadCellSkipsOnlyItsTraceAndRestores()
 {
     Rec r(1, 2);
     TextTable RL, M1, M2;
     RL.SetColCount(8);
     RL.AddRow({"01.01.2026", "12:00:00", "abc", "7"});
+    RL.AddRow({"01.01.2026", "12:00:01", "4", "7"});
     M2.SetColCount(8);
     M2.AddRow({"01.01.2026", "12:00:00", "1", "", "", "2"});
+    M2.AddRow({"01.01.2026", "12:00:01", "1", "", "", "2"});
+    const RowValueStore values(RL, M1, M2);
     FormatSettings().DecimalSeparator = ',';
+    r.b.SaveChannel = {0, 5, 5, 5, 5};
     r.b.OldDateTime = kT0;
     r.b.Zeit = kT0 + kSec;
-    bool thrown = false;
     {
         ChartPaintGuard guard({&r.c.RChart1, &r.c.MultiChart1, &r.c.MultiChart2, &r.c.ChannelRChart});
         FormatSettings().DecimalSeparator = '.';
         FormatSettings().ShortDateFormat = QStringLiteral("yyyy-mm-dd");
-        try {
-            UpdateChannelViewTime(r.c.ChannelRChart, r.b, r.KVR, r.o, RL, M1, M2, r.b.Zeit, 1);
-        } catch (const EConvertError& e) {
-            thrown = true;
-            QVERIFY(e.message().contains(QStringLiteral("abc")));
-        }
+        UpdateChannelViewTime(r.c.ChannelRChart, r.b, r.KVR, r.o, values, r.b.Zeit, 1);
+        r.b.OldDateTime = r.b.Zeit;
+        r.b.Zeit += kSec;
+        UpdateChannelViewTime(r.c.ChannelRChart, r.b, r.KVR, r.o, values, r.b.Zeit, 2);
         QVERIFY(r.c.ChannelRChart.PaintSuppressed());
     }
-    QVERIFY(thrown);
     const RChartModel& all = r.c.ChannelRChart;
-    QCOMPARE(all.ItemCount(1), 1);            // the move, and no line after it
-    QVERIFY(!all.Item(1, 0).line);
-    QCOMPARE(all.ItemCount(2), 0);            // the routine stopped at that trace
+    // Row 1's "abc" draws nothing; row 2 joins on from the last good value, at row 1's time.
+    QCOMPARE(all.ItemCount(1), 2);
+    QCOMPARE(all.Item(1, 0).x, kT0 + kSec);
+    QCOMPARE(all.Item(1, 0).y, 5.0);
+    QCOMPARE(all.Item(1, 1).y, 4.0);
+    QCOMPARE(r.b.SaveChannel[1], 4.0);
+    // The other traces of the bad row are drawn.
+    QCOMPARE(all.ItemCount(2), 4);
+    QCOMPARE(all.Item(2, 1).y, 1.0);
+    QCOMPARE(all.ItemCount(3), 4);
     for (const RChartModel* m : {&r.c.RChart1, &r.c.MultiChart1, &r.c.MultiChart2, &r.c.ChannelRChart})
         QVERIFY(!m->PaintSuppressed());
     QCOMPARE(FormatSettings().DecimalSeparator, QChar(','));

@@ -119,6 +119,8 @@ private slots:
         m_messages.clear();
         SetPortListSource(nullptr);
         CurrentFileName.clear();
+        // A redraw sets it, and it outlives the window.
+        MeasurementOpen = 0;
         FormatSettings().DecimalSeparator = ',';
     }
 
@@ -157,6 +159,13 @@ private slots:
         QCOMPARE(f.KVR.Sensor1.NumberOfChannels, 4);
         QVERIFY(!f.SetupForm->Multi1_CheckBox[4]->isHidden());
         QCOMPARE(FormatSettings().DecimalSeparator, QChar(','));
+
+        // The redraw ran on the loaded rows: charts drawn, window dose in the grid, and the
+        // recording entry's next press stops.
+        QCOMPARE(MeasurementOpen, 1);
+        QVERIFY(f.Charts.RChart1.ItemCount(1) > 0);
+        QVERIFY(f.Charts.MultiChart1.ItemCount(1) > 0);
+        QVERIFY(!f.LiveGrid->Cell(2, 1).isEmpty());
     }
 
     // Save after Open writes the opened file again under its own name, with the cells the

@@ -120,13 +120,13 @@ private slots:
         QTest::addColumn<int>("n1");
         QTest::addColumn<int>("n2");
         QTest::addColumn<QStringList>("captions");
-        QTest::newRow("1+1") << 1 << 1 << QStringList{"Channel 0:", "Channel 1:"};
-        QTest::newRow("3+1: sensor 2 repeats sensor 1's last number")
-            << 3 << 1 << QStringList{"Channel 1:", "Channel 2:", "Channel 3:", "Channel 3:"};
+        QTest::newRow("1+1") << 1 << 1 << QStringList{"Channel 0:", "Channel 2:"};
+        QTest::newRow("3+1: a one-channel sensor 2 numbers on after sensor 1")
+            << 3 << 1 << QStringList{"Channel 1:", "Channel 2:", "Channel 3:", "Channel 4:"};
         QTest::newRow("2+2") << 2 << 2 << QStringList{"Channel 1:", "Channel 2:", "Channel 3:", "Channel 4:"};
         QTest::newRow("1+3") << 1 << 3 << QStringList{"Channel 0:", "Channel 2:", "Channel 3:", "Channel 4:"};
         QTest::newRow("count out of range stays within four slots")
-            << 9 << 1 << QStringList{"Channel 1:", "Channel 2:", "Channel 3:", "Channel 4:", "Channel 4:"};
+            << 9 << 1 << QStringList{"Channel 1:", "Channel 2:", "Channel 3:", "Channel 4:", "Channel 5:"};
     }
     void allChannelCaptionNumbers()
     {

@@ -1,0 +1,313 @@
+// The store of parsed row values held against converting the cell texts, and the window
+// dose held against a plain loop over the texts.
+#include "display/rowvalues.h"
+#include "display/windowdose.h"
+#include "core/texttable.h"
+#include <QtTest>
+#include <cstring>
+
+using namespace kvr;
+
+namespace {
+
+// Three tables laid out as a recording fills them.
+struct Tables {
+    TextTable RL, M1, M2;
+    RowValueStore store{RL, M1, M2};
+    Device KVR;
+
+    Tables(int n1 = 4, int n2 = 4)
+    {
+        RL.SetColCount(8);
+        M1.SetColCount(14);
+        M2.SetColCount(14);
+        ResetSensorRecords(KVR);
+        for (Sensor* s : {&KVR.Sensor1, &KVR.Sensor2}) {
+            s->connected = true;
+            s->ShowSum = true;
+            s->DosisEinheit[0] = QStringLiteral("Ws/m2");
+        }
+        KVR.Sensor1.NumberOfChannels = n1;
+        KVR.Sensor2.NumberOfChannels = n2;
+    }
+    // One sample: date, time, the two sum values, and four channel values per sensor.
+    void add(const QString& date, const QString& time, const QString& v1, const QString& v2,
+             const QStringList& ch1 = {}, const QStringList& ch2 = {})
+    {
+        RL.AddRow({date, time, v1, v2, QString(), QString(), QStringLiteral("21,5"), QStringLiteral("22,0")});
+        for (auto [t, ch] : {std::pair{&M1, ch1}, std::pair{&M2, ch2}}) {
+            QStringList row{date, time};
+            for (int k = 0; k < 4; ++k) row << ch.value(k) << QString() << QString();
+            t->AddRow(row);
+        }
+    }
+};
+
+TDateTime At(int y, int m, int d, int h, int n, int s, int ms = 0)
+{
+    return EncodeDate(y, m, d) + EncodeTime(h, n, s, ms);
+}
+
+bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// The plain loop over the texts, in row order: what the store must reproduce to the bit.
+struct Slot { double dose = 0, mn = kDoseMinReset, mx = kDoseMaxReset; };
+std::array<Slot, 5> PlainLoop(const Tables& t, int sensor, TDateTime low, TDateTime high, QChar sep)
+{
+    if (high < low) std::swap(low, high);
+    const std::int64_t lo = RowValueStore::ToSeconds(low), hi = RowValueStore::ToSeconds(high);
+    std::array<Slot, 5> out;
+    const Sensor& s = sensor == 1 ? t.KVR.Sensor1 : t.KVR.Sensor2;
+    const TextTable& multi = sensor == 1 ? t.M1 : t.M2;
+    for (int r = 1; r <= t.RL.RowCount(); ++r) {
+        const QDateTime dt = QDateTime::fromString(t.RL.Cell(1, r) + ' ' + t.RL.Cell(2, r), "dd.MM.yyyy HH:mm:ss");
+        if (!dt.isValid()) continue;
+        const std::int64_t secs = RowValueStore::ToSeconds(QDateTimeToDateTime(dt));
+        if (secs < lo || secs > hi) continue;
+        auto take = [&](int k, const QString& text) {
+            double v;
+            if (!TryStrToFloat(text, v, sep)) return;
+            Slot& o = out[std::size_t(k)];
+            if (v > o.mx) o.mx = v;
+            if (v < o.mn) o.mn = v;
+            o.dose += v;
+        };
+        take(0, t.RL.Cell(sensor == 1 ? 3 : 4, r));
+        if (s.NumberOfChannels > 1)
+            for (int k = 1; k <= s.NumberOfChannels; ++k) take(k, multi.Cell((k - 1) * 3 + 3, r));
+    }
+    return out;
+}
+
+} // namespace
+
+class TestWindowDose : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanup() { FormatSettings() = TFormatSettings(); }
+
+    void storeGivesWhatTheTextGives_data()
+    {
+        QTest::addColumn<QString>("text");
+        const char* texts[] = {
+            "1,5", "1.5", "15", "-", "", " 1,5 ", "1e3", "1,5e-3", "1.5E+2", "+2", "-0", "-0,0",
+            "1,2,3", "1.5,2", ",5", ".5", "5,", "5.", "abc", "1E", "1e+", "e5", "+", "-,",
+            "12345678901234567890", "0,1", "0.1", "3,4028234663852886e38", "1e999", "1e-400",
+            "4,9e-324", "0,30000000000000004", "\t7,25\t", "7 ,25", "١٢", "1,5°C", "00012,000",
+        };
+        for (const char* t : texts) QTest::newRow(t[0] ? t : "(empty)") << QString::fromUtf8(t);
+    }
+    void storeGivesWhatTheTextGives()
+    {
+        QFETCH(QString, text);
+        Tables t;
+        t.add("01.02.2026", "10:00:00", text, "0", {text, "1", "2", text}, {"1", text});
+        for (QChar sep : {QChar(','), QChar('.'), QChar(';')}) {
+            for (RowCell c : {RowCell::Sum1, RowCell::Channel1_1, RowCell::Channel1_4, RowCell::Channel2_2}) {
+                double want = 0, got = 0;
+                const bool wantOk = TryStrToFloat(text, want, sep);
+                const bool gotOk = t.store.Value(1, c, got, sep);
+                QVERIFY2(gotOk == wantOk, qPrintable(QString("separator %1 cell %2").arg(sep).arg(int(c))));
+                if (wantOk) QVERIFY2(SameBits(got, want), qPrintable(QString::number(got, 'g', 17)));
+            }
+        }
+    }
+
+    void rowTimesAreTheDateAndTimeCells_data()
+    {
+        QTest::addColumn<QString>("date");
+        QTest::addColumn<QString>("time");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<double>("dateTime");
+        QTest::newRow("plain") << "31.12.2026" << "23:59:59" << true << At(2026, 12, 31, 23, 59, 59);
+        QTest::newRow("midnight") << "01.01.2027" << "00:00:00" << true << At(2027, 1, 1, 0, 0, 0);
+        QTest::newRow("short fields") << "1.2.2026" << "1:2:3" << true << At(2026, 2, 1, 1, 2, 3);
+        QTest::newRow("two-digit year") << "01.02.99" << "12:00" << true << At(1999, 2, 1, 12, 0, 0);
+        QTest::newRow("no such day") << "30.02.2026" << "12:00:00" << false << 0.0;
+        QTest::newRow("hour 24") << "01.02.2026" << "24:00:00" << false << 0.0;
+        QTest::newRow("empty date") << "" << "12:00:00" << false << 0.0;
+        QTest::newRow("zero from a clean-up") << "0" << "0" << false << 0.0;
+        QTest::newRow("slash date") << "01/02/2026" << "12:00:00" << false << 0.0;
+    }
+    void rowTimesAreTheDateAndTimeCells()
+    {
+        QFETCH(QString, date);
+        QFETCH(QString, time);
+        QFETCH(bool, ok);
+        QFETCH(double, dateTime);
+        Tables t;
+        t.add(date, time, "1", "1");
+        TDateTime got = -1;
+        QCOMPARE(t.store.RowDateTime(1, got), ok);
+        if (ok) QVERIFY(SameBits(got, StrToDate(date) + StrToTime(time)) && got == dateTime);
+        else QCOMPARE(t.store.Seconds(1), RowValueStore::kNoTime);
+    }
+
+    void storeFollowsEveryChangeOfTheTables()
+    {
+        Tables t;
+        t.add("01.02.2026", "10:00:00", "1", "2", {"3"});
+        double v = 0;
+        QVERIFY(t.store.Value(1, RowCell::Sum1, v, ',') && v == 1);
+        t.add("01.02.2026", "10:00:01", "4", "5");          // appended after a question
+        QCOMPARE(t.store.RowCount(), 2);
+        QVERIFY(t.store.Value(2, RowCell::Sum1, v, ',') && v == 4);
+        t.RL.SetCell(3, 1, "7,5");                           // a changed cell
+        QVERIFY(t.store.Value(1, RowCell::Sum1, v, ',') && v == 7.5);
+        t.M1.SetCell(3, 1, "-");
+        QVERIFY(!t.store.Value(1, RowCell::Channel1_1, v, ','));
+        t.RL.SetCell(2, 2, "09:00:00");                      // a changed time moves the row
+        QCOMPARE(t.store.FirstRowNotBefore(RowValueStore::ToSeconds(At(2026, 2, 1, 9, 30, 0))), 1);
+        QCOMPARE(t.store.Seconds(2), RowValueStore::ToSeconds(At(2026, 2, 1, 9, 0, 0)));
+        t.RL.Clear();
+        QCOMPARE(t.store.RowCount(), 0);
+        QVERIFY(!t.store.Value(1, RowCell::Sum1, v, ','));
+        QVERIFY(!t.store.Value(3, RowCell::Channel1_1, v, ','));   // past the channel table's end
+    }
+
+    // The cursor's row: first row not earlier than the cursor, the row after the last if none.
+    void firstRowNotBefore_data()
+    {
+        QTest::addColumn<double>("cursor");
+        QTest::addColumn<int>("row");
+        QTest::newRow("left of the first sample reads row 1") << At(2026, 2, 1, 9, 0, 0) << 1;
+        QTest::newRow("on a sample") << At(2026, 2, 1, 10, 0, 1) << 2;
+        QTest::newRow("999 ms after a second reads that second") << At(2026, 2, 1, 10, 0, 1, 999) << 2;
+        QTest::newRow("right of the last gives the row after it") << At(2026, 2, 1, 11, 0, 0) << 6;
+        QTest::newRow("after midnight finds the rows of the next day") << At(2026, 2, 2, 0, 0, 0) << 6;
+        QTest::newRow("a row without a time is passed over") << At(2026, 2, 1, 10, 0, 2) << 4;
+    }
+    void firstRowNotBefore()
+    {
+        QFETCH(double, cursor);
+        QFETCH(int, row);
+        Tables t;
+        t.add("01.02.2026", "10:00:00", "1", "1");
+        t.add("01.02.2026", "10:00:01", "1", "1");
+        t.add("0", "0", "1", "1");
+        t.add("01.02.2026", "10:00:02", "1", "1");
+        t.add("01.02.2026", "10:00:03", "1", "1");
+        QCOMPARE(t.store.FirstRowNotBefore(RowValueStore::ToSeconds(cursor)), row);
+    }
+
+    // Windows over a recording that crosses midnight, has a clock set back, rows without a
+    // time, bad cells and both separators: every slot equals the plain loop bit for bit.
+    void integralEqualsThePlainLoop_data()
+    {
+        QTest::addColumn<double>("low");
+        QTest::addColumn<double>("high");
+        QTest::addColumn<int>("rows");   // rows counted by sensor 1's sum, for reading the case
+        QTest::newRow("whole table") << At(2026, 1, 1, 0, 0, 0) << At(2026, 12, 1, 0, 0, 0) << 18;
+        QTest::newRow("ends swapped") << At(2026, 12, 1, 0, 0, 0) << At(2026, 1, 1, 0, 0, 0) << 18;
+        QTest::newRow("10 s wide takes 11 rows") << At(2026, 3, 1, 23, 59, 50) << At(2026, 3, 2, 0, 0, 0) << 11;
+        QTest::newRow("across midnight") << At(2026, 3, 1, 23, 59, 55) << At(2026, 3, 2, 0, 0, 4) << 10;
+        QTest::newRow("after midnight only") << At(2026, 3, 2, 0, 0, 0) << At(2026, 3, 2, 0, 0, 30) << 6;
+        QTest::newRow("ends with milliseconds") << At(2026, 3, 1, 23, 59, 57, 999) << At(2026, 3, 1, 23, 59, 58, 1) << 2;
+        QTest::newRow("rows of a clock set back") << At(2026, 3, 1, 23, 0, 0) << At(2026, 3, 1, 23, 0, 1) << 2;
+        QTest::newRow("empty window") << At(2026, 5, 1, 0, 0, 0) << At(2026, 5, 1, 1, 0, 0) << 0;
+    }
+    void integralEqualsThePlainLoop()
+    {
+        QFETCH(double, low);
+        QFETCH(double, high);
+        QFETCH(int, rows);
+        Tables t;
+        const QString d1 = "01.03.2026", d2 = "02.03.2026";
+        for (int s = 50; s <= 59; ++s)   // 23:59:50 .. 23:59:59, with awkward sums
+            t.add(d1, QString("23:59:%1").arg(s), QString("0,%1").arg(s * 7 + 1), "1e-3",
+                  {"0,1", "0,2", QString("%1,25").arg(s), "-"}, {"3", "0,30000000000000004", "", "1,5"});
+        for (int s = 0; s <= 5; ++s)
+            t.add(d2, QString("00:00:0%1").arg(s), QString("%1,5").arg(s), "2", {"1", "1", "1", "1"}, {"9", "9"});
+        t.add("", "", "1000", "1000", {"1000"}, {"1000"});            // no time: never in a window
+        t.add(d1, "23:00:00", "-7,5", "x", {"1.5"}, {"2"});            // the clock set back
+        t.add(d1, "23:00:01", "8", "3", {"2"}, {"2"});
+        t.add(d2, "00:00:06", "1.5", "1,5");                           // the other separator
+        for (QChar sep : {QChar(','), QChar('.')}) {
+            FormatSettings().DecimalSeparator = sep;
+            Device& kvr = t.KVR;
+            Integral(kvr, t.store, t.RL, low, high);
+            const QChar used = FormatSettings().DecimalSeparator;
+            for (int sensor : {1, 2}) {
+                const auto want = PlainLoop(t, sensor, low, high, used);
+                const Sensor& s = sensor == 1 ? kvr.Sensor1 : kvr.Sensor2;
+                for (int k = 0; k < 5; ++k) {
+                    QVERIFY2(SameBits(s.Dosis[k], want[k].dose), qPrintable(QString("sensor %1 slot %2").arg(sensor).arg(k)));
+                    QVERIFY(SameBits(s.Min[k], want[k].mn));
+                    QVERIFY(SameBits(s.Max[k], want[k].mx));
+                }
+            }
+            if (used == ',') {
+                int counted = 0;
+                for (int r = 1; r <= t.RL.RowCount(); ++r) {
+                    const std::int64_t secs = t.store.Seconds(r);
+                    double v;
+                    std::int64_t lo = RowValueStore::ToSeconds(std::min(low, high));
+                    std::int64_t hi = RowValueStore::ToSeconds(std::max(low, high));
+                    counted += secs != RowValueStore::kNoTime && secs >= lo && secs <= hi
+                               && TryStrToFloat(t.RL.Cell(3, r), v, ',');
+                }
+                QCOMPARE(counted, rows);
+            }
+        }
+    }
+
+    void emptyWindowResetsEverySlotAndTheGridShowsZero()
+    {
+        Tables t(1, 4);
+        t.KVR.Sensor2.connected = false;
+        t.KVR.Sensor2.ShowSum = false;
+        t.KVR.Sensor1.Dosis[2] = 5;   // a slot above the channel count is reset too
+        Integral(t.KVR, t.store, t.RL, At(2026, 1, 1, 0, 0, 0), At(2026, 1, 2, 0, 0, 0));
+        for (const Sensor* s : {&t.KVR.Sensor1, &t.KVR.Sensor2})
+            for (int k = 0; k < 5; ++k) {
+                QCOMPARE(s->Dosis[k], 0.0);
+                QCOMPARE(s->Min[k], 3.4028234663852886e38);
+                QCOMPARE(s->Max[k], -3.4028234663852886e38);
+            }
+        QCOMPARE(WindowDoseText(t.KVR.Sensor1), QString("0 Ws/m2"));
+        QCOMPARE(WindowDoseText(t.KVR.Sensor2), QString());
+    }
+
+    void oneChannelSensorSumsOnlyItsHeadValue()
+    {
+        Tables t(1, 0);
+        t.KVR.Sensor2.connected = false;
+        t.add("01.02.2026", "10:00:00", "2,5", "9", {"100"});
+        t.add("01.02.2026", "10:00:01", "3", "9", {"100"});
+        Integral(t.KVR, t.store, t.RL, At(2026, 2, 1, 0, 0, 0), At(2026, 2, 2, 0, 0, 0));
+        QCOMPARE(t.KVR.Sensor1.Dosis[0], 5.5);
+        QCOMPARE(t.KVR.Sensor1.Min[0], 2.5);
+        QCOMPARE(t.KVR.Sensor1.Max[0], 3.0);
+        QCOMPARE(t.KVR.Sensor1.Dosis[1], 0.0);
+        QCOMPARE(t.KVR.Sensor2.Dosis[0], 0.0);
+        QCOMPARE(WindowDoseText(t.KVR.Sensor1), QString("5,5 Ws/m2"));
+    }
+
+    // The separator follows the first row of the window, and stays.
+    void decimalSeparatorComesFromTheFirstRowOfTheWindow_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("cell");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("a dot switches to dot") << "," << "1.5" << ".";
+        QTest::newRow("a comma switches to comma") << "." << "1,5" << ",";
+        QTest::newRow("an integer leaves it") << "." << "15" << ".";
+        QTest::newRow("a dash leaves it") << "," << "-" << ",";
+        QTest::newRow("both: the comma wins") << "." << "1.5,2" << ",";
+    }
+    void decimalSeparatorComesFromTheFirstRowOfTheWindow()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, cell);
+        QFETCH(QString, after);
+        Tables t;
+        t.add("01.02.2026", "10:00:00", "1,0", "0");   // before the window
+        t.add("01.02.2026", "10:00:05", cell, "0");
+        FormatSettings().DecimalSeparator = before[0];
+        Integral(t.KVR, t.store, t.RL, At(2026, 2, 1, 10, 0, 3), At(2026, 2, 1, 11, 0, 0));
+        QCOMPARE(FormatSettings().DecimalSeparator, after[0]);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestWindowDose)
+#include "test_window_dose.moc"
