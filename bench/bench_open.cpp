@@ -2,8 +2,8 @@
 // four-channel heads with ',' decimals, opened through the Open entry's own code with the
 // file question answered by the benchmark, on the real main window offscreen. Prints the
 // time until the redraw has returned and the Sum tab has painted once, with a breakdown
-// (read and table fill, redraw, the rest of Open, first paint), and the peak memory growth per row with a
-// breakdown (tables; the rest is the file buffer while reading, the value store and charts).
+// (read and table fill, redraw, the chart views' catching up, first paint), and the peak memory growth per row with a
+// breakdown (tables, value store; the rest is the file while read, chart models and views).
 // When Debian's python3-pandas is installed it also times pandas.read_csv on the same file,
 // best of three, and prints the ratio.
 //
@@ -163,26 +163,45 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    // The breakdown, measured again on its own, best of two: the machine may be shared.
-    double loadMs = 1e12;
-    for (int i = 0; i < 2; ++i) {
+    const double storeBytes = double(f.RowValues->MemoryBytes());
+
+    // The breakdown, step by step on a second window, as the Open entry runs them.
+    double loadMs, redrawMs, viewsMs, paint2Ms, redrawAgainMs;
+    {
+        TMainForm g;
+        g.resize(1400, 1000);
+        g.show();
+        QApplication::processEvents();
         t.restart();
-        const DataFileLoad l = LoadDataFile(path, f.KVR, {});
-        if (!l.Ok) return 1;
-        loadMs = std::min(loadMs, t.nsecsElapsed() / 1e6);
+        if (!g.LoadFile(path)) return 1;
+        loadMs = t.nsecsElapsed() / 1e6;
+        QApplication::processEvents();
+        t.restart();
+        g.ShowFile();
+        redrawMs = t.nsecsElapsed() / 1e6;
+        t.restart();
+        QApplication::processEvents();
+        viewsMs = t.nsecsElapsed() / 1e6;
+        t.restart();
+        g.PageControl1->setCurrentWidget(g.Graph);
+        g.repaint();
+        paint2Ms = t.nsecsElapsed() / 1e6;
+        t.restart();
+        g.ShowFile();
+        redrawAgainMs = t.nsecsElapsed() / 1e6;
     }
-    t.restart();
-    f.ShowFile();
-    const double redrawMs = t.nsecsElapsed() / 1e6;
 
     const double total = openMs + paintMs;
-    std::printf("open to first paint       %8.0f ms\n", total);
-    std::printf("  read and fill tables    %8.0f ms\n", loadMs);
-    std::printf("  redraw (ShowFile)       %8.0f ms\n", redrawMs);
-    std::printf("  rest of Open (widgets)  %8.0f ms\n", std::max(0.0, openMs - loadMs - redrawMs));
-    std::printf("  first paint of Sum tab  %8.0f ms\n", paintMs);
+    std::printf("open to first paint       %8.0f ms (through the Open entry)\n", total);
+    std::printf("  read and fill tables    %8.0f ms (LoadFile)\n", loadMs);
+    std::printf("  redraw (ShowFile)       %8.0f ms, again %.0f ms once the value store is built\n", redrawMs, redrawAgainMs);
+    std::printf("  chart views catch up    %8.0f ms (the event-loop pass after the redraw)\n", viewsMs);
+    std::printf("  first paint of Sum tab  %8.0f ms\n", paint2Ms);
     std::printf("peak growth per row       %8.1f bytes (budget 1536)\n", (peakAfter - peakBefore) * 1024.0 / rows);
     std::printf("  tables                  %8.1f bytes\n", tablesBytes / rows);
+    std::printf("  value store             %8.1f bytes\n", storeBytes / rows);
+    std::printf("  the rest                %8.1f bytes (file while read, chart models and views)\n",
+                (peakAfter - peakBefore) * 1024.0 / rows - (tablesBytes + storeBytes) / rows);
     const double pandas = pandasSeconds(path, skip);
     if (pandas > 0)
         std::printf("pandas.read_csv           %8.0f ms; open/pandas %.2f (budget 1.00)\n", pandas * 1000, total / (pandas * 1000));
