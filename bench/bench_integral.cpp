@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 using namespace kvr;
@@ -34,6 +35,15 @@ long ResidentKiB()
 }
 
 double Ms(QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
+
+// Processor time of this thread: on a shared machine the wall clock also counts the waits
+// for a processor, and both are printed.
+double CpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
 
 // The dose by converting each cell's text, row by row: what the store replaces.
 DblArr TextDose(const TextTable& RL, const TextTable& M1, int rows)
@@ -89,21 +99,25 @@ int main(int argc, char** argv)
     // Constructed after the fill: the whole build is paid by the first question.
     RowValueStore store(RL, M1, M2);
     t.restart();
+    double cpu = CpuMs();
     store.Sync();
-    const double buildMs = Ms(t);
+    const double buildMs = Ms(t), buildCpu = CpuMs() - cpu;
     const long rss2 = ResidentKiB();
 
     const TDateTime low = start - 1.0, high = start + rows / 86400.0 + 1.0;
     t.restart();
     Integral(KVR, store, RL, low, high);
     const double firstMs = Ms(t);
-    std::vector<double> later;
+    std::vector<double> later, laterCpu;
     for (int i = 0; i < 15; ++i) {
         t.restart();
+        cpu = CpuMs();
         Integral(KVR, store, RL, low, high);
+        laterCpu.push_back(CpuMs() - cpu);
         later.push_back(Ms(t));
     }
     std::sort(later.begin(), later.end());
+    std::sort(laterCpu.begin(), laterCpu.end());
     const double laterMs = later[later.size() / 2];
 
     t.restart();
@@ -121,8 +135,9 @@ int main(int argc, char** argv)
     o.AddChannelsEnabled = false;
     const long rss3 = ResidentKiB();
     t.restart();
+    cpu = CpuMs();
     ReplayTables(charts, book, KVR, o, RL, store);
-    const double replayMs = Ms(t);
+    const double replayMs = Ms(t), replayCpu = CpuMs() - cpu;
     t.restart();
     RangeChartsAfterReplay(charts, book, KVR, o);
     const double rangeMs = Ms(t);
@@ -131,13 +146,14 @@ int main(int argc, char** argv)
     std::printf("rows                       %d (two four-channel sensors, decimal ',')\n", rows);
     std::printf("table fill                 %9.1f ms   %7.1f B/row resident\n", fillMs,
                 (rss1 - rss0) * 1024.0 / rows);
-    std::printf("store build                %9.1f ms   %7.1f B/row held, %7.1f B/row resident\n", buildMs,
-                double(store.MemoryBytes()) / rows, (rss2 - rss1) * 1024.0 / rows);
+    std::printf("store build                %9.1f ms   (%.1f ms processor)   %7.1f B/row held, %7.1f B/row resident\n",
+                buildMs, buildCpu, double(store.MemoryBytes()) / rows, (rss2 - rss1) * 1024.0 / rows);
     std::printf("dose, first call           %9.2f ms\n", firstMs);
-    std::printf("dose, later calls (median) %9.2f ms   budget 20 ms: %s\n", laterMs, laterMs < 20 ? "ok" : "OVER");
+    std::printf("dose, later calls (median) %9.2f ms   (%.2f ms processor, fastest %.2f ms)   budget 20 ms: %s\n",
+                laterMs, laterCpu[laterCpu.size() / 2], later.front(), laterMs < 20 ? "ok" : "OVER");
     std::printf("dose from the cell texts   %9.1f ms   equal to the bit: %s\n", textMs, same ? "yes" : "NO");
-    std::printf("replay into chart models   %9.1f ms   ranges %.1f ms   %7.1f B/row resident\n", replayMs, rangeMs,
-                (rss4 - rss3) * 1024.0 / rows);
+    std::printf("replay into chart models   %9.1f ms   (%.1f ms processor)   ranges %.1f ms   %7.1f B/row resident\n",
+                replayMs, replayCpu, rangeMs, (rss4 - rss3) * 1024.0 / rows);
     std::printf("store size budget 200 B/row: %s\n", double(store.MemoryBytes()) / rows < 200 ? "ok" : "OVER");
     return same && laterMs < 20 ? 0 : 1;
 }

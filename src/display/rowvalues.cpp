@@ -280,7 +280,18 @@ void RowValueStore::parseRow(int p, int row) const
     part.kinds[std::size_t(row - 1)] = kinds;
     if (p == 0) {
         std::int64_t days = 0, secs = 0;
-        const bool ok = n >= 2 && parseDate(cells[0], days) && parseTime(cells[1], secs);
+        // A recording has 86,400 rows per date: convert each date text once.
+        bool dateOk = false;
+        if (n >= 1 && cells[0] == QByteArrayView(m_lastDate)) {
+            dateOk = m_lastDateOk;
+            days = m_lastDays;
+        } else if (n >= 1) {
+            dateOk = parseDate(cells[0], days);
+            m_lastDate = cells[0].toByteArray();
+            m_lastDateOk = dateOk;
+            m_lastDays = days;
+        }
+        const bool ok = n >= 2 && dateOk && parseTime(cells[1], secs);
         m_seconds[std::size_t(row - 1)] = ok ? days * 86400 + secs : kNoTime;
     }
 }

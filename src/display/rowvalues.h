@@ -15,6 +15,7 @@
 // changes while a recording is shown (data lines, files, the window dose).
 #include "core/runtime.h"
 
+#include <QByteArray>
 #include <QObject>
 #include <algorithm>
 #include <cstdint>
@@ -139,6 +140,9 @@ private:
     mutable std::vector<std::int64_t> m_runningMax;
     mutable std::vector<std::int64_t> m_suffixMin;
     mutable bool m_suffixDirty = false;
+    mutable QByteArray m_lastDate;
+    mutable bool m_lastDateOk = false;
+    mutable std::int64_t m_lastDays = 0;
 };
 
 template <class F>

@@ -3,6 +3,7 @@
 #include "core/texttable.h"
 
 #include <algorithm>
+#include <thread>
 #include <vector>
 
 namespace kvr {
@@ -123,6 +124,8 @@ SlotRef slotOf(Sensor& s, int k, RowCell cell)
 
 // Slot 0 of each connected sensor from the sum table; the channels of a connected
 // multi-channel sensor from its own table.
+constexpr std::size_t kParallelRows = 200000;
+
 void sumSensors(Device& kvr, const RowValueStore& store, QChar sep, const Runs& runs)
 {
     std::vector<SlotRef> heads, channels[2];
@@ -135,9 +138,23 @@ void sumSensors(Device& kvr, const RowValueStore& store, QChar sep, const Runs& 
         if (n > 1)
             for (int k = 1; k <= n; ++k) channels[i].push_back(slotOf(s, k, ChannelCell(i + 1, k)));
     }
+    // The three tables' passes share nothing but read-only columns, so over a long window
+    // the channel tables are summed on threads of their own; each sum still runs in row
+    // order. Not for a separator only the texts can answer: reading a text touches the
+    // table's row cache.
+    std::size_t rows = 0;
+    for (const auto& [first, last] : runs) rows += std::size_t(last - first + 1);
+    const bool parallel = rows >= kParallelRows && RowValueStore::AcceptedKinds(sep) != 0;
+    std::vector<std::thread> workers;
+    for (const std::vector<SlotRef>* refs : {&channels[0], &channels[1]}) {
+        if (refs->empty()) continue;
+        if (parallel)
+            workers.emplace_back([refs, &store, sep, &runs] { sumTable(*refs, store, sep, runs); });
+        else
+            sumTable(*refs, store, sep, runs);
+    }
     sumTable(heads, store, sep, runs);
-    sumTable(channels[0], store, sep, runs);
-    sumTable(channels[1], store, sep, runs);
+    for (std::thread& w : workers) w.join();
 }
 
 } // namespace
