@@ -153,20 +153,6 @@ bool parseTime(QByteArrayView b, std::int64_t& secs)
     return ok;
 }
 
-// The cells of a stored row, split without copying.
-int splitRow(QByteArrayView row, QByteArrayView* cells, int max)
-{
-    int n = 0;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i <= row.size() && n < max; ++i) {
-        if (i == row.size() || row[i] == TextTable::kCellSeparator) {
-            cells[n++] = row.sliced(start, i - start);
-            start = i + 1;
-        }
-    }
-    return n;
-}
-
 } // namespace
 
 RowCell ChannelCell(int sensor, int k)
@@ -282,7 +268,7 @@ void RowValueStore::parseRow(int p, int row) const
 {
     Part& part = m_parts[p];
     QByteArrayView cells[14];
-    const int n = splitRow(part.table->RawRow(row), cells, 14);
+    const int n = part.table->RawCells(row, cells, 14);
     std::uint8_t kinds = 0;
     for (int i = 0; i < kHeldCells; ++i) {
         const int col = part.columns[std::size_t(i)];
