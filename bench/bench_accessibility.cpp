@@ -4,22 +4,28 @@
 // process's own CPU time is read over the run. Budget: under 15 % of one core with the
 // bridge active.
 //
-// The bridge exists only on a real display with an accessibility bus; run it as
+// The bridge exists only on a real display with an accessibility bus, and Qt only looks
+// for a bus that is already running (start it with a GetAddress call); run it as
 //   xvfb-run -a dbus-run-session -- env QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
-//       build/bench/bench_accessibility [seconds=20] [tab=table or chart]
+//       build/bench/bench_accessibility [seconds=20] [tab=table or chart] [preloaded rows=3000]
 // and once without QT_LINUX_ACCESSIBILITY_ALWAYS_ON for the figure to compare with.
 #include "app/mainform.h"
 #include "core/runtime.h"
 #include "core/texttable.h"
+#include "display/reportlistview.h"
 #include "display/toggleswitch.h"
 
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
+#include <numeric>
+#include <vector>
 #include <sys/resource.h>
 
 using namespace kvr;
@@ -71,6 +77,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const int seconds = argc > 1 ? std::max(3, atoi(argv[1])) : 20;
     const bool tableTab = !(argc > 2 && QByteArray(argv[2]) == "chart");
+    const int preload = argc > 3 ? std::max(0, atoi(argv[3])) : 3000;
+    int n = 0;
     constexpr int kPeriodMs = 29;   // 34 lines a second
 
     TMainForm f;
@@ -86,15 +94,42 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "header not taken\n");
         return 1;
     }
+    // A recording that has run for a while, and a client that has walked the tables once,
+    // as a screen reader or a test driver does: from then on the accessible tables keep an
+    // entry for every cell they handed out.
+    for (int i = 0; i < preload; ++i) f.Parser.Receive(dataLine(n++));
+    QApplication::processEvents();
+    long walked = 0;
+    if (QAccessible::isActive()) {
+        for (QWidget* v : f.findChildren<QAbstractItemView*>()) {
+            QAccessibleInterface* table = QAccessible::queryAccessibleInterface(v);
+            if (!table || table->role() != QAccessible::Table) continue;
+            for (int i = 0, c = table->childCount(); i < c; ++i)
+                if (table->child(i)) ++walked;
+        }
+    }
     // Let the window settle (first paint, the bridge registering the window) before timing.
     QElapsedTimer settle;
     settle.start();
     while (settle.elapsed() < 1500) QApplication::processEvents(QEventLoop::AllEvents, 50);
 
-    int n = 0;
     QTimer feed;
     feed.setTimerType(Qt::PreciseTimer);
     QObject::connect(&feed, &QTimer::timeout, [&] { f.Parser.Receive(dataLine(n++)); });
+    // What a client asking the sum table for its newest row waits, once a second.
+    std::vector<double> answers;
+    QTimer ask;
+    QObject::connect(&ask, &QTimer::timeout, [&] {
+        if (!QAccessible::isActive()) return;
+        QElapsedTimer t;
+        t.start();
+        if (QAccessibleInterface* table = QAccessible::queryAccessibleInterface(f.RLView)) {
+            const int c = table->childCount();
+            if (QAccessibleInterface* cell = c > 0 ? table->child(c - 1) : nullptr) cell->text(QAccessible::Name);
+        }
+        answers.push_back(t.nsecsElapsed() / 1e6);
+    });
+    ask.start(1000);
     const double cpu0 = cpuSeconds();
     QElapsedTimer wall;
     wall.start();
@@ -107,8 +142,13 @@ int main(int argc, char** argv)
 
     std::printf("platform %s, accessibility %s, %s tab shown\n", qPrintable(QGuiApplication::platformName()),
                 QAccessible::isActive() ? "active" : "inactive", tableTab ? "table" : "chart");
-    std::printf("lines %d in %.1f s (%.1f per second), rows in the sum table %d\n", n, secs, n / secs,
-                f.RL->RowCount());
+    std::printf("lines %d in %.1f s (%.1f per second) after %d preloaded, rows in the sum table %d\n",
+                n - preload, secs, (n - preload) / secs, preload, f.RL->RowCount());
+    std::printf("cells handed to the client before the run %ld\n", walked);
+    if (!answers.empty())
+        std::printf("asking for the newest row: mean %.2f ms, max %.2f ms\n",
+                    std::accumulate(answers.begin(), answers.end(), 0.0) / answers.size(),
+                    *std::max_element(answers.begin(), answers.end()));
     std::printf("CPU %.1f %% of one core (budget 15 %% with accessibility active)\n", 100.0 * cpu / secs);
     return 0;
 }

@@ -20,6 +20,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QPlainTextEdit>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -100,7 +101,13 @@ int main(int argc, char** argv)
         f.RefreshPortList();
         f.RibbonComboBox1->setCurrentIndex(f.RibbonComboBox1->findText(sim.path()));
         f.RibbonComboBox1Click();
-        if (!f.DeviceConnected) { failed(cycle, "no answer on the chosen port"); continue; }
+        if (!f.DeviceConnected) {
+            // The console's last lines say whether the device answered late or not at all.
+            const QStringList memo = f.USBDataMemo->toPlainText().split('\n');
+            failed(cycle, QStringLiteral("no answer on the chosen port; console ends: ")
+                              + memo.mid(std::max<qsizetype>(0, memo.size() - 12)).join(QStringLiteral(" | ")));
+            continue;
+        }
         f.PowerAction.action->trigger();
         if (!f.PowerOn) { failed(cycle, "power on failed"); continue; }
         if (!f.TransferAction.handler) { failed(cycle, "no recording entry"); continue; }
