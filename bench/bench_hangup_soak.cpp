@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QPlainTextEdit>
+#include <QTextDocument>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -165,6 +166,9 @@ int main(int argc, char** argv)
     std::printf("lost-connection message: mean %.0f ms, max %lld ms (budget 1000 ms)\n",
                 double(lostSum) / cycles, lostMax);
     std::printf("Save entry armed after the hang-up: %d of %d cycles\n", saveArmed, cycles);
+    // The console keeps its last 10,000 lines by design; until it is full it grows with
+    // every cycle's lines, which accounts for most of the growth of a short soak.
+    std::printf("console lines at the end: %d\n", f.USBDataMemo->document()->blockCount());
     std::printf("resident memory: first %.1f MB, last %.1f MB, max %.1f MB, growth %.2f MB (budget 5 MB)\n",
                 rssFirst / 1048576.0, rssLast / 1048576.0, rssMax / 1048576.0, (rssLast - rssFirst) / 1048576.0);
     const bool ok = failures == 0 && rssLast - rssFirst < 5 * 1048576;
