@@ -46,6 +46,7 @@ class RChart;
 class Inspector;
 class LiveGrid;
 class SaveDialogs;
+class OpenDialogs;
 using LiveGridWidget = LiveGrid;
 
 // A side-menu entry: an action whose image, caption and handler are set at run time.
@@ -256,6 +257,10 @@ public:
     void PowerActionExecute();
     void TransferActionExecute();
     void KVR_CSV_OpenClick();
+    // Reads a data file onto the window; false (with a message) when it was refused, in
+    // which case nothing has changed. The question of Open; null: the program's dialog.
+    bool LoadFile(const QString& Dateiname);
+    OpenDialogs* OpenQuestions = nullptr;
     void Save_KVRClick();
     void PrintAction1Execute();
     void ReportAction1Execute();

@@ -1,12 +1,11 @@
-// A running recording on the main window: the header that starts a series, the data lines
-// that fill the tables, and saving the series as a data file. The recording library decides
-// what changes; these methods carry its results onto the widgets and the chart bookkeeping.
+// A running recording on the main window: the header that starts a series and the data
+// lines that fill the tables. The recording library decides what changes; these methods
+// carry its results onto the widgets and the chart bookkeeping.
 #include "mainform.h"
 
 #include "display/livegrid.h"
 #include "display/reportlistview.h"
 #include "display/toggleswitch.h"
-#include "files/datafile_save.h"
 
 #include <QComboBox>
 #include <QLCDNumber>
@@ -116,34 +115,5 @@ void TMainForm::HandleDataLine(const QString& line)
     RefreshInspectors();
     UpdateLiveCharts();
 }
-
-// ---------------------------------------------------------------- saving
-
-DataFileSource TMainForm::RecordingSource() const
-{
-    // With no averaging known (the device never answered its settings request) the line is
-    // written with an empty value instead of failing the save.
-    const QString averaging =
-        MittelungComboBox->currentIndex() < 0 ? QString() : MittelungComboBox->currentText();
-    return DataFileSource{KVR, *RL, *MultiRL1, *MultiRL2, averaging};
-}
-
-static SaveDialogs& saveQuestions(SaveDialogs* chosen)
-{
-    static SaveDialogs program;
-    return chosen ? *chosen : program;
-}
-
-void TMainForm::Save_KVRClick()
-{
-    Save(this, RecordingSource(), saveQuestions(SaveQuestions));
-}
-
-void TMainForm::KVR_CSV_SaveClick()
-{
-    SaveAs(this, RecordingSource(), saveQuestions(SaveQuestions));
-}
-
-void TMainForm::KVR_CSV_OpenClick() {}
 
 } // namespace kvr

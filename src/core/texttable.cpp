@@ -1,11 +1,37 @@
 #include "texttable.h"
 
+#include <QVarLengthArray>
 #include <cstring>
 
 namespace kvr {
 
 static constexpr std::uint32_t kChunk = 1u << 20;
-static constexpr char kSep = '\x1f';
+
+// Lengths are stored as base-128 varints: a cell under 128 bytes costs one byte of
+// bookkeeping, the same as a separator would, without giving any byte a special meaning.
+static int varintSize(std::uint32_t v)
+{
+    int n = 1;
+    while (v >= 0x80) { v >>= 7; ++n; }
+    return n;
+}
+
+static char* putVarint(char* p, std::uint32_t v)
+{
+    while (v >= 0x80) { *p++ = char(v | 0x80); v >>= 7; }
+    *p++ = char(v);
+    return p;
+}
+
+static const char* getVarint(const char* p, std::uint32_t& v)
+{
+    v = 0;
+    for (int shift = 0;; shift += 7) {
+        const auto b = std::uint8_t(*p++);
+        v |= std::uint32_t(b & 0x7F) << shift;
+        if (!(b & 0x80)) return p;
+    }
+}
 
 TextTable::TextTable(QObject* parent) : QAbstractTableModel(parent) {}
 
@@ -32,39 +58,109 @@ void TextTable::SetColumnName(int col, const QString& name)
     emit headerDataChanged(Qt::Horizontal, col - 1, col - 1);
 }
 
-void TextTable::storeRow(const QStringList& cells, RowRef& ref)
+char* TextTable::reserve(std::uint32_t need, RowRef& ref)
 {
-    QByteArray joined;
-    for (int i = 0; i < cells.size(); ++i) {
-        if (i) joined += kSep;
-        joined += cells[i].toUtf8();
-    }
-    const std::uint32_t need = std::uint32_t(joined.size()) + 4;
     if (m_chunks.empty() || m_used + need > kChunk) {
         const std::uint32_t size = std::max(kChunk, need);
         m_chunks.emplace_back(new char[size]);
         m_used = 0;
     }
-    char* p = m_chunks.back().get() + m_used;
-    const std::uint32_t len = std::uint32_t(joined.size());
-    std::memcpy(p, &len, 4);
-    std::memcpy(p + 4, joined.constData(), len);
     ref.chunk = std::uint32_t(m_chunks.size() - 1);
     ref.offset = m_used;
+    char* p = m_chunks.back().get() + m_used;
     m_used += need;
+    return p;
+}
+
+// A row is the cell count, each cell's length, then the cells' bytes back to back.
+void TextTable::storeRowUtf8(const QByteArrayView* cells, int count, RowRef& ref)
+{
+    const int n = ColCount();
+    std::uint32_t need = std::uint32_t(varintSize(std::uint32_t(n)));
+    for (int i = 0; i < n; ++i) {
+        const auto len = std::uint32_t(i < count ? cells[i].size() : 0);
+        need += std::uint32_t(varintSize(len)) + len;
+    }
+    char* p = reserve(need, ref);
+    p = putVarint(p, std::uint32_t(n));
+    for (int i = 0; i < n; ++i)
+        p = putVarint(p, std::uint32_t(i < count ? cells[i].size() : 0));
+    for (int i = 0; i < n && i < count; ++i) {
+        if (cells[i].size()) std::memcpy(p, cells[i].data(), std::size_t(cells[i].size()));
+        p += cells[i].size();
+    }
+}
+
+void TextTable::storeRow(const QStringList& cells, RowRef& ref)
+{
+    const int count = int(std::min<qsizetype>(cells.size(), ColCount()));
+    QVarLengthArray<QByteArray, 32> utf8(count);
+    QVarLengthArray<QByteArrayView, 32> views(count);
+    for (int i = 0; i < count; ++i) {
+        utf8[i] = cells[i].toUtf8();
+        views[i] = utf8[i];
+    }
+    storeRowUtf8(views.data(), count, ref);
 }
 
 QStringList TextTable::loadRow(const RowRef& ref) const
 {
     const char* p = m_chunks[ref.chunk].get() + ref.offset;
-    std::uint32_t len;
-    std::memcpy(&len, p, 4);
-    const QByteArray joined = QByteArray::fromRawData(p + 4, int(len));
+    std::uint32_t n;
+    p = getVarint(p, n);
+    std::vector<std::uint32_t> lens(n);
+    for (std::uint32_t i = 0; i < n; ++i) p = getVarint(p, lens[i]);
     QStringList out;
-    for (const QByteArray& part : joined.split(kSep))
-        out.append(QString::fromUtf8(part));
-    if (len == 0) out = QStringList{QString()};
+    out.reserve(qsizetype(n));
+    for (std::uint32_t i = 0; i < n; ++i) {
+        out.append(QString::fromUtf8(p, qsizetype(lens[i])));
+        p += lens[i];
+    }
     return out;
+}
+
+int TextTable::RawCells(int row, QByteArrayView* cells, int max) const
+{
+    if (row < 1 || row > RowCount() || max <= 0) return 0;
+    const RowRef& ref = m_rows[std::size_t(row - 1)];
+    const char* p = m_chunks[ref.chunk].get() + ref.offset;
+    std::uint32_t n;
+    p = getVarint(p, n);
+    QVarLengthArray<std::uint32_t, 32> lens;
+    lens.resize(qsizetype(n));
+    for (std::uint32_t i = 0; i < n; ++i) p = getVarint(p, lens[qsizetype(i)]);
+    const int given = std::min(int(n), max);
+    for (int i = 0; i < given; ++i) {
+        cells[i] = QByteArrayView(p, qsizetype(lens[i]));
+        p += lens[i];
+    }
+    return given;
+}
+
+void TextTable::AppendRowUtf8(const QByteArrayView* cells, int count)
+{
+    RowRef ref{};
+    storeRowUtf8(cells, count, ref);
+    m_rows.push_back(ref);
+}
+
+void TextTable::Assign(TextTable& other)
+{
+    if (&other == this) return;
+    beginResetModel();
+    m_names = std::move(other.m_names);
+    m_rows = std::move(other.m_rows);
+    m_chunks = std::move(other.m_chunks);
+    m_used = other.m_used;
+    m_cacheRow = -1;
+    endResetModel();
+    other.beginResetModel();
+    other.m_names.clear();
+    other.m_rows.clear();
+    other.m_chunks.clear();
+    other.m_used = 0;
+    other.m_cacheRow = -1;
+    other.endResetModel();
 }
 
 int TextTable::AddRow(const QStringList& cells)

@@ -1,8 +1,9 @@
 #pragma once
 // A table of texts with named columns: the store of a recording. Rows are kept packed in
-// large chunks (one length-prefixed UTF-8 run per row) rather than one string object per
-// cell, so a day-long recording stays small. Rows and columns count from 1 in the API
-// the program uses; the Qt model side counts from 0.
+// large chunks (one run of UTF-8 bytes per row, led by the length of each cell) rather than
+// one string object per cell, so a day-long recording stays small. A cell may hold any
+// character: its end is a stored length, never a separator byte. Rows and columns count from
+// 1 in the API the program uses; the Qt model side counts from 0.
 #include <QAbstractTableModel>
 #include <QStringList>
 #include <memory>
@@ -28,6 +29,17 @@ public:
     QString Cell(int col, int row) const;             // 1-based, "" outside
     void SetCell(int col, int row, const QString& text);
     QStringList Row(int row) const;                   // 1-based
+    // The stored UTF-8 bytes of up to max cells of a row, without a copy, for readers that
+    // parse whole columns and must not pay for a QString per cell. Returns the number of
+    // cells given (0 outside the table). Valid until the table next changes.
+    int RawCells(int row, QByteArrayView* cells, int max) const;
+    // Appends a row given as UTF-8 cells without telling attached views, for filling a table
+    // that no view shows yet (a file being read); hand it over with Assign. Missing cells are
+    // empty, extra cells are dropped.
+    void AppendRowUtf8(const QByteArrayView* cells, int count);
+    // Takes the other table's column names and rows in one model reset; the other is left
+    // empty. A million rows change hands without a copy.
+    void Assign(TextTable& other);
     void Clear();                                     // rows only
     void ClearAll();                                  // rows and columns
     std::size_t MemoryBytes() const;
@@ -41,6 +53,8 @@ public:
 private:
     struct RowRef { std::uint32_t chunk; std::uint32_t offset; };
     void storeRow(const QStringList& cells, RowRef& ref);
+    void storeRowUtf8(const QByteArrayView* cells, int count, RowRef& ref);
+    char* reserve(std::uint32_t need, RowRef& ref);
     QStringList loadRow(const RowRef& ref) const;
 
     QStringList m_names;

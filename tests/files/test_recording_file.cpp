@@ -9,59 +9,82 @@
 
 using namespace kvr;
 
+namespace {
+
+struct Recording {
+    Device kvr;
+    TextTable RL, M1, M2;
+};
+
+QStringList deviceLines()
+{
+    // The device link is one byte per character.
+    QFile in(QStringLiteral(KVR_TEST_DATA "/recording_4plus1.lines"));
+    if (!in.open(QIODevice::ReadOnly)) return {};
+    return QString::fromLatin1(in.readAll()).split('\n', Qt::SkipEmptyParts);
+}
+
+// The device and heads of the fixture, and the given header and data lines taken into the
+// tables as the program takes them during a recording.
+bool record(const QStringList& lines, Recording& rec)
+{
+    Device& kvr = rec.kvr;
+    ResetSensorRecords(kvr);
+    kvr.ZSeparator = '.';   // as after opening a file written with '.'
+    kvr.TextZeile = "KVR Radiometer 2-Kanal USB";
+    kvr.Firmware = "1.05 B123";
+    kvr.Serialnumber = "D-0042";
+    kvr.Typ = "739001";
+    kvr.BuildDate = "01.02.2025";
+
+    Sensor& s1 = kvr.Sensor1;
+    s1.connected = s1.ShowSum = true;
+    s1.NumberOfChannels = 4;
+    s1.TypNumber[0] = "T-400";
+    s1.Serialnumber = "S1-77";
+    s1.CalibDate = "03.04.2025";
+    s1.Wavelenght = {"250-700 nm", "315-400 nm", "280-315 nm", "200-280 nm", "400-700 nm"};
+    s1.Messbereich = {"20 W/m2", "20 W/m2", "10 W/m2", "5 mW/cm2", QString::fromUtf8("200 µW/cm2")};
+
+    Sensor& s2 = kvr.Sensor2;
+    s2.connected = s2.ShowSum = true;
+    s2.NumberOfChannels = 1;
+    s2.TypNumber[0] = QString::fromUtf8("T–100");
+    s2.Serialnumber = "S2-08";
+    s2.CalibDate = "05.06.2025";
+    s2.Wavelenght[0] = "300-3000 nm";
+    s2.Messbereich[0] = "2000 W/m2";
+
+    for (TextTable* t : {&rec.RL, &rec.M1, &rec.M2}) t->SetColCount(8);
+    RecordingFlags flags;
+    const RecordingTables tables{rec.RL, rec.M1, rec.M2};
+    if (lines.isEmpty() || !HandleRecordingHeader(lines[0], kvr, flags, tables, {}).Taken) return false;
+
+    DataLineInput input;
+    input.CH1DoseOn = true;
+    input.CH2DoseOn = false;
+    const TDateTime start = 46370 + EncodeTime(10, 20, 30, 0);   // 14.12.2026
+    for (int i = 1; i < lines.size(); ++i) {
+        input.Arrival = start + (i - 1) / 86400.0;
+        if (!HandleDataLine(lines[i], kvr, flags, tables, input).Accepted) return false;
+        input.StartTime = start;
+    }
+    return true;
+}
+
+} // namespace
+
 class TestRecordingFile : public QObject {
     Q_OBJECT
 private slots:
     void fourPlusOneChannels()
     {
-        Device kvr;
-        ResetSensorRecords(kvr);
-        kvr.ZSeparator = '.';   // as after opening a file written with '.'
-        kvr.TextZeile = "KVR Radiometer 2-Kanal USB";
-        kvr.Firmware = "1.05 B123";
-        kvr.Serialnumber = "D-0042";
-        kvr.Typ = "739001";
-        kvr.BuildDate = "01.02.2025";
-
-        Sensor& s1 = kvr.Sensor1;
-        s1.connected = s1.ShowSum = true;
-        s1.NumberOfChannels = 4;
-        s1.TypNumber[0] = "T-400";
-        s1.Serialnumber = "S1-77";
-        s1.CalibDate = "03.04.2025";
-        s1.Wavelenght = {"250-700 nm", "315-400 nm", "280-315 nm", "200-280 nm", "400-700 nm"};
-        s1.Messbereich = {"20 W/m2", "20 W/m2", "10 W/m2", "5 mW/cm2", QString::fromUtf8("200 µW/cm2")};
-
-        Sensor& s2 = kvr.Sensor2;
-        s2.connected = s2.ShowSum = true;
-        s2.NumberOfChannels = 1;
-        s2.TypNumber[0] = QString::fromUtf8("T–100");
-        s2.Serialnumber = "S2-08";
-        s2.CalibDate = "05.06.2025";
-        s2.Wavelenght[0] = "300-3000 nm";
-        s2.Messbereich[0] = "2000 W/m2";
-
-        TextTable RL, M1, M2;
-        for (TextTable* t : {&RL, &M1, &M2}) t->SetColCount(8);
-        RecordingFlags flags;
-        const RecordingTables tables{RL, M1, M2};
-
-        // The device link is one byte per character.
-        QFile in(QStringLiteral(KVR_TEST_DATA "/recording_4plus1.lines"));
-        QVERIFY(in.open(QIODevice::ReadOnly));
-        const QStringList lines = QString::fromLatin1(in.readAll()).split('\n', Qt::SkipEmptyParts);
+        const QStringList lines = deviceLines();
         QCOMPARE(lines.size(), 4);
-        QVERIFY(HandleRecordingHeader(lines[0], kvr, flags, tables, {}).Taken);
-
-        DataLineInput input;
-        input.CH1DoseOn = true;
-        input.CH2DoseOn = false;
-        const TDateTime start = 46370 + EncodeTime(10, 20, 30, 0);   // 14.12.2026
-        for (int i = 1; i < lines.size(); ++i) {
-            input.Arrival = start + (i - 1) / 86400.0;
-            QVERIFY(HandleDataLine(lines[i], kvr, flags, tables, input).Accepted);
-            input.StartTime = start;
-        }
+        Recording rec;
+        QVERIFY(record(lines, rec));
+        Device& kvr = rec.kvr;
+        TextTable &RL = rec.RL, &M1 = rec.M1, &M2 = rec.M2;
 
         QTemporaryDir dir;
         const QString path = dir.filePath("recording.csv");
@@ -84,6 +107,45 @@ private slots:
         QCOMPARE(g.size(), w.size());
         QCOMPARE(gotBytes, wantBytes);
         QCOMPARE(FormatSettings().DecimalSeparator, QChar('.'));
+    }
+
+    // One byte of line noise, the unit separator, inside a value: every other cell stays in
+    // its column, in the tables and in the saved file.
+    void aUnitSeparatorInAValueMovesNoOtherCell()
+    {
+        QStringList lines = deviceLines();
+        QCOMPARE(lines.size(), 4);
+        QStringList noisy = lines;
+        QVERIFY(noisy[2].contains(";10.50;"));
+        noisy[2].replace(";10.50;", ";10.5\x1f" "0;");
+        Recording clean, rec;
+        QVERIFY(record(lines, clean));
+        QVERIFY(record(noisy, rec));
+
+        QCOMPARE(rec.M1.Cell(3, 2), QStringLiteral("10,5\x1f" "0"));
+        for (TextTable* t : {&rec.RL, &rec.M1, &rec.M2}) {
+            const TextTable& c = t == &rec.RL ? clean.RL : t == &rec.M1 ? clean.M1 : clean.M2;
+            QCOMPARE(t->RowCount(), c.RowCount());
+            for (int r = 1; r <= c.RowCount(); ++r)
+                for (int col = 1; col <= c.ColCount(); ++col)
+                    if (!(t == &rec.M1 && r == 2 && col == 3))
+                        QCOMPARE(t->Cell(col, r), c.Cell(col, r));
+        }
+
+        const QByteArray want = BuildDataFile("x.csv", {clean.kvr, clean.RL, clean.M1, clean.M2, "1s"});
+        const QByteArray got = BuildDataFile("x.csv", {rec.kvr, rec.RL, rec.M1, rec.M2, "1s"});
+        const QList<QByteArray> w = want.split('\n'), g = got.split('\n');
+        QCOMPARE(g.size(), w.size());
+        int differing = 0;
+        for (int i = 0; i < w.size(); ++i) {
+            if (g[i] == w[i]) continue;
+            ++differing;
+            const QList<QByteArray> gc = g[i].split(';'), wc = w[i].split(';');
+            QCOMPARE(gc.size(), wc.size());
+            for (int k = 0; k < wc.size(); ++k)
+                if (gc[k] != wc[k]) QCOMPARE(gc[k], QByteArray("10,5\x1f" "0"));
+        }
+        QCOMPARE(differing, 1);
     }
 };
 

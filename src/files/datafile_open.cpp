@@ -1,0 +1,46 @@
+#include "datafile_open.h"
+
+#include "core/globals.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+
+namespace kvr {
+
+QString OpenDialogs::AskFileName(QWidget* parent)
+{
+    QFileDialog dlg(parent);
+    dlg.setAcceptMode(QFileDialog::AcceptOpen);
+    dlg.setFileMode(QFileDialog::ExistingFile);
+    // Linux file names are case-sensitive, so both spellings of each extension are listed.
+    dlg.setNameFilter(QStringLiteral("CSV File (*.csv *.CSV);;XML File (*.xml *.XML);;All Files (*)"));
+    dlg.setDefaultSuffix(QStringLiteral("csv"));
+    if (!Pfad.isEmpty() && QDir(Pfad).exists())
+        dlg.setDirectory(Pfad);
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+        return {};
+    return dlg.selectedFiles().constFirst();
+}
+
+bool IsDataFileName(const QString& fileName)
+{
+    return QFileInfo(fileName).suffix().toLower() == QLatin1String("csv");
+}
+
+QString OpenedCaption(const QString& fileName)
+{
+    return QStringLiteral("KVR - ") + QFileInfo(fileName).fileName();
+}
+
+QString OpenRefusedMessage(const QString& fileName, const QString& reason)
+{
+    return QStringLiteral("Error reading data!\n%1\n%2").arg(QFileInfo(fileName).fileName(), reason);
+}
+
+QString OpenDuringRecordingMessage()
+{
+    return QStringLiteral("A recording is running. Stop it before opening a file.");
+}
+
+} // namespace kvr

@@ -1,0 +1,71 @@
+#pragma once
+// Reading a data file back: the header block into the device and sensor records, the sample
+// table into the three result tables. Everything is built into fresh objects, so a file that
+// is refused half-way leaves the program's records and tables as they were; the window takes
+// the result over only once the whole file has been read.
+#include "core/records.h"
+#include "core/texttable.h"
+
+#include <QByteArray>
+#include <QString>
+#include <array>
+#include <memory>
+#include <optional>
+
+namespace kvr {
+
+// The text helpers of the header block ("first" means the first occurrence).
+QString DeleteToSemicolon(const QString& s);   // after the first ';', or all of s
+QString DeleteToBlank(const QString& s);       // after the first blank, or all of s
+QString DeleteToComma(const QString& s);       // after the first ',', or all of s
+QString TextBeforeSemicolon(const QString& s); // before the first ';', or empty
+QString TextBeforeComma(const QString& s);     // before the first ',', or empty
+// Between the first '[' and the first ']'; before the first ']' when there is no '[';
+// empty when there is no ']' or it comes before the '['.
+QString TextInBrackets(const QString& s);
+
+// Lines of the header block that are read into the records.
+constexpr int kHeaderLines = 250;
+// Files from this size on are refused before anything is read: the table pass holds the
+// whole file in memory and counts it with 32-bit sizes.
+constexpr qint64 kMaxDataFileSize = qint64(2) * 1024 * 1024 * 1024 - 2;
+
+struct DataFileLoad {
+    bool Ok = false;
+    QString Error;    // why the file was refused, for the message; empty when Ok
+
+    Device KVR;       // the records as the file leaves them
+    // The process-wide decimal separator after the load: the one the file declares, if any.
+    std::optional<QChar> DecimalSeparator;
+
+    // The tables, ready to be handed to the window's tables (TextTable::Assign). Their
+    // cells are cleaned already: "-" and empty are "0", and a row whose date or time is
+    // empty has "0" in both. A row is left out only when it would be empty in all three.
+    std::unique_ptr<TextTable> RL, MultiRL1, MultiRL2;
+    bool HeaderFound = false;   // the sample table's column header row was found
+    int CH1_TEMP_COLUMN = 0, CH2_TEMP_COLUMN = 0;
+    std::array<int, 2> K{1, 1};   // column group width per sensor
+
+    // What the window shows. Index 0 is sensor 1, index 1 sensor 2.
+    std::array<std::optional<bool>, 2> ChannelTabs;    // unset: tabs stay as they are
+    std::array<int, 2> SetupChannels{0, 0};            // >1: show that many channel controls
+    std::array<bool, 2> HideSumScale{false, false};    // Scale1Y, Scale2Y of the sum chart
+    bool AddChannelsEnabled = false;                   // meaningful when HeaderFound
+    bool ShowAdChannelSheet = false;                   // meaningful when HeaderFound
+    std::array<bool, 2> LiveRowVisible{false, false};
+    std::array<QString, 2> LiveLabel;
+    std::array<bool, 2> SensorTableVisible{false, false}; // a sensor table is shown when N > 1
+};
+
+struct DataFileOptions {
+    bool AddChannelsChecked = false;   // the settings dialog's AddChannels tick
+};
+
+// Reads a whole data file held in bytes (Windows-1252). current is the device record before
+// the load: fields the file does not name keep their values. Line ends may be CR LF, LF or
+// a mix. Never throws; a refused file gives Ok false and an Error text.
+DataFileLoad ReadDataFile(QByteArray bytes, const Device& current, const DataFileOptions& options);
+// The same from a file on disk; refuses files that cannot be read or are 2 GiB or larger.
+DataFileLoad LoadDataFile(const QString& path, const Device& current, const DataFileOptions& options);
+
+} // namespace kvr

@@ -1,0 +1,295 @@
+// The Open entry on the real main window: what a loaded file shows, what a refused file
+// leaves alone, which names are opened at all, and Open during a recording.
+#include <QtTest>
+#include <QAction>
+#include <QCheckBox>
+#include <QTabWidget>
+
+#include "../e2e/simulator.h"
+#include "app/mainform.h"
+#include "core/messages.h"
+#include "device/comport.h"
+#include "device/portlist.h"
+#include "display/livegrid.h"
+#include "display/toggleswitch.h"
+#include "files/datafile_open.h"
+#include "files/datafile_save.h"
+#include "settings/setupform.h"
+
+using namespace kvr;
+
+namespace {
+
+class ScriptedOpen : public OpenDialogs {
+public:
+    QString name;
+    int asked = 0;
+    QString AskFileName(QWidget*) override { ++asked; return name; }
+};
+
+class ScriptedSave : public SaveDialogs {
+public:
+    QString AskFileName(QWidget*) override { return {}; }
+};
+
+QByteArray fixture(const char* name)
+{
+    QFile f(QStringLiteral(KVR_TEST_DATA_FILES "/") + QLatin1String(name));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QByteArray contents(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool tabVisible(TMainForm& f, QWidget* w) { return f.PageControl1->isTabVisible(f.PageControl1->indexOf(w)); }
+
+QStringList tableRows(const TextTable& t)
+{
+    QStringList out;
+    for (int r = 1; r <= t.RowCount(); ++r) out << t.Row(r).join('|');
+    return out;
+}
+
+// What a refused file must leave as it was.
+struct Snapshot {
+    QString file, caption, typ, sensorTyp, live1, live2;
+    QStringList rl, m1, m2;
+    bool multi1, multi2, addChannels, displayMode;
+    QChar decimal;
+    bool connected1;
+    explicit Snapshot(TMainForm& f)
+        : file(CurrentFileName), caption(f.windowTitle()), typ(f.KVR.Typ), sensorTyp(f.KVR.Sensor1.SensorTyp[0]),
+          live1(f.LiveGrid->Cell(0, 1)), live2(f.LiveGrid->Cell(0, 2)), rl(tableRows(*f.RL)),
+          m1(tableRows(*f.MultiRL1)), m2(tableRows(*f.MultiRL2)), multi1(tabVisible(f, f.Multi1)),
+          multi2(tabVisible(f, f.MultiTable2)), addChannels(f.SetupForm->AddChannels->isEnabled()),
+          displayMode(f.SetupForm->DisplayModeSwitch->isOn()), decimal(FormatSettings().DecimalSeparator),
+          connected1(f.KVR.Sensor1.connected)
+    {
+    }
+    bool operator==(const Snapshot& o) const
+    {
+        return file == o.file && caption == o.caption && typ == o.typ && sensorTyp == o.sensorTyp && live1 == o.live1
+               && live2 == o.live2 && rl == o.rl && m1 == o.m1 && m2 == o.m2 && multi1 == o.multi1
+               && multi2 == o.multi2 && addChannels == o.addChannels && displayMode == o.displayMode
+               && decimal == o.decimal && connected1 == o.connected1;
+    }
+};
+
+} // namespace
+
+class TestOpenE2e : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_cfg, m_dir;
+    QStringList m_messages;
+
+    QString write(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = m_dir.filePath(name);
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(bytes);
+        return path;
+    }
+
+    QString fourPlusOne()
+    {
+        QByteArray b = fixture("recording_4plus1.csv");
+        b.replace("@FILE@", "C:\\old\\r.csv");
+        return write("four plus one.csv", b);
+    }
+
+    void open(TMainForm& f, ScriptedOpen& dlg, const QString& path)
+    {
+        dlg.name = path;
+        f.OpenQuestions = &dlg;
+        f.KVR_CSV_OpenClick();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        qputenv("ALLUSERSPROFILE", m_cfg.path().toLocal8Bit());
+        SetMessageHandler([this](MsgKind, const QString& t) { m_messages << t; return true; });
+    }
+    void init()
+    {
+        m_messages.clear();
+        SetPortListSource(nullptr);
+        CurrentFileName.clear();
+        FormatSettings().DecimalSeparator = ',';
+    }
+
+    void aLoadedFileIsShown()
+    {
+        TMainForm f;
+        f.SetupForm->DisplayModeSwitch->setOn(false);
+        f.PageControl1->setCurrentWidget(f.Table);
+        ScriptedOpen dlg;
+        const QString path = fourPlusOne();
+        open(f, dlg, path);
+        QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join('\n')));
+        QCOMPARE(CurrentFileName, path);
+        QCOMPARE(f.windowTitle(), QStringLiteral("KVR - four plus one.csv"));
+        QCOMPARE(f.PageControl1->currentWidget(), f.Graph);
+        QCOMPARE(f.PrintAction1.action->text(), QStringLiteral("Print Report"));
+        QCOMPARE(f.ReportAction1.action->text(), QStringLiteral("Save Report"));
+        QVERIFY(f.PrintAction1.handler && f.ReportAction1.handler);
+        QVERIFY(!f.SaveAction1.handler);
+        QVERIFY(f.SetupForm->DisplayModeSwitch->isOn());
+        QVERIFY(f.SetupForm->CH1_AutoRangeSwitch->isOn() && f.SetupForm->CH2_AutoRangeSwitch->isOn());
+
+        QCOMPARE(f.RL->RowCount(), 3);
+        QCOMPARE(f.MultiRL1->RowCount(), 3);
+        QCOMPARE(f.MultiRL2->RowCount(), 3);
+        QCOMPARE(f.RL->Cell(3, 2), QStringLiteral("101,0"));
+        QCOMPARE(f.MultiRL1->Cell(12, 3), QStringLiteral("41,00"));
+        QCOMPARE(f.RL->ColumnName(5), QStringLiteral("Dose UV4"));
+        QCOMPARE(f.CH1_TEMP_COLUMN, 15);
+        QVERIFY(tabVisible(f, f.Multi1) && tabVisible(f, f.MultiTable1));
+        QVERIFY(!tabVisible(f, f.Multi2) && !tabVisible(f, f.MultiTable2));
+        QVERIFY(!f.SetupForm->AddChannels->isEnabled());
+        QCOMPARE(f.LiveGrid->Cell(0, 1), QStringLiteral("UV4"));
+        QCOMPARE(f.LiveGrid->Cell(0, 2), QStringLiteral("Pyro"));
+        QCOMPARE(f.LiveGrid->Cell(1, 1), QString());
+        QCOMPARE(f.KVR.Sensor1.NumberOfChannels, 4);
+        QVERIFY(!f.SetupForm->Multi1_CheckBox[4]->isHidden());
+        QCOMPARE(FormatSettings().DecimalSeparator, QChar(','));
+    }
+
+    // Save after Open writes the opened file again under its own name, with the cells the
+    // tables now hold.
+    void saveAfterOpenWritesTheOpenedFile()
+    {
+        TMainForm f;
+        ScriptedOpen dlg;
+        const QString path = write("again.csv", fixture("absent_sensor2.csv"));
+        open(f, dlg, path);
+        QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join('\n')));
+        QCOMPARE(FormatSettings().DecimalSeparator, QChar(','));
+        ScriptedSave save;
+        f.SaveQuestions = &save;
+        f.Save_KVRClick();
+        QCOMPARE(f.windowTitle(), QStringLiteral("Software KVR - again.csv"));
+        const QByteArray saved = contents(path);
+        QVERIFY(saved.contains("\r\nFile name;" + path.toLocal8Bit() + "\r\n"));
+        QVERIFY(saved.contains("\r\nSensor type;1fach, Pyro2, KVR-Digital Sensor\r\n"));
+        QVERIFY(saved.contains("\r\n;0;0;815,0;0;2,43;0;0;0\r\n"));
+        QVERIFY(!saved.contains("[CH2 Info]"));
+    }
+
+    void aFileWithLfLineEndsFillsTheTables()
+    {
+        TMainForm f;
+        ScriptedOpen dlg;
+        open(f, dlg, write("lf.csv", fixture("one_channel_dot_lf.csv")));
+        QCOMPARE(f.RL->RowCount(), 3);
+        QCOMPARE(f.RL->Cell(8, 3), QStringLiteral("23.5"));
+        QCOMPARE(f.LiveGrid->Cell(0, 2), QStringLiteral("Temp Temperature"));
+        QCOMPARE(FormatSettings().DecimalSeparator, QChar('.'));
+        QCOMPARE(f.KVR.ZSeparator, QChar('.'));
+    }
+
+    void aRefusedFileChangesNothing_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QByteArray bad = fixture("recording_4plus1.csv");
+        bad.replace("Number of Channels; 4", "Number of Channels; 7");
+        QTest::newRow("a channel count the records cannot hold") << bad;
+        QTest::newRow("a file that cannot be read") << QByteArray();
+    }
+
+    void aRefusedFileChangesNothing()
+    {
+        QFETCH(QByteArray, bytes);
+        TMainForm f;
+        ScriptedOpen dlg;
+        open(f, dlg, fourPlusOne());
+        QVERIFY(m_messages.isEmpty());
+        f.SetupForm->DisplayModeSwitch->setOn(false);
+        const Snapshot before(f);
+
+        QString path = m_dir.filePath("refused.csv");
+        if (bytes.isEmpty()) path = m_dir.filePath("missing/nothing.csv");
+        else write("refused.csv", bytes);
+        open(f, dlg, path);
+        QCOMPARE(m_messages.size(), 1);
+        QVERIFY2(m_messages[0].contains(QFileInfo(path).fileName()), qPrintable(m_messages[0]));
+        QVERIFY(Snapshot(f) == before);
+        QVERIFY(!f.SetupForm->DisplayModeSwitch->isOn());
+    }
+
+    void onlyCsvFilesAreOpened_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("opened");
+        QTest::newRow("lower-case csv") << "a.csv" << true;
+        QTest::newRow("upper-case CSV") << "B.CSV" << true;
+        QTest::newRow("the last suffix counts") << "c.xml.csv" << true;
+        QTest::newRow("an xml file does nothing") << "d.xml" << false;
+        QTest::newRow("csv before another suffix does nothing") << "e.csv.bak" << false;
+        QTest::newRow("no suffix does nothing") << "csv" << false;
+    }
+
+    void onlyCsvFilesAreOpened()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, opened);
+        TMainForm f;
+        ScriptedOpen dlg;
+        const QString path = write(name, contents(fourPlusOne()));
+        open(f, dlg, path);
+        QVERIFY(m_messages.isEmpty());
+        QCOMPARE(f.RL->RowCount(), opened ? 3 : 0);
+        QCOMPARE(CurrentFileName, opened ? path : QString());
+        QCOMPARE(f.windowTitle().startsWith("KVR - "), opened);
+    }
+
+    void cancelledDialogDoesNothing()
+    {
+        TMainForm f;
+        ScriptedOpen dlg;
+        const QString caption = f.windowTitle();
+        open(f, dlg, QString());
+        QCOMPARE(dlg.asked, 1);
+        QCOMPARE(f.windowTitle(), caption);
+        QVERIFY(CurrentFileName.isEmpty());
+    }
+
+    // Otherwise the device's next lines would join the loaded rows, and Save would write
+    // the mixture over the opened file.
+    void openDuringARecordingChangesNothingAndSaysSo()
+    {
+        Simulator sim(QJsonObject{{"rate_ms", 100}});
+        TMainForm f;
+        PortName = sim.path();
+        f.ConnectDevice(TMainForm::ConnectVariant::PowerOn);
+        QVERIFY(f.comPort->Connected());
+        f.TransferActionExecute();
+        QTRY_VERIFY_WITH_TIMEOUT(f.RL->RowCount() >= 2, 10000);
+        const QString firstDate = f.RL->Cell(1, 1);
+
+        ScriptedOpen dlg;
+        open(f, dlg, fourPlusOne());
+        QCOMPARE(dlg.asked, 0);
+        QCOMPARE(m_messages, QStringList{OpenDuringRecordingMessage()});
+        QVERIFY(CurrentFileName.isEmpty());
+        QVERIFY(!f.windowTitle().startsWith("KVR - "));
+        const int rows = f.RL->RowCount();
+        QTRY_VERIFY_WITH_TIMEOUT(f.RL->RowCount() > rows, 5000);
+        QCOMPARE(f.RL->Cell(1, 1), firstDate);
+        f.TransferActionExecute();
+        QVERIFY(!f.ReadData);
+
+        // Stopped, the same entry opens the file.
+        m_messages.clear();
+        open(f, dlg, fourPlusOne());
+        QCOMPARE(dlg.asked, 1);
+        QCOMPARE(f.RL->RowCount(), 3);
+    }
+};
+
+QTEST_MAIN(TestOpenE2e)
+#include "test_open_e2e.moc"

@@ -1,0 +1,381 @@
+// Reading a data file back into records and tables, and the faults of the plain reading:
+// LF line ends, refused files, rows that must stay aligned across the three tables.
+#include <QtTest>
+
+#include "core/cp1252.h"
+#include "core/runtime.h"
+#include "files/datafile_reader.h"
+
+#include <unistd.h>
+
+using namespace kvr;
+
+namespace {
+
+QByteArray fixture(const char* name)
+{
+    QFile f(QStringLiteral(KVR_TEST_DATA "/") + QLatin1String(name));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+Device blankDevice()
+{
+    Device d;
+    ResetSensorRecords(d);
+    d.ZSeparator = ',';
+    return d;
+}
+
+DataFileLoad read(const QByteArray& bytes, const Device& before = blankDevice(), bool addChannels = false)
+{
+    return ReadDataFile(bytes, before, DataFileOptions{addChannels});
+}
+
+QStringList rows(const TextTable& t)
+{
+    QStringList out;
+    for (int r = 1; r <= t.RowCount(); ++r) out << t.Row(r).join('|');
+    return out;
+}
+
+QByteArray withLineEnds(QByteArray crlf, const QByteArray& eol)
+{
+    return crlf.replace("\r\n", eol);
+}
+
+// A small file in the writer's layout; cells given as the lines after the column header.
+QByteArray smallFile(int n1, int n2, const QList<QByteArray>& dataLines, const QByteArray& channelCount = {})
+{
+    QByteArray f = "KVR data file\r\nwww.example.com\r\n\r\n[KVR Info]\r\nID\r\nDecimal separator;, [comma]\r\n";
+    auto sensor = [&](int s, int n) {
+        f += "\r\n[CH" + QByteArray::number(s) + " Info]\r\nSensor type;" + QByteArray::number(n)
+             + "fach, H" + QByteArray::number(s) + ", KVR-Digital Sensor\r\nMeasuring range;20 W/m2\r\n";
+        if (n > 1 || !channelCount.isEmpty())
+            f += "Number of Channels;" + (channelCount.isEmpty() ? " " + QByteArray::number(n) : channelCount) + "\r\n";
+        for (int k = 1; k <= n && n > 1; ++k)
+            f += "-Channel " + QByteArray::number(k) + "-;C" + QByteArray::number(s) + QByteArray::number(k)
+                 + "\r\nMeasuring range;10 u" + QByteArray::number(k) + "\r\n";
+    };
+    sensor(1, n1);
+    if (n2) sensor(2, n2);
+    f += "\r\n\r\n***File open***;;\r\n****Measurements****\r\n;Date [DD.MM.YYYY]; Time [HH:MM:SS];";
+    const int k1 = n1 > 1 ? n1 + 1 : 1, k2 = n2 > 1 ? n2 + 1 : 1;
+    for (int i = 0; i < 2 * (k1 + k2); ++i) f += "T [u" + QByteArray::number(i) + "];";
+    f += "Temp. CH1 [\xb0" "C];Temp. CH2 [\xb0" "C]\r\n";
+    for (const QByteArray& l : dataLines) f += l + "\r\n";
+    f += "\r\n***File closed***;;\r\n";
+    return f;
+}
+
+} // namespace
+
+class TestDataFileReader : public QObject {
+    Q_OBJECT
+private slots:
+    void textHelpers_data()
+    {
+        QTest::addColumn<QString>("fn");
+        QTest::addColumn<QString>("in");
+        QTest::addColumn<QString>("out");
+        QTest::newRow("after the first semicolon") << "DeleteToSemicolon" << "a;b;c" << "b;c";
+        QTest::newRow("no semicolon keeps all") << "DeleteToSemicolon" << "abc" << "abc";
+        QTest::newRow("after the first blank") << "DeleteToBlank" << "20 W/m2 x" << "W/m2 x";
+        QTest::newRow("no blank keeps all") << "DeleteToBlank" << "W/m2" << "W/m2";
+        QTest::newRow("after the first comma") << "DeleteToComma" << "a,b,c" << "b,c";
+        QTest::newRow("before the first semicolon") << "TextBeforeSemicolon" << "k;v;w" << "k";
+        QTest::newRow("no semicolon, nothing before") << "TextBeforeSemicolon" << "kv" << "";
+        QTest::newRow("before the first comma") << "TextBeforeComma" << "a,b" << "a";
+        QTest::newRow("no comma, nothing before") << "TextBeforeComma" << "ab" << "";
+        QTest::newRow("text in brackets") << "TextInBrackets" << "CH1: A [W/m2] [x]" << "W/m2";
+        QTest::newRow("no opening bracket: before the closing one") << "TextInBrackets" << "W/m2]" << "W/m2";
+        QTest::newRow("no closing bracket: empty") << "TextInBrackets" << "[W/m2" << "";
+        QTest::newRow("closing before opening: empty") << "TextInBrackets" << "a]b[c]" << "";
+        QTest::newRow("empty brackets") << "TextInBrackets" << "CH2:  []" << "";
+    }
+
+    void textHelpers()
+    {
+        QFETCH(QString, fn);
+        QFETCH(QString, in);
+        QFETCH(QString, out);
+        const QString got = fn == "DeleteToSemicolon" ? DeleteToSemicolon(in)
+                            : fn == "DeleteToBlank"   ? DeleteToBlank(in)
+                            : fn == "DeleteToComma"   ? DeleteToComma(in)
+                            : fn == "TextBeforeSemicolon" ? TextBeforeSemicolon(in)
+                            : fn == "TextBeforeComma" ? TextBeforeComma(in)
+                                                      : TextInBrackets(in);
+        QCOMPARE(got, out);
+    }
+
+    void aSavedFourPlusOneRecordingReadsBack()
+    {
+        QByteArray bytes = fixture("recording_4plus1.csv");
+        bytes.replace("@FILE@", "/tmp/r.csv");
+        const DataFileLoad r = read(bytes);
+        QVERIFY2(r.Ok, qPrintable(r.Error));
+        QVERIFY(r.HeaderFound);
+        QCOMPARE(r.K, (std::array<int, 2>{5, 1}));
+        QCOMPARE(r.CH1_TEMP_COLUMN, 15);
+        QCOMPARE(r.CH2_TEMP_COLUMN, 16);
+
+        const Device& d = r.KVR;
+        QCOMPARE(d.TextZeile, QStringLiteral("KVR Radiometer 2-Kanal USB"));
+        QCOMPARE(d.Typ, QStringLiteral("739001"));
+        QCOMPARE(d.Firmware, QStringLiteral("1.05 B123"));
+        QCOMPARE(d.Averaging, QStringLiteral("1s"));
+        QCOMPARE(d.ZSeparator, QChar(','));
+        QCOMPARE(r.DecimalSeparator, std::optional<QChar>(','));
+        QVERIFY(d.Sensor1.connected && d.Sensor2.connected);
+        QCOMPARE(d.Sensor1.NumberOfChannels, 4);
+        QCOMPARE(d.Sensor1.SensorTyp[0], QStringLiteral("UV4"));
+        QCOMPARE(d.Sensor1.TypNumber[0], QStringLiteral("T-400"));
+        QCOMPARE(d.Sensor1.TypNumber[2], QStringLiteral("UVB"));
+        QCOMPARE(d.Sensor1.SensorTyp[4], QStringLiteral("VIS"));
+        QCOMPARE(d.Sensor1.Wavelenght[3], QStringLiteral("200-280 nm"));
+        QCOMPARE(d.Sensor1.Messbereich[4], QString::fromUtf8("200 µW/cm2"));
+        QCOMPARE(d.Sensor1.Einheit, (StrArr{"W/m2", "W/m2", "W/m2", "mW/cm2", QString::fromUtf8("µW/cm2")}));
+        QCOMPARE(d.Sensor1.DosisEinheit[3], QStringLiteral("mJ/cm2"));
+        QCOMPARE(d.Sensor2.TypNumber[0], QString::fromUtf8("T–100"));
+        QCOMPARE(d.Sensor2.Einheit[0], QStringLiteral("W/m2"));
+        QVERIFY(d.Sensor1.ShowSum && d.Sensor2.ShowSum);
+
+        QCOMPARE(r.RL->ColumnName(3), QStringLiteral("UV4"));
+        QCOMPARE(r.RL->ColumnName(8), QStringLiteral("Temp. Pyro"));
+        QCOMPARE(r.MultiRL1->ColumnName(6), QStringLiteral("UVB Irradiance"));
+        QCOMPARE(r.MultiRL1->ColumnName(14), QStringLiteral("VIS Offset"));
+        QCOMPARE(rows(*r.RL), (QStringList{
+            "14.12.2026|10:20:30|100,0|5,000|0,00|0|23,4|24",
+            "14.12.2026|10:20:31|101,0|5,125|1,50|0|23,45|24,25",
+            "14.12.2026|10:20:32|102,0|5,250|3,00|0|23,5|10"}));
+        QCOMPARE(r.MultiRL1->Row(2), (QStringList{"14.12.2026", "10:20:31", "10,50", "0,250", "0", "20,50",
+                                                  "0,500", "0", "30,50", "0,750", "0", "40,50", "1,000", "0"}));
+        // A one-channel head's table holds date and time and nothing else.
+        QCOMPARE(r.MultiRL2->ColCount(), 5);
+        QCOMPARE(r.MultiRL2->Row(3), (QStringList{"14.12.2026", "10:20:32", "", "", ""}));
+
+        QCOMPARE(r.ChannelTabs[0], std::optional<bool>(true));
+        QCOMPARE(r.ChannelTabs[1], std::optional<bool>(false));
+        QCOMPARE(r.SetupChannels, (std::array<int, 2>{4, 0}));
+        QVERIFY(!r.AddChannelsEnabled);   // 4 + 1 channels
+        QCOMPARE(r.LiveRowVisible, (std::array<bool, 2>{true, true}));
+        QCOMPARE(r.LiveLabel, (std::array<QString, 2>{"UV4", "Pyro"}));
+        QCOMPARE(r.SensorTableVisible, (std::array<bool, 2>{true, false}));
+    }
+
+    void lineEndsDoNotChangeWhatIsRead_data()
+    {
+        QTest::addColumn<QByteArray>("eol");
+        QTest::newRow("LF") << QByteArray("\n");
+        QTest::newRow("CR LF and LF mixed") << QByteArray("mixed");
+    }
+
+    void lineEndsDoNotChangeWhatIsRead()
+    {
+        QFETCH(QByteArray, eol);
+        QByteArray crlf = fixture("recording_4plus1.csv");
+        crlf.replace("@FILE@", "/tmp/r.csv");
+        QByteArray other;
+        if (eol == "mixed") {
+            const QList<QByteArray> lines = crlf.split('\n');
+            for (int i = 0; i < lines.size(); ++i)
+                other += (i % 2 ? lines[i] : lines[i].chopped(lines[i].endsWith('\r') ? 1 : 0))
+                         + (i + 1 < lines.size() ? "\n" : "");
+        } else {
+            other = withLineEnds(crlf, eol);
+        }
+        const DataFileLoad want = read(crlf), got = read(other);
+        QVERIFY(got.Ok);
+        QCOMPARE(rows(*got.RL), rows(*want.RL));
+        QCOMPARE(rows(*got.MultiRL1), rows(*want.MultiRL1));
+        QCOMPARE(rows(*got.MultiRL2), rows(*want.MultiRL2));
+        QCOMPARE(got.KVR.Sensor1.Einheit, want.KVR.Sensor1.Einheit);
+        QCOMPARE(got.KVR.Sensor2.DosisEinheit, want.KVR.Sensor2.DosisEinheit);
+        QCOMPARE(got.RL->RowCount(), 3);
+    }
+
+    void aRefusedFileSaysWhyAndKeepsNothing_data()
+    {
+        QTest::addColumn<QByteArray>("count");
+        QTest::newRow("zero channels") << QByteArray(" 0");
+        QTest::newRow("five channels") << QByteArray(" 5");
+        QTest::newRow("a huge count") << QByteArray(" 99999999999");
+        QTest::newRow("not a number") << QByteArray(" four");
+        QTest::newRow("a negative count") << QByteArray(" -2");
+        QTest::newRow("a trailing word") << QByteArray(" 2 x");
+        QTest::newRow("blanks only") << QByteArray("   ");
+    }
+
+    void aRefusedFileSaysWhyAndKeepsNothing()
+    {
+        QFETCH(QByteArray, count);
+        const QByteArray f = smallFile(2, 1, {";01.01.2025;10:00:00;1;2;3;4;5;6;7;8;9;10"}, count);
+        Device before = blankDevice();
+        before.Typ = "kept";
+        const DataFileLoad r = read(f, before);
+        QVERIFY(!r.Ok);
+        QVERIFY(!r.Error.isEmpty());
+        QVERIFY(r.Error.contains(QString::fromLatin1(count.trimmed())));
+    }
+
+    void channelCountsWithLeadingBlanksAreRead()
+    {
+        const DataFileLoad r = read(smallFile(3, 1, {}, "   3"));
+        QVERIFY2(r.Ok, qPrintable(r.Error));
+        QCOMPARE(r.KVR.Sensor1.NumberOfChannels, 3);
+    }
+
+    // Read from disk, a file is lent to the reader when its sentinels fit into its last page
+    // and copied otherwise; both give the same tables, up to the page's last byte.
+    void filesOfEverySizeAroundAPageReadAlike_data()
+    {
+        QTest::addColumn<int>("slack");   // bytes from the end of the file to a page boundary
+        for (int slack : {0, 1, 2, 3, 100})
+            QTest::addRow("%d bytes short of a page", slack) << slack;
+    }
+
+    void filesOfEverySizeAroundAPageReadAlike()
+    {
+        QFETCH(int, slack);
+        const QByteArray base = smallFile(2, 1, {";01.01.2025;10:00:00;1;2;3;4;5;6;7;8;9;10",
+                                                 ";01.01.2025;10:00:01;1;2;3;4;5;6;7;8;9;10"});
+        const qint64 page = sysconf(_SC_PAGESIZE);
+        QByteArray bytes = base;
+        while ((bytes.size() + slack) % page != 0) bytes += 'x';
+        // The padding sits on the last line, which is no sample; the last data byte is right
+        // before the sentinels.
+        QTemporaryDir dir;
+        QFile f(dir.filePath("sized.csv"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        f.close();
+        const DataFileLoad fromDisk = LoadDataFile(f.fileName(), blankDevice(), {});
+        const DataFileLoad inMemory = read(bytes);
+        QVERIFY2(fromDisk.Ok, qPrintable(fromDisk.Error));
+        QCOMPARE(rows(*fromDisk.RL), rows(*inMemory.RL));
+        QCOMPARE(rows(*fromDisk.MultiRL1), rows(*inMemory.MultiRL1));
+        QCOMPARE(fromDisk.RL->RowCount(), 2);
+        // The file itself is never written to.
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), bytes);
+    }
+
+    void aFileThatCannotBeOpenedIsRefused()
+    {
+        const DataFileLoad r = LoadDataFile(QStringLiteral("/nonexistent/x.csv"), blankDevice(), {});
+        QVERIFY(!r.Ok);
+        QVERIFY(!r.Error.isEmpty());
+    }
+
+    void rowsStayAlignedAndAreCleanedWhileBuilt()
+    {
+        // Two two-channel heads: columns 3..5 CH1 (c1, c2, head), 6..8 CH2, 9..11 dose CH1,
+        // 12..14 dose CH2, 15 and 16 the temperatures.
+        const QByteArray f = smallFile(2, 2, {
+            ";01.01.2025;10:00:00;1;2;3;4;5;6;7;8;9;10;11;12;13;14",
+            ";;;;;;;;;;;;;;;;",                                  // empty everywhere: left out
+            ";;;9;;;;;;;;;;;;;",                                 // a channel value only: kept
+            ";01.01.2025;;-;2;3;4;5;6;7;8;9;10;11;12;13;14",    // no time: date and time "0"
+            ";01.01.2025;10:00:03;1;2;-;4;5;6;7;8;9;10;11;12;13",
+            "x;01.01.2025;10:00:04;1;2;3;4;5;6;7;8;9;10;11;12;13;14",   // column 0 set: skipped
+            ";01.01.2025",                                       // two columns: skipped
+            ";Date [DD.MM.YYYY];again",                          // a repeated header: skipped
+        });
+        const DataFileLoad r = read(f, blankDevice(), true);
+        QVERIFY2(r.Ok, qPrintable(r.Error));
+        QCOMPARE(rows(*r.RL), (QStringList{
+            "01.01.2025|10:00:00|3|6|9|12|13|14",
+            "0|0|0|0|0|0|0|0",
+            "0|0|3|6|9|12|13|14",
+            "01.01.2025|10:00:03|0|6|9|12|13|0"}));
+        QCOMPARE(rows(*r.MultiRL1), (QStringList{
+            "01.01.2025|10:00:00|1|7|0|2|8|0",
+            "0|0|9|0|0|0|0|0",
+            "01.01.2025|0|0|7|0|2|8|0",
+            "01.01.2025|10:00:03|1|7|0|2|8|0"}));
+        QCOMPARE(rows(*r.MultiRL2), (QStringList{
+            "01.01.2025|10:00:00|4|10|0|5|11|0",
+            "0|0|0|0|0|0|0|0",
+            "01.01.2025|0|4|10|0|5|11|0",
+            "01.01.2025|10:00:03|4|10|0|5|11|0"}));
+        QVERIFY(r.AddChannelsEnabled);
+        QVERIFY(r.ShowAdChannelSheet);
+        QCOMPARE(r.KVR.Sensor1.Einheit, (StrArr{"u2", "u0", "u1", "", ""}));
+        QCOMPARE(r.KVR.Sensor2.DosisEinheit, (StrArr{"u11", "u9", "u10", "", ""}));
+    }
+
+    void headerBlockRules()
+    {
+        QByteArray f = "first;line;with;semicolons\r\n"
+                       "Type;A;B;C\r\n"                            // outside a section: the device type
+                       "Decimal separator;. [dot]\r\n"
+                       "[CH2 Info]\r\n"
+                       "Sensor type;1fach, T e m p, x\r\n"
+                       "Measuring range;- -\r\n"
+                       "Wavelength range;w0\r\n"
+                       "Type;T-2\r\n";
+        Device before = blankDevice();
+        before.Client = "customer";
+        before.Sensor2.Serialnumber = "kept serial";
+        before.Sensor1.Serialnumber = "s1 serial";
+        const DataFileLoad r = read(f, before);
+        QVERIFY2(r.Ok, qPrintable(r.Error));
+        const Device& d = r.KVR;
+        QCOMPARE(d.TextZeile, QStringLiteral("linewithsemicolons"));
+        QCOMPARE(d.Typ, QStringLiteral("ABC"));
+        QCOMPARE(d.ZSeparator, QChar('.'));
+        QCOMPARE(r.DecimalSeparator, std::optional<QChar>('.'));
+        QCOMPARE(d.Client, QStringLiteral("customer"));
+        QCOMPARE(d.Sensor2.Serialnumber, QStringLiteral("kept serial"));
+        QVERIFY(!d.Sensor1.connected);
+        QVERIFY(d.Sensor2.connected);
+        QCOMPARE(d.Sensor2.SensorTyp[0], QStringLiteral("Temp"));
+        QCOMPARE(d.Sensor2.TypNumber[0], QStringLiteral("T-2"));
+        QCOMPARE(d.Sensor2.Wavelenght[0], QStringLiteral("w0"));
+        QVERIFY(!d.Sensor2.ShowSum);
+        // Sensor 2 alone is drawn on the first scale.
+        QCOMPARE(r.HideSumScale, (std::array<bool, 2>{true, false}));
+        QCOMPARE(r.LiveRowVisible, (std::array<bool, 2>{false, true}));
+        QCOMPARE(r.LiveLabel[1], QStringLiteral("Temp Temperature"));
+        // No column header: empty tables, but still a sum table of eight columns.
+        QVERIFY(!r.HeaderFound);
+        QCOMPARE(r.RL->RowCount(), 0);
+        QCOMPARE(r.RL->ColCount(), 8);
+        QVERIFY(!r.ChannelTabs[0].has_value());
+    }
+
+    void onlyTheFirst250LinesFormTheHeaderBlock()
+    {
+        QByteArray f;
+        for (int i = 0; i < 249; ++i) f += "filler\r\n";
+        f += "Firmware;line 250\r\nSerial N.;line 251\r\n";
+        const DataFileLoad r = read(f);
+        QCOMPARE(r.KVR.Firmware, QStringLiteral("line 250"));
+        QCOMPARE(r.KVR.Serialnumber, QString());
+    }
+
+    void handWrittenFilesRead()
+    {
+        const DataFileLoad a = read(fixture("absent_sensor2.csv"));
+        QVERIFY2(a.Ok, qPrintable(a.Error));
+        QVERIFY(!a.KVR.Sensor2.connected);
+        QCOMPARE(a.KVR.Sensor1.SensorTyp[0], QStringLiteral("Pyro2"));
+        QCOMPARE(a.KVR.Sensor1.Einheit[0], QString::fromUtf8("W/m²"));
+        QCOMPARE(a.KVR.Averaging, QStringLiteral("2s"));
+        QCOMPARE(rows(*a.RL), (QStringList{
+            "03.05.2024|23:59:58|812,5|0|0,81|0|21,5|0",
+            "03.05.2024|23:59:59|0|0|1,62|0|21,5|0",
+            "0|0|815,0|0|2,43|0|0|0",
+            "04.05.2024|00:00:01|816,25|0|3,25|0|21,75|0"}));
+        QCOMPARE(a.LiveRowVisible, (std::array<bool, 2>{true, false}));
+
+        const DataFileLoad b = read(fixture("one_channel_dot_lf.csv"));
+        QVERIFY2(b.Ok, qPrintable(b.Error));
+        QCOMPARE(b.DecimalSeparator, std::optional<QChar>('.'));
+        QCOMPARE(rows(*b.RL).value(1), QStringLiteral("14.12.2026|10:00:01|1.75|0|0.003|0|22.5|23.25"));
+        QCOMPARE(b.RL->RowCount(), 3);
+        QCOMPARE(b.HideSumScale, (std::array<bool, 2>{false, true}));
+    }
+};
+
+QTEST_APPLESS_MAIN(TestDataFileReader)
+#include "test_datafile_reader.moc"
