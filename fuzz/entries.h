@@ -14,4 +14,11 @@ void ReceiveChain(const std::uint8_t* data, std::size_t size);
 // form, one key written and read back, and the text written out and read again.
 void IniReader(const std::uint8_t* data, std::size_t size);
 
+// The delimited-text reader: the input's first byte chooses the delimiter and the line end,
+// the rest is the text; every column of every line is read both ways.
+void DelimitedText(const std::uint8_t* data, std::size_t size);
+
+// The data-file reader's parse of a whole file held in memory.
+void DataFileParse(const std::uint8_t* data, std::size_t size);
+
 } // namespace kvr::fuzz

@@ -16,6 +16,8 @@ struct Target {
 const Target kTargets[] = {
     {"receive", kvr::fuzz::ReceiveChain},
     {"ini", kvr::fuzz::IniReader},
+    {"csv", kvr::fuzz::DelimitedText},
+    {"datafile", kvr::fuzz::DataFileParse},
 };
 
 } // namespace
