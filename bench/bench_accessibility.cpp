@@ -79,12 +79,13 @@ int main(int argc, char** argv)
     const bool tableTab = !(argc > 2 && QByteArray(argv[2]) == "chart");
     const int preload = argc > 3 ? std::max(0, atoi(argv[3])) : 3000;
     int n = 0;
-    constexpr int kPeriodMs = 29;   // 34 lines a second
+    constexpr int kPeriodMs = 29; // 34 lines a second
 
     TMainForm f;
     f.resize(1280, 800);
     f.show();
-    if (tableTab) f.PageControl1->setCurrentWidget(f.Table);
+    if (tableTab)
+        f.PageControl1->setCurrentWidget(f.Table);
     for (Sensor* s : {&f.KVR.Sensor1, &f.KVR.Sensor2}) {
         s->connected = s->ShowSum = true;
         s->NumberOfChannels = 4;
@@ -97,21 +98,25 @@ int main(int argc, char** argv)
     // A recording that has run for a while, and a client that has walked the tables once,
     // as a screen reader or a test driver does: from then on the accessible tables keep an
     // entry for every cell they handed out.
-    for (int i = 0; i < preload; ++i) f.Parser.Receive(dataLine(n++));
+    for (int i = 0; i < preload; ++i)
+        f.Parser.Receive(dataLine(n++));
     QApplication::processEvents();
     long walked = 0;
     if (QAccessible::isActive()) {
         for (QWidget* v : f.findChildren<QAbstractItemView*>()) {
             QAccessibleInterface* table = QAccessible::queryAccessibleInterface(v);
-            if (!table || table->role() != QAccessible::Table) continue;
+            if (!table || table->role() != QAccessible::Table)
+                continue;
             for (int i = 0, c = table->childCount(); i < c; ++i)
-                if (table->child(i)) ++walked;
+                if (table->child(i))
+                    ++walked;
         }
     }
     // Let the window settle (first paint, the bridge registering the window) before timing.
     QElapsedTimer settle;
     settle.start();
-    while (settle.elapsed() < 1500) QApplication::processEvents(QEventLoop::AllEvents, 50);
+    while (settle.elapsed() < 1500)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
 
     QTimer feed;
     feed.setTimerType(Qt::PreciseTimer);
@@ -120,12 +125,14 @@ int main(int argc, char** argv)
     std::vector<double> answers;
     QTimer ask;
     QObject::connect(&ask, &QTimer::timeout, [&] {
-        if (!QAccessible::isActive()) return;
+        if (!QAccessible::isActive())
+            return;
         QElapsedTimer t;
         t.start();
         if (QAccessibleInterface* table = QAccessible::queryAccessibleInterface(f.RLView)) {
             const int c = table->childCount();
-            if (QAccessibleInterface* cell = c > 0 ? table->child(c - 1) : nullptr) cell->text(QAccessible::Name);
+            if (QAccessibleInterface* cell = c > 0 ? table->child(c - 1) : nullptr)
+                cell->text(QAccessible::Name);
         }
         answers.push_back(t.nsecsElapsed() / 1e6);
     });
@@ -142,8 +149,8 @@ int main(int argc, char** argv)
 
     std::printf("platform %s, accessibility %s, %s tab shown\n", qPrintable(QGuiApplication::platformName()),
                 QAccessible::isActive() ? "active" : "inactive", tableTab ? "table" : "chart");
-    std::printf("lines %d in %.1f s (%.1f per second) after %d preloaded, rows in the sum table %d\n",
-                n - preload, secs, (n - preload) / secs, preload, f.RL->RowCount());
+    std::printf("lines %d in %.1f s (%.1f per second) after %d preloaded, rows in the sum table %d\n", n - preload,
+                secs, (n - preload) / secs, preload, f.RL->RowCount());
     std::printf("cells handed to the client before the run %ld\n", walked);
     if (!answers.empty())
         std::printf("asking for the newest row: mean %.2f ms, max %.2f ms\n",

@@ -37,7 +37,8 @@ const QString kLost = QStringLiteral("Lost connection to KVR device");
 long residentBytes()
 {
     QFile f(QStringLiteral("/proc/self/statm"));
-    if (!f.open(QIODevice::ReadOnly)) return 0;
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
     const QList<QByteArray> v = f.readAll().split(' ');
     return v.size() > 1 ? v[1].toLong() * sysconf(_SC_PAGESIZE) : 0;
 }
@@ -56,7 +57,8 @@ bool waitFor(const std::function<bool()>& done, int ms)
     QElapsedTimer t;
     t.start();
     while (!done()) {
-        if (t.elapsed() > ms) return false;
+        if (t.elapsed() > ms)
+            return false;
         QTest::qWait(10);
     }
     return true;
@@ -105,13 +107,20 @@ int main(int argc, char** argv)
         if (!f.DeviceConnected) {
             // The console's last lines say whether the device answered late or not at all.
             const QStringList memo = f.USBDataMemo->toPlainText().split('\n');
-            failed(cycle, QStringLiteral("no answer on the chosen port; console ends: ")
-                              + memo.mid(std::max<qsizetype>(0, memo.size() - 12)).join(QStringLiteral(" | ")));
+            failed(cycle,
+                   QStringLiteral("no answer on the chosen port; console ends: ")
+                       + memo.mid(std::max<qsizetype>(0, memo.size() - 12)).join(QStringLiteral(" | ")));
             continue;
         }
         f.PowerAction.action->trigger();
-        if (!f.PowerOn) { failed(cycle, "power on failed"); continue; }
-        if (!f.TransferAction.handler) { failed(cycle, "no recording entry"); continue; }
+        if (!f.PowerOn) {
+            failed(cycle, "power on failed");
+            continue;
+        }
+        if (!f.TransferAction.handler) {
+            failed(cycle, "no recording entry");
+            continue;
+        }
         f.TransferAction.action->trigger();
         if (!waitFor([&] { return f.RL->RowCount() >= lines; }, 10000)) {
             failed(cycle, QStringLiteral("%1 rows after 10 s").arg(f.RL->RowCount()));
@@ -127,33 +136,44 @@ int main(int argc, char** argv)
         sim.control(QStringLiteral("hangup"));
         auto lostAt = [&]() -> qint64 {
             for (int i = shownBefore; i < messages.size(); ++i)
-                if (messages[i].second == kLost) return messages[i].first;
+                if (messages[i].second == kLost)
+                    return messages[i].first;
             return -1;
         };
         waitFor([&] { return lostAt() >= 0; }, 5000);
         QTest::qWait(100);
         const qint64 lost = lostAt() < 0 ? -1 : lostAt() - hangUpAt;
-        if (lost < 0) failed(cycle, "no message after the hang-up");
-        else if (lost > 1000) failed(cycle, QStringLiteral("message after %1 ms").arg(lost));
-        if (lost >= 0) { lostMax = std::max(lostMax, lost); lostSum += lost; }
-        if (messages.size() - shownBefore != 1) failed(cycle, QStringLiteral("%1 messages").arg(messages.size() - shownBefore));
+        if (lost < 0)
+            failed(cycle, "no message after the hang-up");
+        else if (lost > 1000)
+            failed(cycle, QStringLiteral("message after %1 ms").arg(lost));
+        if (lost >= 0) {
+            lostMax = std::max(lostMax, lost);
+            lostSum += lost;
+        }
+        if (messages.size() - shownBefore != 1)
+            failed(cycle, QStringLiteral("%1 messages").arg(messages.size() - shownBefore));
 
         if (f.RL->RowCount() < rows || f.MultiRL1->RowCount() < rows1 || f.MultiRL2->RowCount() < rows2
             || f.RL->Row(1) != first || f.RL->Row(rows) != last)
             failed(cycle, "rows received before the hang-up are gone or changed");
-        if (f.SaveAction1.action->text() == QLatin1String("Save")) ++saveArmed;
+        if (f.SaveAction1.action->text() == QLatin1String("Save"))
+            ++saveArmed;
         dialogs.name = out.filePath(QStringLiteral("cycle%1.csv").arg(cycle));
         dialogs.error.clear();
         f.KVR_CSV_SaveClick();
         QFile saved(dialogs.name);
         int savedLines = 0;
-        if (saved.open(QIODevice::ReadOnly)) savedLines = int(saved.readAll().count('\n'));
+        if (saved.open(QIODevice::ReadOnly))
+            savedLines = int(saved.readAll().count('\n'));
         if (!dialogs.error.isEmpty() || savedLines < rows)
-            failed(cycle, QStringLiteral("saved %1 lines for %2 rows %3").arg(savedLines).arg(rows).arg(dialogs.error));
+            failed(cycle,
+                   QStringLiteral("saved %1 lines for %2 rows %3").arg(savedLines).arg(rows).arg(dialogs.error));
         saved.remove();
 
         const long rss = residentBytes();
-        if (cycle == 1) rssFirst = rss;
+        if (cycle == 1)
+            rssFirst = rss;
         rssLast = rss;
         rssMax = std::max(rssMax, rss);
         if (cycle % 10 == 0 || cycle == 1)
@@ -163,8 +183,8 @@ int main(int argc, char** argv)
     }
 
     std::printf("cycles %d, failures %d\n", cycles, failures);
-    std::printf("lost-connection message: mean %.0f ms, max %lld ms (budget 1000 ms)\n",
-                double(lostSum) / cycles, lostMax);
+    std::printf("lost-connection message: mean %.0f ms, max %lld ms (budget 1000 ms)\n", double(lostSum) / cycles,
+                lostMax);
     std::printf("Save entry armed after the hang-up: %d of %d cycles\n", saveArmed, cycles);
     // The console keeps its last 10,000 lines by design; until it is full it grows with
     // every cycle's lines, which accounts for most of the growth of a short soak.

@@ -42,7 +42,7 @@ void DelimitedText(const std::uint8_t* data, std::size_t size)
     }
     try {
         reader.Next();
-        std::abort();   // reading past the end must be refused
+        std::abort(); // reading past the end must be refused
     } catch (const std::runtime_error&) {
     }
 }

@@ -51,7 +51,8 @@ private:
     void note(const QString& what)
     {
         m_faults << what;
-        if (m_verbose) std::fprintf(stderr, "[%lld ms] %s\n", qint64(m_clock.elapsed()), qPrintable(what));
+        if (m_verbose)
+            std::fprintf(stderr, "[%lld ms] %s\n", qint64(m_clock.elapsed()), qPrintable(what));
     }
     void fail(const QString& why) { m_failures << why; }
     void wait(int ms) { QTest::qWait(ms); }
@@ -103,22 +104,27 @@ void Run::refusalProbe()
     wait(50);
     const int mark = m_sim->received().size();
     const bool outside = !m_form->ReadData && !m_form->ReadSensor1 && !m_form->ReadSensor2 && !m_form->ReadDevice;
-    note(QStringLiteral("refused %1%2, %3").arg(escaped, doNotRepeat ? " (not to repeat)" : "",
-                                               outside ? "outside answers" : "inside a recording or answer"));
+    note(QStringLiteral("refused %1%2, %3")
+             .arg(escaped, doNotRepeat ? " (not to repeat)" : "",
+                  outside ? "outside answers" : "inside a recording or answer"));
     m_form->DoNotRepeat = doNotRepeat;
     m_form->USB_Send(QString::fromLatin1(kProbeCommand) + QStringLiteral("\r\n"));
     // The repeat follows the refusal after a 500 ms pause.
     wait(1500);
     if (m_hungUp)
         return;
-    const bool stillOutside = !m_form->ReadData && !m_form->ReadSensor1 && !m_form->ReadSensor2 && !m_form->ReadDevice;
+    const bool stillOutside =
+        !m_form->ReadData && !m_form->ReadSensor1 && !m_form->ReadSensor2 && !m_form->ReadDevice;
     if (stillOutside != outside)
-        return;   // the state changed on its own meanwhile: no clear expectation
+        return; // the state changed on its own meanwhile: no clear expectation
     const int sent = m_sim->received().mid(mark).count(escaped);
     const int expected = outside && !doNotRepeat ? 2 : 1;
     (expected == 2 ? m_repeatsExpected : m_repeatsRefused)++;
     if (sent != expected)
-        fail(QStringLiteral("refused command sent %1 times, expected %2 (%3)").arg(sent).arg(expected).arg(escaped));
+        fail(QStringLiteral("refused command sent %1 times, expected %2 (%3)")
+                 .arg(sent)
+                 .arg(expected)
+                 .arg(escaped));
 }
 
 // An information answer that begins and, sometimes, never ends.
@@ -141,7 +147,8 @@ void Run::junk()
     static const char* const kBytes[] = {"\\x00", "\\xFF", "\\x01", "\\x7F", "\\xB5", "x", " ", ";", "\\r", "\\n"};
     QString s;
     const int n = pick(1, 200);
-    for (int i = 0; i < n; ++i) s += QString::fromLatin1(kBytes[pick(0, int(std::size(kBytes)) - 1)]);
+    for (int i = 0; i < n; ++i)
+        s += QString::fromLatin1(kBytes[pick(0, int(std::size(kBytes)) - 1)]);
     m_sim->control(QStringLiteral("send ") + s + QStringLiteral("\\r\\n"));
     note(QStringLiteral("%1 junk bytes").arg(n));
 }
@@ -190,7 +197,8 @@ QString Run::linkState() const
     const bool open = f.comPort->Connected();
     const QString power = f.PowerAction.action->text();
     if (f.DeviceConnected && f.PowerOn && open && f.comPort->Port == PortName && power == "Power OFF")
-        return f.ComException ? QStringLiteral("device found, port failed before") : QStringLiteral("device found");
+        return f.ComException ? QStringLiteral("device found, port failed before")
+                              : QStringLiteral("device found");
     if (f.DeviceConnected && !f.PowerOn && open && power == "Power ON")
         return QStringLiteral("device found, switched off");
     if (!f.DeviceConnected && !f.PowerOn && f.ComException && MeasurementOpen == 0 && !open && power.isEmpty())
@@ -211,17 +219,21 @@ QJsonObject Run::Execute()
         return true;
     });
 
-    static const char* const kBases[] = {"default.json", "four-four.json", "four-one.json", "one-sensor.json",
-                                         "no-sensors.json", "three-one.json"};
+    static const char* const kBases[] = {"default.json",    "four-four.json",  "four-one.json",
+                                         "one-sensor.json", "no-sensors.json", "three-one.json"};
     const QString base = QString::fromLatin1(kBases[pick(0, int(std::size(kBases)) - 1)]);
     QJsonObject overrides{{"rate_ms", QJsonValue(pick(0, 2) == 0 ? 30 : pick(40, 200))},
                           {"reply_delay_ms", pick(0, 20)},
                           {"split", chance(0.3)}};
     const bool silentAtStart = chance(0.1);
-    if (silentAtStart) overrides.insert("silent", true);
-    if (chance(0.15)) overrides.insert("refuse_once", QJsonArray{QStringLiteral("Info\tSensor%1\t").arg(pick(1, 2))});
-    if (chance(0.15)) overrides.insert("error_once", QJsonArray{QStringLiteral("Info\tSettings\t")});
-    note(QStringLiteral("scenario %1 %2").arg(base, QString::fromUtf8(QJsonDocument(overrides).toJson(QJsonDocument::Compact))));
+    if (silentAtStart)
+        overrides.insert("silent", true);
+    if (chance(0.15))
+        overrides.insert("refuse_once", QJsonArray{QStringLiteral("Info\tSensor%1\t").arg(pick(1, 2))});
+    if (chance(0.15))
+        overrides.insert("error_once", QJsonArray{QStringLiteral("Info\tSettings\t")});
+    note(QStringLiteral("scenario %1 %2")
+             .arg(base, QString::fromUtf8(QJsonDocument(overrides).toJson(QJsonDocument::Compact))));
 
     Simulator sim(overrides, base);
     m_sim = &sim;
@@ -256,16 +268,22 @@ QJsonObject Run::Execute()
                 wait(pick(0, 400));
                 hangUp();
             }
-            if (i == actions) break;
+            if (i == actions)
+                break;
             switch (pick(0, 9)) {
-            case 0: case 1: recordingToggle(); break;
-            case 2: case 3: refusalProbe(); break;
+            case 0:
+            case 1: recordingToggle(); break;
+            case 2:
+            case 3: refusalProbe(); break;
             case 4: infoBlock(); break;
             case 5: junk(); break;
             case 6: flood(); break;
             case 7: splitToggle(); break;
             case 8: silence(); break;
-            case 9: recordingToggle(); junk(); break;
+            case 9:
+                recordingToggle();
+                junk();
+                break;
             }
             wait(pick(20, 500));
         }
@@ -276,26 +294,36 @@ QJsonObject Run::Execute()
             QElapsedTimer t;
             t.start();
             auto lostSeen = [this] {
-                for (const auto& m : m_messages) if (m.second == kLost) return m.first;
+                for (const auto& m : m_messages)
+                    if (m.second == kLost)
+                        return m.first;
                 return qint64(-1);
             };
-            while (lostSeen() < 0 && t.elapsed() < 5000) wait(20);
+            while (lostSeen() < 0 && t.elapsed() < 5000)
+                wait(20);
             wait(200);
             const qint64 at = lostSeen();
-            if (at >= 0) lostAfter = at - m_hangUpAt;
+            if (at >= 0)
+                lostAfter = at - m_hangUpAt;
         }
-        const int lostCount = std::count_if(m_messages.begin(), m_messages.end(), [](const auto& m) { return m.second == kLost; });
+        const int lostCount =
+            std::count_if(m_messages.begin(), m_messages.end(), [](const auto& m) { return m.second == kLost; });
 
         const QString state = linkState();
         QString expected;
         if (m_hungUp)
-            expected = m_connectedAtHangUp ? QStringLiteral("connection lost") : QStringLiteral("no device, port failed");
+            expected =
+                m_connectedAtHangUp ? QStringLiteral("connection lost") : QStringLiteral("no device, port failed");
         else
             expected = silentAtStart ? QStringLiteral("no device") : QStringLiteral("device found");
         if (state.isEmpty())
-            fail(QStringLiteral("the link is in no defined state: connected %1, power %2, failed %3, measurement %4, "
-                                "port %5, power entry \"%6\"")
-                     .arg(f.DeviceConnected).arg(f.PowerOn).arg(f.ComException).arg(MeasurementOpen)
+            fail(QStringLiteral(
+                     "the link is in no defined state: connected %1, power %2, failed %3, measurement %4, "
+                     "port %5, power entry \"%6\"")
+                     .arg(f.DeviceConnected)
+                     .arg(f.PowerOn)
+                     .arg(f.ComException)
+                     .arg(MeasurementOpen)
                      .arg(f.comPort->Connected() ? "open" : "closed", f.PowerAction.action->text()));
         else if (state != expected)
             fail(QStringLiteral("the link ends as \"%1\", expected \"%2\"").arg(state, expected));
@@ -350,17 +378,28 @@ struct Summary {
     QString Text() const
     {
         QString s = QStringLiteral("runs %1: passed %2, failed %3, crashed %4, hung %5, wall %6 s\n")
-                        .arg(runs).arg(passed).arg(failed.size()).arg(crashed).arg(hung).arg(wallMs / 1000.0, 0, 'f', 1);
+                        .arg(runs)
+                        .arg(passed)
+                        .arg(failed.size())
+                        .arg(crashed)
+                        .arg(hung)
+                        .arg(wallMs / 1000.0, 0, 'f', 1);
         for (auto it = states.begin(); it != states.end(); ++it)
             s += QStringLiteral("  ended \"%1\": %2\n").arg(it.key()).arg(it.value());
         s += QStringLiteral("  refusals repeated once: %1 checked; refusals not repeated: %2 checked\n")
-                 .arg(repeatsExpected).arg(repeatsRefused);
+                 .arg(repeatsExpected)
+                 .arg(repeatsRefused);
         s += QStringLiteral("  close: mean %1 ms, max %2 ms; process ended at once during the close: %3\n")
-                 .arg(closed ? closeSum / closed : 0).arg(closeMax).arg(exitedWhileClosing);
+                 .arg(closed ? closeSum / closed : 0)
+                 .arg(closeMax)
+                 .arg(exitedWhileClosing);
         if (lostRuns)
             s += QStringLiteral("  \"Lost connection\" after hang-up: %1 runs, mean %2 ms, max %3 ms\n")
-                     .arg(lostRuns).arg(lostSum / lostRuns).arg(lostMax);
-        for (const QString& f : failed) s += QStringLiteral("  FAILED ") + f + '\n';
+                     .arg(lostRuns)
+                     .arg(lostSum / lostRuns)
+                     .arg(lostMax);
+        for (const QString& f : failed)
+            s += QStringLiteral("  FAILED ") + f + '\n';
         return s;
     }
 };
@@ -371,7 +410,11 @@ Summary RunSeeds(quint32 first, quint32 last, int jobs)
     QElapsedTimer wall;
     wall.start();
     quint32 next = first;
-    struct Child { QProcess* proc; quint32 seed; QElapsedTimer t; };
+    struct Child {
+        QProcess* proc;
+        quint32 seed;
+        QElapsedTimer t;
+    };
     QList<Child*> running;
     auto finish = [&](Child* c, bool hung) {
         ++sum.runs;
@@ -380,7 +423,8 @@ Summary RunSeeds(quint32 first, quint32 last, int jobs)
         qint64 closeMs = -1;
         bool stillOpen = false;
         for (const QByteArray& line : outText.split('\n')) {
-            if (line.startsWith("RESULT ")) r = QJsonDocument::fromJson(line.mid(7)).object();
+            if (line.startsWith("RESULT "))
+                r = QJsonDocument::fromJson(line.mid(7)).object();
             if (line.startsWith("CLOSED ")) {
                 const QList<QByteArray> w = line.split(' ');
                 closeMs = w.value(1).toLongLong();
@@ -389,11 +433,14 @@ Summary RunSeeds(quint32 first, quint32 last, int jobs)
         }
         // No close line after a clean exit: the port failed during the close, which ends the
         // process at once.
-        if (closeMs < 0 && !r.isEmpty() && c->proc->exitStatus() == QProcess::NormalExit && c->proc->exitCode() == 0)
+        if (closeMs < 0 && !r.isEmpty() && c->proc->exitStatus() == QProcess::NormalExit
+            && c->proc->exitCode() == 0)
             ++sum.exitedWhileClosing;
         if (closeMs > kCloseBudgetMs || stillOpen) {
             QJsonArray why = r["failures"].toArray();
-            why.append(QStringLiteral("the window took %1 ms to close%2").arg(closeMs).arg(stillOpen ? ", still open" : ""));
+            why.append(QStringLiteral("the window took %1 ms to close%2")
+                           .arg(closeMs)
+                           .arg(stillOpen ? ", still open" : ""));
             r.insert("failures", why);
             r.insert("ok", false);
         }
@@ -404,9 +451,10 @@ Summary RunSeeds(quint32 first, quint32 last, int jobs)
         } else if (c->proc->exitStatus() != QProcess::NormalExit || r.isEmpty()
                    || (closeMs < 0 && c->proc->exitCode() != 0)) {
             ++sum.crashed;
-            sum.failed << seed + QStringLiteral(": crashed (exit %1) %2")
-                                     .arg(c->proc->exitCode())
-                                     .arg(QString::fromLocal8Bit(c->proc->readAllStandardError().right(400)));
+            sum.failed << seed
+                    + QStringLiteral(": crashed (exit %1) %2")
+                          .arg(c->proc->exitCode())
+                          .arg(QString::fromLocal8Bit(c->proc->readAllStandardError().right(400)));
         } else {
             sum.states[r["state"].toString()]++;
             sum.repeatsExpected += r["repeatsExpected"].toInt();
@@ -426,8 +474,10 @@ Summary RunSeeds(quint32 first, quint32 last, int jobs)
                 ++sum.passed;
             } else {
                 QStringList why;
-                for (const QJsonValue& v : r["failures"].toArray()) why << v.toString();
-                sum.failed << seed + ": " + why.join(QStringLiteral(" / ")) + QStringLiteral(" [") + r["faults"].toString() + ']';
+                for (const QJsonValue& v : r["failures"].toArray())
+                    why << v.toString();
+                sum.failed << seed + ": " + why.join(QStringLiteral(" / ")) + QStringLiteral(" [")
+                        + r["faults"].toString() + ']';
             }
         }
         delete c->proc;
@@ -479,7 +529,8 @@ private slots:
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
     const int seedAt = args.indexOf(QStringLiteral("--seed"));

@@ -44,7 +44,8 @@ private slots:
         QFile f(file);
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QByteArray bytes = f.readAll();
-        kTargets[target].entry(reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size()));
+        kTargets[target].entry(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                               std::size_t(bytes.size()));
     }
 
     // Lines far past the receive buffer's cap, in one event and in small ones: the fuzzers
@@ -61,7 +62,8 @@ private slots:
     void overlongStreamsRunClean()
     {
         QFETCH(QByteArray, input);
-        kvr::fuzz::ReceiveChain(reinterpret_cast<const std::uint8_t*>(input.constData()), std::size_t(input.size()));
+        kvr::fuzz::ReceiveChain(reinterpret_cast<const std::uint8_t*>(input.constData()),
+                                std::size_t(input.size()));
     }
 };
 
