@@ -325,8 +325,14 @@ QJsonObject Run::Execute()
                      .arg(f.ComException)
                      .arg(MeasurementOpen)
                      .arg(f.comPort->Connected() ? "open" : "closed", f.PowerAction.action->text()));
-        else if (state != expected)
+        // Without a device the failed port may stay open or be closed by the dead line; both
+        // leave the same flags, and no message.
+        else if (state != expected
+                 && !(expected == QLatin1String("no device, port failed")
+                      && state == QLatin1String("connection lost")))
             fail(QStringLiteral("the link ends as \"%1\", expected \"%2\"").arg(state, expected));
+        if (m_hungUp && !m_connectedAtHangUp && lostCount != 0)
+            fail(QStringLiteral("\"%1\" after a hang-up with no device connected").arg(kLost));
         if (m_hungUp && m_connectedAtHangUp && lostCount != 1)
             fail(QStringLiteral("\"%1\" shown %2 times").arg(kLost).arg(lostCount));
         if (!m_hungUp && lostCount != 0)
@@ -516,6 +522,37 @@ Summary RunSeeds(quint32 first, quint32 last, int jobs)
 class TestMisbehavingDevice : public QObject {
     Q_OBJECT
 private slots:
+    // The recording entry waits while it starts; a hang-up noticed in that wait ends the
+    // link, and the entry must not leave a measurement open behind it.
+    void linkLostWhileTheRecordingStartsLeavesNoMeasurementOpen()
+    {
+        QTemporaryDir cfg;
+        qputenv("ALLUSERSPROFILE", cfg.path().toLocal8Bit());
+        QStringList messages;
+        SetMessageHandler([&](MsgKind, const QString& t) {
+            messages << t;
+            return true;
+        });
+        Simulator sim;
+        PortName = sim.path();
+        SetPortListSource([p = sim.path()] { return QStringList{p}; });
+        MeasurementOpen = 0;
+        {
+            TMainForm f;
+            f.PostCreate();
+            QVERIFY(f.DeviceConnected);
+            QVERIFY(f.TransferAction.handler);
+            QTimer::singleShot(0, &f, [&] { sim.control(QStringLiteral("hangup")); });
+            QTimer::singleShot(0, &f, [&] { QTest::qWait(300); });
+            f.TransferAction.action->trigger();
+            QTRY_COMPARE(messages, QStringList{kLost});
+            QVERIFY(!f.DeviceConnected);
+            QCOMPARE(MeasurementOpen, 0);
+        }
+        SetMessageHandler(nullptr);
+        SetPortListSource(nullptr);
+    }
+
     // A fixed set of seeds, two runs at a time: each covers several faults, and together
     // they reach every kind of fault, start-up silence and hang-ups before and after connect.
     void fixedSeedsEndInADefinedLinkStateWithoutCrashOrHang()
