@@ -46,6 +46,8 @@ void TMainForm::TransferActionExecute()
     if (TransferStartActive) return;
     TransferStartActive = true;
     struct Clear { bool& f; ~Clear() { f = false; } } clear{TransferStartActive};
+    // The waits below run the port's events: a link lost meanwhile leaves no measurement open.
+    const bool linked = DeviceConnected;
     if (MeasurementOpen == 0) {
         ToggleSwitch2->setStateSilently(true);                                 // 1
         TransferAction.imageIndex = 14;
@@ -78,7 +80,7 @@ void TMainForm::TransferActionExecute()
         RefreshInspectorValues();
         RLView->SetColumnWidths(int((RLView->width() - 10) / std::max(1, RL->ColCount())));  // 9
         USB_Send(QStringLiteral("Datarecording\tStart\r\n"));                  // 10
-        MeasurementOpen = 1;                                                   // 11
+        MeasurementOpen = linked && !DeviceConnected ? 0 : 1;                  // 11
         CurrentFileName.clear();
     } else {
         USB_Send(QStringLiteral("Datarecording\tStop\r\n"));                   // 1

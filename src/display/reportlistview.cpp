@@ -5,8 +5,9 @@
 #include <QAction>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QAccessible>
 #include <QHeaderView>
-#include <QTimer>
+#include <functional>
 
 namespace kvr {
 
@@ -33,9 +34,84 @@ QString TableClipboardText(const TextTable& t)
     return out;
 }
 
-ReportListView::ReportListView(TextTable* model, QWidget* parent) : QTableView(parent), m_table(model)
+// The table as the view sees it: every row of the table, except appended rows it has not
+// been told about yet. Everything but an append reaches the view at once.
+class AnnouncedRows : public QAbstractTableModel {
+public:
+    AnnouncedRows(TextTable* table, QObject* parent) : QAbstractTableModel(parent), m_table(table)
+    {
+        m_rows = table->rowCount();
+        connect(table, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex&, int first, int last) {
+            if (first < m_rows || last != m_table->rowCount() - 1) {
+                // Rows only ever come at the end; anything else is shown whole, at once.
+                beginResetModel();
+                m_rows = m_table->rowCount();
+                endResetModel();
+                return;
+            }
+            if (batching())
+                waiting();
+            else
+                Flush();
+        });
+        connect(table, &QAbstractItemModel::rowsAboutToBeRemoved, this, [this] { beginResetModel(); });
+        connect(table, &QAbstractItemModel::rowsRemoved, this, [this] { m_rows = m_table->rowCount(); endResetModel(); });
+        connect(table, &QAbstractItemModel::modelAboutToBeReset, this, [this] { beginResetModel(); });
+        connect(table, &QAbstractItemModel::modelReset, this, [this] { m_rows = m_table->rowCount(); endResetModel(); });
+        connect(table, &QAbstractItemModel::layoutAboutToBeChanged, this, [this] { beginResetModel(); });
+        connect(table, &QAbstractItemModel::layoutChanged, this, [this] { m_rows = m_table->rowCount(); endResetModel(); });
+        connect(table, &QAbstractItemModel::columnsAboutToBeInserted, this,
+                [this](const QModelIndex&, int first, int last) { beginInsertColumns({}, first, last); });
+        connect(table, &QAbstractItemModel::columnsInserted, this, [this] { endInsertColumns(); });
+        connect(table, &QAbstractItemModel::columnsAboutToBeRemoved, this,
+                [this](const QModelIndex&, int first, int last) { beginRemoveColumns({}, first, last); });
+        connect(table, &QAbstractItemModel::columnsRemoved, this, [this] { endRemoveColumns(); });
+        connect(table, &QAbstractItemModel::dataChanged, this,
+                [this](const QModelIndex& tl, const QModelIndex& br, const QList<int>& roles) {
+                    if (tl.row() >= m_rows)
+                        return;
+                    emit dataChanged(index(tl.row(), tl.column()), index(std::min(br.row(), m_rows - 1), br.column()),
+                                     roles);
+                });
+        connect(table, &QAbstractItemModel::headerDataChanged, this, &QAbstractItemModel::headerDataChanged);
+    }
+
+    std::function<void()> waiting;
+    bool forceBatching = false;
+
+    int Pending() const { return m_table->rowCount() - m_rows; }
+    void Flush()
+    {
+        const int rows = m_table->rowCount();
+        if (rows <= m_rows)
+            return;
+        beginInsertRows({}, m_rows, rows - 1);
+        m_rows = rows;
+        endInsertRows();
+    }
+
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : m_rows; }
+    int columnCount(const QModelIndex& parent = {}) const override { return m_table->columnCount(parent); }
+    QVariant data(const QModelIndex& i, int role) const override
+    {
+        return i.isValid() ? m_table->data(m_table->index(i.row(), i.column()), role) : QVariant();
+    }
+    QVariant headerData(int section, Qt::Orientation o, int role) const override
+    {
+        return m_table->headerData(section, o, role);
+    }
+
+private:
+    bool batching() const { return forceBatching || QAccessible::isActive(); }
+
+    TextTable* m_table;
+    int m_rows = 0;
+};
+
+ReportListView::ReportListView(TextTable* model, QWidget* parent)
+    : QTableView(parent), m_table(model), m_rows(new AnnouncedRows(model, this))
 {
-    setModel(model);
+    setModel(m_rows);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     verticalHeader()->setVisible(false);
@@ -50,11 +126,46 @@ ReportListView::ReportListView(TextTable* model, QWidget* parent) : QTableView(p
     addAction(m_copy);
     setContextMenuPolicy(Qt::ActionsContextMenu);
     connect(m_copy, &QAction::triggered, this, [this] { Guarded([this] { CopyToClipBoard(); }); });
+
+    m_batch.setSingleShot(true);
+    m_batch.setInterval(kBatchMs);
+    connect(&m_batch, &QTimer::timeout, this, [this] { FlushRows(); });
+    m_rows->waiting = [this] { RowsWaiting(); };
 }
 
 void ReportListView::CopyToClipBoard()
 {
     QGuiApplication::clipboard()->setText(TableClipboardText(*m_table));
+}
+
+int ReportListView::ShownRows() const
+{
+    return m_rows->rowCount();
+}
+
+void ReportListView::ForceRowBatching(bool on)
+{
+    m_rows->forceBatching = on;
+    if (!on)
+        FlushRows();
+}
+
+void ReportListView::RowsWaiting()
+{
+    // A hidden view waits for its showEvent; a shown one for the batch timer.
+    if (isVisible() && !m_batch.isActive())
+        m_batch.start();
+}
+
+void ReportListView::FlushRows()
+{
+    m_batch.stop();
+    m_rows->Flush();
+    if (m_scrollAfterFlush) {
+        m_scrollAfterFlush = false;
+        if (isVisible() && m_rows->rowCount() > 0)
+            scrollToBottom();
+    }
 }
 
 void ReportListView::ScrollToLastRow()
@@ -64,22 +175,26 @@ void ReportListView::ScrollToLastRow()
     QTimer::singleShot(0, this, [this] {
         m_scrollPending = false;
         clearSelection();
+        // Rows still waiting for their batch are scrolled to once they are shown.
+        if (m_rows->Pending() > 0)
+            m_scrollAfterFlush = true;
         // A view on a tab in the background is brought to its last row when it is shown:
         // scrolling a view that is not shown costs time in proportion to its rows.
         if (!isVisible()) {
             m_scrollOnShow = true;
             return;
         }
-        if (m_table->RowCount() > 0) scrollToBottom();
+        if (m_rows->rowCount() > 0) scrollToBottom();
     });
 }
 
 void ReportListView::showEvent(QShowEvent* e)
 {
     QTableView::showEvent(e);
+    FlushRows();
     if (m_scrollOnShow) {
         m_scrollOnShow = false;
-        if (m_table->RowCount() > 0) scrollToBottom();
+        if (m_rows->rowCount() > 0) scrollToBottom();
     }
 }
 

@@ -1,11 +1,13 @@
 #pragma once
 #include <QTableView>
+#include <QTimer>
 
 class QAction;
 
 namespace kvr {
 
 class TextTable;
+class AnnouncedRows;
 
 // The table as the clipboard gets it, one LF per line: a TAB and the column names joined by
 // TAB, an empty line, a line of one TAB per column, then per row a TAB and the cells joined
@@ -14,9 +16,18 @@ QString TableClipboardText(const TextTable& t);
 
 // The view of a result table. Bringing the newest row into view is coalesced to once per
 // pass of the event loop, so appending a row costs the same however long the table is.
+//
+// With an accessibility client attached (a screen reader, a test driver), every row the
+// view is told about makes the accessible table revisit each cell it has handed out, so
+// after a while of recording a row would cost more than the link's pace allows. Then the
+// view is told about new rows in batches, and not while it is hidden on a background tab;
+// it catches up when it is shown.
 class ReportListView : public QTableView {
     Q_OBJECT
 public:
+    // A batch waits at most this long while the view is shown.
+    static constexpr int kBatchMs = 500;
+
     explicit ReportListView(TextTable* model, QWidget* parent = nullptr);
     TextTable* table() const { return m_table; }
     void ScrollToLastRow();
@@ -26,13 +37,26 @@ public:
     // "Copy" (Ctrl+C): the view's context menu and its shortcut, which acts only while the
     // focus is in this view, so each table copies itself and other widgets keep their own Ctrl+C.
     QAction* CopyAction() const { return m_copy; }
+
+    // Rows the view has been told about; behind table()->RowCount() while a batch waits.
+    int ShownRows() const;
+    // Batches rows also with no accessibility client, for tests and benchmarks.
+    void ForceRowBatching(bool on);
+
 protected:
     void showEvent(QShowEvent* e) override;
+
 private:
+    void RowsWaiting();
+    void FlushRows();
+
     TextTable* m_table;
     QAction* m_copy = nullptr;
+    AnnouncedRows* m_rows;
+    QTimer m_batch;
     bool m_scrollPending = false;
     bool m_scrollOnShow = false;
+    bool m_scrollAfterFlush = false;
 };
 
 } // namespace kvr

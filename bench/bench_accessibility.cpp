@@ -1,0 +1,161 @@
+// CPU cost of a recording with the desktop's accessibility bridge active, as screen readers
+// and test drivers switch it on. Two four-channel heads at the link's full rate (34 lines a
+// second) are fed to the main window's receive handler on a timer, the window shown, and the
+// process's own CPU time is read over the run. Budget: under 15 % of one core with the
+// bridge active.
+//
+// The bridge exists only on a real display with an accessibility bus, and Qt only looks
+// for a bus that is already running (start it with a GetAddress call); run it as
+//   xvfb-run -a dbus-run-session -- env QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+//       build/bench/bench_accessibility [seconds=20] [tab=table or chart] [preloaded rows=3000]
+// and once without QT_LINUX_ACCESSIBILITY_ALWAYS_ON for the figure to compare with.
+#include "app/mainform.h"
+#include "core/runtime.h"
+#include "core/texttable.h"
+#include "display/reportlistview.h"
+#include "display/toggleswitch.h"
+
+#include <QAbstractItemView>
+#include <QAccessible>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+#include <numeric>
+#include <vector>
+#include <sys/resource.h>
+
+using namespace kvr;
+
+namespace {
+
+QString headerLine()
+{
+    QString h;
+    for (int s = 1; s <= 2; ++s) {
+        h += QStringLiteral("Sensor %1;").arg(s);
+        for (int i = 1; i <= 4; ++i)
+            h += QStringLiteral("Messwert C%1%2 [W/m2];Offset;Dosis [J/m2];Min;Max;").arg(s).arg(i);
+        h += QStringLiteral("Summe [W/m2];Offset;Dosis [J/m2];Min;Max;Temp [\u00B0C];");
+    }
+    return h + QStringLiteral("\r\n");
+}
+
+QString dataLine(int n)
+{
+    QString line;
+    auto num = [](double v) { return QString::asprintf("%.1f;", v); };
+    for (int s = 1; s <= 2; ++s) {
+        line += QStringLiteral("Sens%1;").arg(s);
+        double head = 0;
+        for (int i = 1; i <= 4; ++i) {
+            const double v = s * 100 + i * 10 + n * 0.5;
+            head += v;
+            line += num(v) + num(0) + num((n + 1) * (s + 0.1 * i)) + num(s * 100 + i * 10) + num(v);
+        }
+        line += num(head) + num(0) + num(n + 1) + num(0) + num(head) + num(20 + s + (n % 10) * 0.1);
+    }
+    return line + QStringLiteral("\r\n");
+}
+
+double cpuSeconds()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir cfg;
+    qputenv("ALLUSERSPROFILE", cfg.path().toLocal8Bit());
+    QApplication app(argc, argv);
+    const int seconds = argc > 1 ? std::max(3, atoi(argv[1])) : 20;
+    const bool tableTab = !(argc > 2 && QByteArray(argv[2]) == "chart");
+    const int preload = argc > 3 ? std::max(0, atoi(argv[3])) : 3000;
+    int n = 0;
+    constexpr int kPeriodMs = 29; // 34 lines a second
+
+    TMainForm f;
+    f.resize(1280, 800);
+    f.show();
+    if (tableTab)
+        f.PageControl1->setCurrentWidget(f.Table);
+    for (Sensor* s : {&f.KVR.Sensor1, &f.KVR.Sensor2}) {
+        s->connected = s->ShowSum = true;
+        s->NumberOfChannels = 4;
+    }
+    f.Parser.Receive(headerLine());
+    if (!f.ReadData) {
+        std::fprintf(stderr, "header not taken\n");
+        return 1;
+    }
+    // A recording that has run for a while, and a client that has walked the tables once,
+    // as a screen reader or a test driver does: from then on the accessible tables keep an
+    // entry for every cell they handed out.
+    for (int i = 0; i < preload; ++i)
+        f.Parser.Receive(dataLine(n++));
+    QApplication::processEvents();
+    long walked = 0;
+    if (QAccessible::isActive()) {
+        for (QWidget* v : f.findChildren<QAbstractItemView*>()) {
+            QAccessibleInterface* table = QAccessible::queryAccessibleInterface(v);
+            if (!table || table->role() != QAccessible::Table)
+                continue;
+            for (int i = 0, c = table->childCount(); i < c; ++i)
+                if (table->child(i))
+                    ++walked;
+        }
+    }
+    // Let the window settle (first paint, the bridge registering the window) before timing.
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 1500)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+
+    QTimer feed;
+    feed.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&feed, &QTimer::timeout, [&] { f.Parser.Receive(dataLine(n++)); });
+    // What a client asking the sum table for its newest row waits, once a second.
+    std::vector<double> answers;
+    QTimer ask;
+    QObject::connect(&ask, &QTimer::timeout, [&] {
+        if (!QAccessible::isActive())
+            return;
+        QElapsedTimer t;
+        t.start();
+        if (QAccessibleInterface* table = QAccessible::queryAccessibleInterface(f.RLView)) {
+            const int c = table->childCount();
+            if (QAccessibleInterface* cell = c > 0 ? table->child(c - 1) : nullptr)
+                cell->text(QAccessible::Name);
+        }
+        answers.push_back(t.nsecsElapsed() / 1e6);
+    });
+    ask.start(1000);
+    const double cpu0 = cpuSeconds();
+    QElapsedTimer wall;
+    wall.start();
+    feed.start(kPeriodMs);
+    QTimer::singleShot(seconds * 1000, &app, &QApplication::quit);
+    app.exec();
+    feed.stop();
+    const double cpu = cpuSeconds() - cpu0;
+    const double secs = wall.elapsed() / 1000.0;
+
+    std::printf("platform %s, accessibility %s, %s tab shown\n", qPrintable(QGuiApplication::platformName()),
+                QAccessible::isActive() ? "active" : "inactive", tableTab ? "table" : "chart");
+    std::printf("lines %d in %.1f s (%.1f per second) after %d preloaded, rows in the sum table %d\n", n - preload,
+                secs, (n - preload) / secs, preload, f.RL->RowCount());
+    std::printf("cells handed to the client before the run %ld\n", walked);
+    if (!answers.empty())
+        std::printf("asking for the newest row: mean %.2f ms, max %.2f ms\n",
+                    std::accumulate(answers.begin(), answers.end(), 0.0) / answers.size(),
+                    *std::max_element(answers.begin(), answers.end()));
+    std::printf("CPU %.1f %% of one core (budget 15 %% with accessibility active)\n", 100.0 * cpu / secs);
+    return 0;
+}
