@@ -17,7 +17,7 @@
 
 #include <memory>
 
-#include "../e2e/simulator.h"
+#include "simulator.h"
 #include "../files/filesizelimit.h"
 #include "app/mainform.h"
 #include "app/sidemenu.h"

@@ -7,7 +7,7 @@
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 
-#include "../e2e/simulator.h"
+#include "simulator.h"
 #include "app/mainform.h"
 #include "core/messages.h"
 #include "device/answerparser.h"

@@ -9,7 +9,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 
-#include "../e2e/simulator.h"
+#include "simulator.h"
 #include "app/mainform.h"
 #include "core/messages.h"
 #include "device/portlist.h"

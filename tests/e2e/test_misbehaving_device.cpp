@@ -23,7 +23,7 @@
 #include "core/runtime.h"
 #include "device/comport.h"
 #include "device/portlist.h"
-#include "../e2e/simulator.h"
+#include "simulator.h"
 
 #include <random>
 

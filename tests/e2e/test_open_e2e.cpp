@@ -5,7 +5,7 @@
 #include <QCheckBox>
 #include <QTabWidget>
 
-#include "../e2e/simulator.h"
+#include "simulator.h"
 #include "app/mainform.h"
 #include "core/messages.h"
 #include "device/comport.h"

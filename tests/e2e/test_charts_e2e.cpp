@@ -2,7 +2,7 @@
 // three-channel sensor's chart, checked against the values that reached the records and tables.
 #include <QtTest>
 
-#include "../e2e/e2e_fixture.h"
+#include "e2e_fixture.h"
 #include "display/toggleswitch.h"
 #include "settings/setupform.h"
 

@@ -8,7 +8,7 @@
 #include <QRegularExpression>
 #include <QTabWidget>
 
-#include "../e2e/e2e_fixture.h"
+#include "e2e_fixture.h"
 #include "../files/filesizelimit.h"
 #include "display/livegrid.h"
 #include "display/toggleswitch.h"

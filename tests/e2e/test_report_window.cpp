@@ -7,7 +7,7 @@
 #include <QPrinter>
 #include <QTabWidget>
 
-#include "../e2e/simulator.h"
+#include "simulator.h"
 #include "../report/poppler.h"
 #include "../report/report_fixture.h"
 #include "app/mainform.h"
