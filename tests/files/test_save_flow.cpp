@@ -6,6 +6,7 @@
 #include "files/datafile_save.h"
 
 #include "filesizelimit.h"
+#include "../testfiles.h"
 
 #include <QFileDialog>
 
@@ -29,19 +30,6 @@ public:
     }
     void ShowSaveError(QWidget*, const QString&) override { ++errors; }
 };
-
-QByteArray contents(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
 
 } // namespace
 

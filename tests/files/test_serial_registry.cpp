@@ -4,23 +4,11 @@
 
 #include "core/runtime.h"
 #include "files/serialregistry.h"
+#include "../testfiles.h"
 
 using namespace kvr;
 
 namespace {
-
-QByteArray contents(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-void put(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
 
 RegistryEntry entry(int serial, const QString& client = QStringLiteral("Labor"))
 {
@@ -116,7 +104,7 @@ private slots:
 
     void newSerialIsAddedAsTheLastLineWithoutAQuestion()
     {
-        put(m_file, kHead + "73 90 00 0001;01.01.2024;02.01.2024;A;1.0\r\n");
+        writeFile(m_file, kHead + "73 90 00 0001;01.01.2024;02.01.2024;A;1.0\r\n");
         QCOMPARE(save(entry(2), true).Status, RegistryStatus::Written);
         QCOMPARE(m_asked, 0);
         QCOMPARE(contents(m_file), kHead + "73 90 00 0001;01.01.2024;02.01.2024;A;1.0\r\n"
@@ -127,7 +115,7 @@ private slots:
     // a line end does not run into the new record.
     void handEditedLineEndsBecomeCrLfAndNeverJoinTheRecord()
     {
-        put(m_file, "KVR Seriennummern\nnote\r\n73 90 00 0001;x\rinside;y");
+        writeFile(m_file, "KVR Seriennummern\nnote\r\n73 90 00 0001;x\rinside;y");
         QCOMPARE(save(entry(2), true).Status, RegistryStatus::Written);
         QCOMPARE(contents(m_file), QByteArray("KVR Seriennummern\r\nnote\r\n73 90 00 0001;x\rinside;y\r\n"
                                               "73 90 00 0002;15.03.2024;14.12.2026;Labor;1.3.0815\r\n"));
@@ -139,7 +127,7 @@ private slots:
                                           "73 90 00 0003;01.01.2020;01.01.2020;Other;1.0\r\n"
                                           "73 90 00 0002;double;entry\r\n"
                                           "73 90 00 00;short line\r\n";
-        put(m_file, before);
+        writeFile(m_file, before);
         QCOMPARE(save(entry(2), true).Status, RegistryStatus::Written);
         QCOMPARE(m_asked, 1);
         const QByteArray rec = "73 90 00 0002;15.03.2024;14.12.2026;Labor;1.3.0815\r\n";
@@ -150,7 +138,7 @@ private slots:
     void declinedOverwriteLeavesTheFileAsItWas()
     {
         const QByteArray before = kHead + "73 90 00 0002;01.01.2020;01.01.2020;Old;1.0\n";
-        put(m_file, before);
+        writeFile(m_file, before);
         QCOMPARE(save(entry(2), false).Status, RegistryStatus::Declined);
         QCOMPARE(m_asked, 1);
         QCOMPARE(contents(m_file), before);
@@ -162,7 +150,7 @@ private slots:
     {
         const QString cwd = QDir::currentPath();
         const QStringList cwdBefore = QDir(cwd).entryList(QDir::Files);
-        put(m_file, kHead + "73 90 00 0002;01.01.2020;01.01.2020;Old;1.0\r\n");
+        writeFile(m_file, kHead + "73 90 00 0002;01.01.2020;01.01.2020;Old;1.0\r\n");
         QCOMPARE(save(entry(2), true).Status, RegistryStatus::Written);
         QCOMPARE(save(entry(4), true).Status, RegistryStatus::Written);
         QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"KVR Serial.csv"});
