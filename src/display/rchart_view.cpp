@@ -122,14 +122,14 @@ struct RChart::Run {
     TColor color = 0;
     std::uint8_t width = 1;
     std::uint8_t pen = psSolid;
-    std::deque<Vertex> verts;
+    ChunkedQueue<Vertex, 4096> verts;
     std::uint64_t items = 0;
     // The run's points in drawing order (NaN values are breaks), and their extremes per
     // block of 2^k points for k = 1, 2, ...: a repaint hands the plot about two points per
     // pixel column whatever the length of the series.
-    std::deque<QPointF> pts;
+    ChunkedQueue<QPointF> pts;
     std::uint64_t base = 0;   // absolute index of pts.front()
-    std::vector<std::deque<PointAgg>> levels;
+    std::vector<ChunkedQueue<PointAgg, 4096>> levels;
     std::vector<std::uint64_t> levelFirst;   // block number of levels[k].front()
     bool unordered = false;
 
