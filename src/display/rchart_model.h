@@ -6,12 +6,12 @@
 //
 // X values are date-times (days since 30 Dec 1899). Items are appended in one chart-wide
 // order, so removing the first item removes the oldest item of the whole chart.
+#include "chunked_queue.h"
 #include "core/colors.h"
 #include <QObject>
 #include <QString>
 #include <array>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <limits>
 
@@ -181,11 +181,11 @@ private:
     struct Layer {
         double xLow = 0, xHigh = 1, yLow = 0, yHigh = 1;
         int jointX = 0, jointY = 0;
-        std::deque<ChartItem> items;
+        ChunkedQueue<ChartItem> items;
         std::uint64_t appended = 0, removed = 0;   // absolute index of items.front() == removed
         // Aggregates over the points that lie within the no-limit box, per block of kBlock
         // absolute indices; blocks.front() is block number removed / kBlock.
-        std::deque<Agg> blocks;
+        ChunkedQueue<Agg, 4096> blocks;
         Agg whole;                 // all current items; valid while wholeValid
         bool wholeValid = true;
         std::uint64_t descents = 0;   // adjacent pairs not in ascending X order
@@ -205,7 +205,7 @@ private:
     void crossChanged() { ++m_crossVersion; markDirty(); }
 
     std::array<Layer, kLayers + 1> m_layers;   // index 0 unused
-    std::deque<std::uint8_t> m_order;          // layer of each item, oldest first
+    ChunkedQueue<std::uint8_t> m_order;         // layer of each item, oldest first
     std::array<RScale, 5> m_scales;
     std::array<RCrossHair, 4> m_cross;
     int m_active = 1;

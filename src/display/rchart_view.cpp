@@ -82,6 +82,16 @@ struct PointAgg {
         if (!any || y > maxY) { maxY = y; maxI = i; }
         any = true;
     }
+    // Takes in the extremes of other points, with the earliest index winning ties as the
+    // point-by-point adds would have it; merging a point twice changes nothing.
+    void merge(const PointAgg& o)
+    {
+        if (o.nan && (!nan || o.nanI < nanI)) { nan = true; nanI = o.nanI; }
+        if (!o.any) return;
+        if (!any || o.minY < minY || (o.minY == minY && o.minI < minI)) { minY = o.minY; minI = o.minI; }
+        if (!any || o.maxY > maxY || (o.maxY == maxY && o.maxI < maxI)) { maxY = o.maxY; maxI = o.maxI; }
+        any = true;
+    }
 };
 
 QColor Qc(TColor c) { return ToQColor(c); }
@@ -122,14 +132,14 @@ struct RChart::Run {
     TColor color = 0;
     std::uint8_t width = 1;
     std::uint8_t pen = psSolid;
-    std::deque<Vertex> verts;
+    ChunkedQueue<Vertex, 4096> verts;
     std::uint64_t items = 0;
     // The run's points in drawing order (NaN values are breaks), and their extremes per
     // block of 2^k points for k = 1, 2, ...: a repaint hands the plot about two points per
     // pixel column whatever the length of the series.
-    std::deque<QPointF> pts;
+    ChunkedQueue<QPointF> pts;
     std::uint64_t base = 0;   // absolute index of pts.front()
-    std::vector<std::deque<PointAgg>> levels;
+    std::vector<ChunkedQueue<PointAgg, 4096>> levels;
     std::vector<std::uint64_t> levelFirst;   // block number of levels[k].front()
     bool unordered = false;
 
@@ -141,7 +151,23 @@ struct RChart::Run {
         const std::uint64_t i = end();
         pts.emplace_back(x, y);
         while ((std::uint64_t(1) << (levels.size() + 1)) <= pts.size()) addLevel();
-        for (std::size_t li = 0; li < levels.size(); ++li) addTo(li, i, y);
+        if (levels.empty()) return;
+        // A point goes into the finest level only; a block that this point completes goes
+        // up as a whole. Adding every point to each of twenty levels made the catching up of
+        // a long file cost twenty times the copying.
+        addTo(0, i, y);
+        for (std::size_t li = 0; li + 1 < levels.size(); ++li) {
+            const std::uint64_t span = std::uint64_t(2) << li;   // points per block of level li
+            if (((i + 1) & (span - 1)) != 0) break;
+            mergeInto(li + 1, i >> (li + 2), levels[li].back());
+        }
+    }
+    void mergeInto(std::size_t li, std::uint64_t blk, const PointAgg& g)
+    {
+        auto& lv = levels[li];
+        if (lv.empty()) levelFirst[li] = blk;
+        if (blk >= levelFirst[li] + lv.size()) lv.emplace_back();
+        lv.back().merge(g);
     }
     void addTo(std::size_t li, std::uint64_t i, double y)
     {

@@ -73,7 +73,7 @@ private:
     struct Run;
     struct LayerMirror {
         std::deque<std::unique_ptr<Run>> runs;
-        std::deque<std::uint8_t> created;   // vertices created per mirrored item
+        ChunkedQueue<std::uint8_t, 4096> created;   // vertices created per mirrored item
         std::uint64_t appended = 0, removed = 0;
         bool hasLast = false;
         double lastX = 0, lastY = 0;

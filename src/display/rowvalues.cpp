@@ -1,4 +1,6 @@
 #include "rowvalues.h"
+#include <exception>
+#include <future>
 
 #include "core/texttable.h"
 
@@ -318,7 +320,25 @@ void RowValueStore::syncPart(int p) const
 
 void RowValueStore::Sync() const
 {
-    for (int p = 0; p < 3; ++p) syncPart(p);
+    // After a long file has been read the three tables convert side by side: each part
+    // writes only its own columns, and the tables are only read meanwhile. A few new rows
+    // of a recording are not worth a thread.
+    constexpr int kParallelRows = 20000;
+    int pending = 0;
+    for (int p = 0; p < 3; ++p) pending += std::max(0, m_parts[p].table->RowCount() - m_parts[p].parsed);
+    if (pending < kParallelRows) {
+        for (int p = 0; p < 3; ++p) syncPart(p);
+        return;
+    }
+    auto second = std::async(std::launch::async, [this] { syncPart(1); });
+    auto third = std::async(std::launch::async, [this] { syncPart(2); });
+    // Waits for both before anything is rethrown, so no thread outlives this call.
+    std::exception_ptr failed;
+    try { syncPart(0); } catch (...) { failed = std::current_exception(); }
+    for (auto* f : {&second, &third}) {
+        try { f->get(); } catch (...) { if (!failed) failed = std::current_exception(); }
+    }
+    if (failed) std::rethrow_exception(failed);
 }
 
 void RowValueStore::rebuildRunning(int fromRow) const

@@ -5,6 +5,8 @@
 #include "display/rchart_view.h"
 #include <qcustomplot.h>
 #include <QtTest>
+#include <cmath>
+#include <limits>
 
 using namespace kvr;
 
@@ -20,6 +22,7 @@ private slots:
     void hiddenChartCatchesUpWhenShown();
     void refusedRangesAndLabels();
     void longSeriesDrawnAtScreenResolution();
+    void thinnedCatchUpKeepsTheEarliestOfEqualExtremes();
     void layerWithTimeAxisOfItsOwn();
 };
 
@@ -173,6 +176,47 @@ void TestRChartView::longSeriesDrawnAtScreenResolution()
     m.SetRange(1, kT0 + 1000 * kSec, -25, kT0 + 1300 * kSec, 55);
     view.FlushNow();
     QVERIFY(g->data()->size() >= 301 && g->data()->size() <= 305);
+}
+
+// A hidden chart that catches up a long, already scrolled series at once: the thinning
+// still shows each extreme once, at the earliest of equal samples, and the gaps.
+void TestRChartView::thinnedCatchUpKeepsTheEarliestOfEqualExtremes()
+{
+    RChartModel m;
+    SetupSumChart(m);
+    RChart view(m);
+    view.resize(800, 400);
+    const int n = 200000;
+    m.SetActiveLayer(1);
+    double prev = 0;
+    for (int i = 0; i < n; ++i) {
+        double v = std::sin(i / 700.0);
+        if (i == 39999 || i == 40000) v = 50;              // equal maxima, side by side
+        if (i == 131070 || i == 131071) v = -20;           // equal minima across a block border
+        if (i == 90000) v = std::numeric_limits<double>::quiet_NaN();
+        m.MoveTo(kT0 + i * kSec, prev);
+        m.DrawTo(kT0 + (i + 1) * kSec, v);
+        prev = v;
+    }
+    for (int i = 0; i < 3001; ++i) m.RemoveFirstItem();
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    m.SetRange(1, kT0, -25, kT0 + n * kSec, 55);
+    view.FlushNow();
+    QCPGraph* g = view.plot()->graph(0);
+    QVERIFY(g->data()->size() <= 3 * view.plot()->axisRect()->width() + 8);
+    int highs = 0, lows = 0, gaps = 0;
+    double highKey = 0, lowKey = 0;
+    for (auto it = g->data()->constBegin(); it != g->data()->constEnd(); ++it) {
+        if (std::isnan(it->value)) ++gaps;
+        if (it->value == 50) { ++highs; highKey = it->key; }
+        if (it->value == -20 && lows++ == 0) lowKey = it->key;
+    }
+    QCOMPARE(highs, 1);
+    QCOMPARE(highKey, kT0 + 40000 * kSec);
+    QVERIFY(lows >= 1);
+    QCOMPARE(lowKey, kT0 + 131071 * kSec);
+    QVERIFY(gaps >= 1);
 }
 
 // A layer below 5 whose X is not joint to layer 1 is drawn against its own range.

@@ -113,6 +113,34 @@ private slots:
         }
     }
 
+    // A whole file read at once is converted table by table side by side; every answer must
+    // be what the row-by-row path of a recording gives.
+    void wholeFileConvertedAtOnceAnswersAsRowByRow()
+    {
+        const QStringList texts{"1,5", "-", "2.25", "", "1e3", "x", "7,125"};
+        Tables once, stepwise;
+        const int rows = 30000;
+        for (int r = 0; r < rows; ++r) {
+            const QString date = QStringLiteral("%1.02.2026").arg(1 + r / 9000, 2, 10, QLatin1Char('0'));
+            const QString time = QStringLiteral("%1:%2:%3").arg(r / 3600 % 24, 2, 10, QLatin1Char('0'))
+                                     .arg(r / 60 % 60, 2, 10, QLatin1Char('0')).arg(r % 60, 2, 10, QLatin1Char('0'));
+            const QString v = texts[r % texts.size()], w = texts[(r * 3 + 1) % texts.size()];
+            for (Tables* t : {&once, &stepwise}) t->add(r % 4999 == 7 ? QStringLiteral("bad") : date, time, v, w, {w, v, v, w}, {v, w});
+            stepwise.store.Sync();
+        }
+        QCOMPARE(once.store.RowCount(), rows);
+        for (int r = 1; r <= rows; ++r) {
+            QCOMPARE(once.store.Seconds(r), stepwise.store.Seconds(r));
+            for (int c = int(RowCell::Sum1); c <= int(RowCell::Channel2_4); ++c) {
+                double a = 0, b = 0;
+                const bool okA = once.store.Value(r, RowCell(c), a, QChar(','));
+                const bool okB = stepwise.store.Value(r, RowCell(c), b, QChar(','));
+                QCOMPARE(okA, okB);
+                if (okA) QVERIFY(SameBits(a, b));
+            }
+        }
+    }
+
     void rowTimesAreTheDateAndTimeCells_data()
     {
         QTest::addColumn<QString>("date");
