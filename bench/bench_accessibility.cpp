@@ -27,39 +27,11 @@
 #include <numeric>
 #include <vector>
 #include <sys/resource.h>
+#include "bench_common.h"
 
 using namespace kvr;
 
 namespace {
-
-QString headerLine()
-{
-    QString h;
-    for (int s = 1; s <= 2; ++s) {
-        h += QStringLiteral("Sensor %1;").arg(s);
-        for (int i = 1; i <= 4; ++i)
-            h += QStringLiteral("Messwert C%1%2 [W/m2];Offset;Dosis [J/m2];Min;Max;").arg(s).arg(i);
-        h += QStringLiteral("Summe [W/m2];Offset;Dosis [J/m2];Min;Max;Temp [\u00B0C];");
-    }
-    return h + QStringLiteral("\r\n");
-}
-
-QString dataLine(int n)
-{
-    QString line;
-    auto num = [](double v) { return QString::asprintf("%.1f;", v); };
-    for (int s = 1; s <= 2; ++s) {
-        line += QStringLiteral("Sens%1;").arg(s);
-        double head = 0;
-        for (int i = 1; i <= 4; ++i) {
-            const double v = s * 100 + i * 10 + n * 0.5;
-            head += v;
-            line += num(v) + num(0) + num((n + 1) * (s + 0.1 * i)) + num(s * 100 + i * 10) + num(v);
-        }
-        line += num(head) + num(0) + num(n + 1) + num(0) + num(head) + num(20 + s + (n % 10) * 0.1);
-    }
-    return line + QStringLiteral("\r\n");
-}
 
 double cpuSeconds()
 {
@@ -90,7 +62,7 @@ int main(int argc, char** argv)
         s->connected = s->ShowSum = true;
         s->NumberOfChannels = 4;
     }
-    f.Parser.Receive(headerLine());
+    f.Parser.Receive(bench::TwoHeadHeaderLine() + QStringLiteral("\r\n"));
     if (!f.ReadData) {
         std::fprintf(stderr, "header not taken\n");
         return 1;
@@ -99,7 +71,7 @@ int main(int argc, char** argv)
     // as a screen reader or a test driver does: from then on the accessible tables keep an
     // entry for every cell they handed out.
     for (int i = 0; i < preload; ++i)
-        f.Parser.Receive(dataLine(n++));
+        f.Parser.Receive(bench::TwoHeadDataLine(n++));
     QApplication::processEvents();
     long walked = 0;
     if (QAccessible::isActive()) {
@@ -120,7 +92,7 @@ int main(int argc, char** argv)
 
     QTimer feed;
     feed.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&feed, &QTimer::timeout, [&] { f.Parser.Receive(dataLine(n++)); });
+    QObject::connect(&feed, &QTimer::timeout, [&] { f.Parser.Receive(bench::TwoHeadDataLine(n++)); });
     // What a client asking the sum table for its newest row waits, once a second.
     std::vector<double> answers;
     QTimer ask;

@@ -19,19 +19,11 @@
 #include <QTabWidget>
 #include <cmath>
 #include <cstdio>
+#include "bench_common.h"
 
 using namespace kvr;
 
 namespace {
-
-long PeakKiB()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly)) return -1;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
 
 struct Window {
     double model = 0, paint = 0;
@@ -119,7 +111,7 @@ int RunOne(const QString& config, int samples, const QString& tabName)
                 per(late, &Window::model), per(late, &Window::paint));
     std::printf("  items: sum %d, CH1 %d, CH2 %d, all channels %d\n", c.RChart1.ItemCount(),
                 c.MultiChart1.ItemCount(), c.MultiChart2.ItemCount(), c.ChannelRChart.ItemCount());
-    std::printf("  peak memory %ld KiB\n", PeakKiB());
+    std::printf("  peak memory %ld KiB\n", bench::PeakKiB());
     const bool ok = l <= 2 * e && l < 5.0;
     std::printf("  budget (last <= 2 x early, < 5 ms): %s (%.3f vs %.3f ms)\n", ok ? "met" : "MISSED", l, e);
     std::fflush(stdout);

@@ -27,21 +27,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <unistd.h>
+#include "bench_common.h"
 
 using namespace kvr;
 
 namespace {
 
 const QString kLost = QStringLiteral("Lost connection to KVR device");
-
-long residentBytes()
-{
-    QFile f(QStringLiteral("/proc/self/statm"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> v = f.readAll().split(' ');
-    return v.size() > 1 ? v[1].toLong() * sysconf(_SC_PAGESIZE) : 0;
-}
 
 class FixedName : public SaveDialogs {
 public:
@@ -171,7 +163,7 @@ int main(int argc, char** argv)
                    QStringLiteral("saved %1 lines for %2 rows %3").arg(savedLines).arg(rows).arg(dialogs.error));
         saved.remove();
 
-        const long rss = residentBytes();
+        const long rss = bench::ResidentBytes();
         if (cycle == 1)
             rssFirst = rss;
         rssLast = rss;

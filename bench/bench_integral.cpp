@@ -20,19 +20,11 @@
 #include <cstring>
 #include <ctime>
 #include <vector>
+#include "bench_common.h"
 
 using namespace kvr;
 
 namespace {
-
-long ResidentKiB()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly)) return -1;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
 
 double Ms(QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
 
@@ -78,7 +70,7 @@ int main(int argc, char** argv)
         s->NumberOfChannels = 4;
     }
 
-    const long rss0 = ResidentKiB();
+    const long rss0 = bench::ResidentKiB();
     QElapsedTimer t;
     t.start();
     const TDateTime start = EncodeDate(2026, 3, 1) + EncodeTime(8, 0, 0, 0);
@@ -94,7 +86,7 @@ int main(int argc, char** argv)
         }
     }
     const double fillMs = Ms(t);
-    const long rss1 = ResidentKiB();
+    const long rss1 = bench::ResidentKiB();
 
     // Constructed after the fill: the whole build is paid by the first question.
     RowValueStore store(RL, M1, M2);
@@ -102,7 +94,7 @@ int main(int argc, char** argv)
     double cpu = CpuMs();
     store.Sync();
     const double buildMs = Ms(t), buildCpu = CpuMs() - cpu;
-    const long rss2 = ResidentKiB();
+    const long rss2 = bench::ResidentKiB();
 
     const TDateTime low = start - 1.0, high = start + rows / 86400.0 + 1.0;
     t.restart();
@@ -133,7 +125,7 @@ int main(int argc, char** argv)
     ChartBook book;
     ChartOptions o;
     o.AddChannelsEnabled = false;
-    const long rss3 = ResidentKiB();
+    const long rss3 = bench::ResidentKiB();
     t.restart();
     cpu = CpuMs();
     ReplayTables(charts, book, KVR, o, RL, store);
@@ -141,7 +133,7 @@ int main(int argc, char** argv)
     t.restart();
     RangeChartsAfterReplay(charts, book, KVR, o);
     const double rangeMs = Ms(t);
-    const long rss4 = ResidentKiB();
+    const long rss4 = bench::ResidentKiB();
 
     std::printf("rows                       %d (two four-channel sensors, decimal ',')\n", rows);
     std::printf("table fill                 %9.1f ms   %7.1f B/row resident\n", fillMs,

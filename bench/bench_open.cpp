@@ -23,19 +23,11 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include "bench_common.h"
 
 using namespace kvr;
 
 namespace {
-
-long peakKiB()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly)) return -1;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
 
 // The data file as the program writes it for two four-channel heads. Returns the number of
 // lines before the column header.
@@ -147,7 +139,7 @@ int main(int argc, char** argv)
     // Warm the page cache so every figure below reads from memory.
     { QFile w(path); w.open(QIODevice::ReadOnly); while (!w.read(1 << 24).isEmpty()) {} }
 
-    const long peakBefore = peakKiB();
+    const long peakBefore = bench::PeakKiB();
     t.restart();
     f.KVR_CSV_OpenClick();
     const double openMs = t.nsecsElapsed() / 1e6;
@@ -156,7 +148,7 @@ int main(int argc, char** argv)
     f.repaint();
     QApplication::processEvents();
     const double paintMs = t.nsecsElapsed() / 1e6;
-    const long peakAfter = peakKiB();
+    const long peakAfter = bench::PeakKiB();
     const double tablesBytes = double(f.RL->MemoryBytes() + f.MultiRL1->MemoryBytes() + f.MultiRL2->MemoryBytes());
     if (f.RL->RowCount() != rows) {
         std::printf("FAILED: %d rows in the sum table, %d expected\n", f.RL->RowCount(), rows);

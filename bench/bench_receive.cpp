@@ -16,48 +16,11 @@
 #include <cstdlib>
 #include <unistd.h>
 #include <vector>
+#include "bench_common.h"
 
 using namespace kvr;
 
 namespace {
-
-// The header as the device sends it for two four-channel heads.
-QString headerLine()
-{
-    QString h;
-    for (int s = 1; s <= 2; ++s) {
-        h += QStringLiteral("Sensor %1;").arg(s);
-        for (int i = 1; i <= 4; ++i)
-            h += QStringLiteral("Messwert C%1%2 [W/m2];Offset;Dosis [J/m2];Min;Max;").arg(s).arg(i);
-        h += QStringLiteral("Summe [W/m2];Offset;Dosis [J/m2];Min;Max;Temp [\u00B0C];");
-    }
-    return h;
-}
-
-QString dataLine(int n)
-{
-    QString line;
-    auto num = [](double v) { return QString::asprintf("%.1f;", v); };
-    for (int s = 1; s <= 2; ++s) {
-        line += QStringLiteral("Sens%1;").arg(s);
-        double head = 0;
-        for (int i = 1; i <= 4; ++i) {
-            const double v = s * 100 + i * 10 + n * 0.5;
-            head += v;
-            line += num(v) + num(0) + num((n + 1) * (s + 0.1 * i)) + num(s * 100 + i * 10) + num(v);
-        }
-        line += num(head) + num(0) + num(n + 1) + num(0) + num(head) + num(20 + s + (n % 10) * 0.1);
-    }
-    return line + QStringLiteral("\r\n");
-}
-
-long residentBytes()
-{
-    QFile f(QStringLiteral("/proc/self/statm"));
-    if (!f.open(QIODevice::ReadOnly)) return 0;
-    const QList<QByteArray> v = f.readAll().split(' ');
-    return v.size() > 1 ? v[1].toLong() * sysconf(_SC_PAGESIZE) : 0;
-}
 
 double median(std::vector<double> v)
 {
@@ -95,16 +58,16 @@ int main(int argc, char** argv)
     }
     f.CH1_Dose->blockSignals(true);
     f.CH1_Dose->setOn(true);
-    f.Parser.Receive(headerLine() + QStringLiteral("\r\n"));
+    f.Parser.Receive(bench::TwoHeadHeaderLine() + QStringLiteral("\r\n"));
     if (!f.ReadData) { std::fprintf(stderr, "header not taken\n"); return 1; }
     QApplication::processEvents();
 
     // Lines are made up front so only the receive path is timed.
     QStringList lines;
     lines.reserve(kLines);
-    for (int n = 0; n < kLines; ++n) lines.append(dataLine(n));
+    for (int n = 0; n < kLines; ++n) lines.append(bench::TwoHeadDataLine(n));
 
-    const long rssBefore = residentBytes();
+    const long rssBefore = bench::ResidentBytes();
     // One line per pass of the event loop, as the port delivers them at the device's pace;
     // the pass is timed too, since the views scroll and paint there. The median shrugs off
     // the odd line that lost the CPU to another process.
@@ -117,7 +80,7 @@ int main(int argc, char** argv)
         QApplication::processEvents();
         if (timed) (n < 2000 ? early : late).push_back(double(t.nsecsElapsed()));
     }
-    const long rssAfter = residentBytes();
+    const long rssAfter = bench::ResidentBytes();
 
     const double rows = f.RL->RowCount();
     if (rows != kLines) { std::fprintf(stderr, "%g rows for %d lines\n", rows, kLines); return 1; }

@@ -25,19 +25,11 @@
 #include <QTemporaryDir>
 #include <cmath>
 #include <cstdio>
+#include "bench_common.h"
 
 using namespace kvr;
 
 namespace {
-
-long PeakKiB()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly)) return -1;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
 
 class FixedFile : public ReportTargets {
 public:
@@ -105,7 +97,7 @@ int main(int argc, char** argv)
         f.MultiChart2->FlushNow();
     }
     QCoreApplication::processEvents();
-    const long loaded = PeakKiB();
+    const long loaded = bench::PeakKiB();
 
     FixedFile target;
     target.name = out.filePath("report.pdf");
@@ -114,7 +106,7 @@ int main(int argc, char** argv)
     timer.start();
     f.ReportAction1Execute();
     const double seconds = timer.nsecsElapsed() / 1e9;
-    const long after = PeakKiB();
+    const long after = bench::PeakKiB();
 
     std::printf("rows: %d, sensor charts %s before\n", rows, synced ? "synced" : "not synced");
     std::printf("Save Report: %.2f s, PDF %lld bytes\n", seconds, QFileInfo(target.name).size());
