@@ -1,6 +1,7 @@
 #pragma once
 // Test fixture: one device simulator on a pseudo-terminal, steered through its stdin and
 // read back through its log of received lines.
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -41,10 +42,21 @@ public:
         }
     }
     QString path() const { return m_path; }
+    // Returns once the simulator has acted on the command: a machine under load may
+    // otherwise let the program's next line reach the simulator first.
     void control(const QString& cmd)
     {
-        m_proc.write((cmd + "\n").toUtf8());
+        const bool quit = cmd == QLatin1String("quit");
+        m_proc.write((cmd + (quit ? "\n" : "\nstate\n")).toUtf8());
         m_proc.waitForBytesWritten(1000);
+        if (quit) return;
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 10000 && m_proc.state() == QProcess::Running) {
+            if (!m_proc.canReadLine() && !m_proc.waitForReadyRead(100)) continue;
+            while (m_proc.canReadLine())
+                if (m_proc.readLine().startsWith("STATE ")) return;
+        }
     }
     // Received lines, with TAB, CR and LF written as \t, \r and \n.
     QStringList received() const

@@ -114,10 +114,10 @@ private slots:
         QVERIFY(QFileInfo::exists(pdf));
         QVERIFY(poppler::info(pdf).contains(QRegularExpression("Pages:\\s+3\\n")));
         const QString text = poppler::text(pdf);
-        for (const QString& s : {"KVR report", "25:00:00", "UVAB dose: 3,5 mJ/cm²", "12,5mW/cm²", "1234,5µW/cm²",
+        for (const char* s : {"KVR report", "25:00:00", "UVAB dose: 3,5 mJ/cm²", "12,5mW/cm²", "1234,5µW/cm²",
                                  "Sensor info:", "KVR-2 info:", "Sensor 1", "Sensor 2", "UVB dose 2mJ/cm²",
                                  "-20 - 80 °C", "1/3", "2/3", "3/3"})
-            QVERIFY2(text.contains(s), qPrintable(s + " not in: " + text));
+            QVERIFY2(text.contains(s), qPrintable(QString::fromUtf8(s) + " not in: " + text));
         QCOMPARE(poppler::imageSizes(pdf).filter("1800x1060").size(), 3);
         // Drawn charts, not empty captures: the series' colours reach the pictures' areas.
         QVERIFY(poppler::inkIn(poppler::page(pdf, 1), 20, 30, 170, 100) > 0.01);
