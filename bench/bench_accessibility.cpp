@@ -56,8 +56,7 @@ int main(int argc, char** argv)
     TMainForm f;
     f.resize(1280, 800);
     f.show();
-    if (tableTab)
-        f.PageControl1->setCurrentWidget(f.Table);
+    if (tableTab) f.PageControl1->setCurrentWidget(f.Table);
     for (Sensor* s : {&f.KVR.Sensor1, &f.KVR.Sensor2}) {
         s->connected = s->ShowSum = true;
         s->NumberOfChannels = 4;
@@ -70,25 +69,21 @@ int main(int argc, char** argv)
     // A recording that has run for a while, and a client that has walked the tables once,
     // as a screen reader or a test driver does: from then on the accessible tables keep an
     // entry for every cell they handed out.
-    for (int i = 0; i < preload; ++i)
-        f.Parser.Receive(bench::TwoHeadDataLine(n++));
+    for (int i = 0; i < preload; ++i) f.Parser.Receive(bench::TwoHeadDataLine(n++));
     QApplication::processEvents();
     long walked = 0;
     if (QAccessible::isActive()) {
         for (QWidget* v : f.findChildren<QAbstractItemView*>()) {
             QAccessibleInterface* table = QAccessible::queryAccessibleInterface(v);
-            if (!table || table->role() != QAccessible::Table)
-                continue;
+            if (!table || table->role() != QAccessible::Table) continue;
             for (int i = 0, c = table->childCount(); i < c; ++i)
-                if (table->child(i))
-                    ++walked;
+                if (table->child(i)) ++walked;
         }
     }
     // Let the window settle (first paint, the bridge registering the window) before timing.
     QElapsedTimer settle;
     settle.start();
-    while (settle.elapsed() < 1500)
-        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    while (settle.elapsed() < 1500) QApplication::processEvents(QEventLoop::AllEvents, 50);
 
     QTimer feed;
     feed.setTimerType(Qt::PreciseTimer);
@@ -97,14 +92,12 @@ int main(int argc, char** argv)
     std::vector<double> answers;
     QTimer ask;
     QObject::connect(&ask, &QTimer::timeout, [&] {
-        if (!QAccessible::isActive())
-            return;
+        if (!QAccessible::isActive()) return;
         QElapsedTimer t;
         t.start();
         if (QAccessibleInterface* table = QAccessible::queryAccessibleInterface(f.RLView)) {
             const int c = table->childCount();
-            if (QAccessibleInterface* cell = c > 0 ? table->child(c - 1) : nullptr)
-                cell->text(QAccessible::Name);
+            if (QAccessibleInterface* cell = c > 0 ? table->child(c - 1) : nullptr) cell->text(QAccessible::Name);
         }
         answers.push_back(t.nsecsElapsed() / 1e6);
     });

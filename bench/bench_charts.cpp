@@ -105,10 +105,10 @@ int RunOne(const QString& config, int samples, const QString& tabName)
                 config == QLatin1String("2x2") ? "two 2-channel sensors" : "two 4-channel sensors", samples,
                 o.AllChannelsInUse() ? "all-channels chart on" : "all-channels chart not admitted",
                 qPrintable(names[visible]));
-    std::printf("  samples 1001-2000: model %.3f ms, painting %.3f ms per sample\n",
-                per(early, &Window::model), per(early, &Window::paint));
-    std::printf("  last 1000:         model %.3f ms, painting %.3f ms per sample\n",
-                per(late, &Window::model), per(late, &Window::paint));
+    std::printf("  samples 1001-2000: model %.3f ms, painting %.3f ms per sample\n", per(early, &Window::model),
+                per(early, &Window::paint));
+    std::printf("  last 1000:         model %.3f ms, painting %.3f ms per sample\n", per(late, &Window::model),
+                per(late, &Window::paint));
     std::printf("  items: sum %d, CH1 %d, CH2 %d, all channels %d\n", c.RChart1.ItemCount(),
                 c.MultiChart1.ItemCount(), c.MultiChart2.ItemCount(), c.ChannelRChart.ItemCount());
     std::printf("  peak memory %ld KiB\n", bench::PeakKiB());

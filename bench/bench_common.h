@@ -19,8 +19,14 @@ inline long StatusKiB(const char* key)
     return -1;
 }
 
-inline long PeakKiB() { return StatusKiB("VmHWM:"); }
-inline long ResidentKiB() { return StatusKiB("VmRSS:"); }
+inline long PeakKiB()
+{
+    return StatusKiB("VmHWM:");
+}
+inline long ResidentKiB()
+{
+    return StatusKiB("VmRSS:");
+}
 
 // Resident bytes now, from /proc/self/statm; 0 where it cannot be read.
 inline long ResidentBytes()

@@ -49,8 +49,7 @@ bool waitFor(const std::function<bool()>& done, int ms)
     QElapsedTimer t;
     t.start();
     while (!done()) {
-        if (t.elapsed() > ms)
-            return false;
+        if (t.elapsed() > ms) return false;
         QTest::qWait(10);
     }
     return true;
@@ -128,8 +127,7 @@ int main(int argc, char** argv)
         sim.control(QStringLiteral("hangup"));
         auto lostAt = [&]() -> qint64 {
             for (int i = shownBefore; i < messages.size(); ++i)
-                if (messages[i].second == kLost)
-                    return messages[i].first;
+                if (messages[i].second == kLost) return messages[i].first;
             return -1;
         };
         waitFor([&] { return lostAt() >= 0; }, 5000);
@@ -149,23 +147,20 @@ int main(int argc, char** argv)
         if (f.RL->RowCount() < rows || f.MultiRL1->RowCount() < rows1 || f.MultiRL2->RowCount() < rows2
             || f.RL->Row(1) != first || f.RL->Row(rows) != last)
             failed(cycle, "rows received before the hang-up are gone or changed");
-        if (f.SaveAction1.action->text() == QLatin1String("Save"))
-            ++saveArmed;
+        if (f.SaveAction1.action->text() == QLatin1String("Save")) ++saveArmed;
         dialogs.name = out.filePath(QStringLiteral("cycle%1.csv").arg(cycle));
         dialogs.error.clear();
         f.KVR_CSV_SaveClick();
         QFile saved(dialogs.name);
         int savedLines = 0;
-        if (saved.open(QIODevice::ReadOnly))
-            savedLines = int(saved.readAll().count('\n'));
+        if (saved.open(QIODevice::ReadOnly)) savedLines = int(saved.readAll().count('\n'));
         if (!dialogs.error.isEmpty() || savedLines < rows)
             failed(cycle,
                    QStringLiteral("saved %1 lines for %2 rows %3").arg(savedLines).arg(rows).arg(dialogs.error));
         saved.remove();
 
         const long rss = bench::ResidentBytes();
-        if (cycle == 1)
-            rssFirst = rss;
+        if (cycle == 1) rssFirst = rss;
         rssLast = rss;
         rssMax = std::max(rssMax, rss);
         if (cycle % 10 == 0 || cycle == 1)

@@ -38,34 +38,37 @@ int writeFile(const QString& path, int rows)
     QByteArray head =
         "KVR data file\r\nwww.example.com\r\n\r\n[KVR Info]\r\nKVR Radiometer 2-Kanal USB\r\nFirmware;1.05\r\n"
         "Serial N.;D-1\r\nType;739001\r\nManu.Date;01.02.2025\r\n\r\n[Measurement information]\r\n"
-        "Measurement mode;Timing;\r\ntime interval;1 s\r\nAveraging;1s\r\nFile name;" + path.toLocal8Bit()
-        + "\r\nDecimal separator;, [comma]\r\n";
+        "Measurement mode;Timing;\r\ntime interval;1 s\r\nAveraging;1s\r\nFile name;"
+        + path.toLocal8Bit() + "\r\nDecimal separator;, [comma]\r\n";
     for (int s = 1; s <= 2; ++s) {
         head += "\r\n[CH" + QByteArray::number(s) + " Info]\r\nSensor type;4fach, H" + QByteArray::number(s)
-                + ", KVR-Digital Sensor\r\nType;T-" + QByteArray::number(s) + "\r\nSerial number;S" + QByteArray::number(s)
-                + "\r\nCalibration date;01.01.2025\r\nWavelength range;250-700 nm\r\nMeasuring range;20 W/m2\r\n"
-                  "Number of Channels; 4\r\n";
+            + ", KVR-Digital Sensor\r\nType;T-" + QByteArray::number(s) + "\r\nSerial number;S"
+            + QByteArray::number(s)
+            + "\r\nCalibration date;01.01.2025\r\nWavelength range;250-700 nm\r\nMeasuring range;20 W/m2\r\n"
+              "Number of Channels; 4\r\n";
         for (int k = 1; k <= 4; ++k)
             head += "-Channel " + QByteArray::number(k) + "-;C" + QByteArray::number(s) + QByteArray::number(k)
-                    + "\r\nWavelength range;300 nm\r\nMeasuring range;20 W/m2\r\n";
+                + "\r\nWavelength range;300 nm\r\nMeasuring range;20 W/m2\r\n";
     }
     head += "\r\n\r\n***File open***;01.01.2026;00:00:00\r\n" + QByteArray(33, '*') + "Measurements "
-            + QByteArray(33, '*') + "\r\n";
+        + QByteArray(33, '*') + "\r\n";
     const int before = int(head.count('\n'));
     head += ";Date [DD.MM.YYYY]; Time [HH:MM:SS];";
     for (const char* kind : {"", "Dose "})
         for (int s = 1; s <= 2; ++s) {
             for (int k = 1; k <= 4; ++k)
                 head += QByteArray(kind) + "CH" + QByteArray::number(s) + ": C" + QByteArray::number(s)
-                        + QByteArray::number(k) + (*kind ? " [J/m2];" : " [W/m2];");
+                    + QByteArray::number(k) + (*kind ? " [J/m2];" : " [W/m2];");
             head += QByteArray(kind) + "CH" + QByteArray::number(s) + ": H" + QByteArray::number(s)
-                    + (*kind ? " [J/m2];" : " [W/m2];");
+                + (*kind ? " [J/m2];" : " [W/m2];");
         }
-    head += "Temp. CH1 [\xb0" "C];Temp. CH2 [\xb0" "C]\r\n";
+    head += "Temp. CH1 [\xb0"
+            "C];Temp. CH2 [\xb0"
+            "C]\r\n";
     f.write(head);
 
     QByteArray line;
-    const TDateTime start = 46023;   // 01.01.2026
+    const TDateTime start = 46023; // 01.01.2026
     char buf[64];
     for (int r = 0; r < rows; ++r) {
         const int secs = r % 86400;
@@ -77,11 +80,13 @@ int writeFile(const QString& path, int rows)
                 for (int k = 1; k <= 5; ++k) {
                     const double v = g ? (r + 1) * 0.001 * (s + k) : 100 * s + 10 * k + (r % 1000) * 0.25;
                     std::snprintf(buf, sizeof buf, g ? ";%.4f" : ";%.2f", v);
-                    for (char* p = buf; *p; ++p) if (*p == '.') *p = ',';
+                    for (char* p = buf; *p; ++p)
+                        if (*p == '.') *p = ',';
                     line += buf;
                 }
         std::snprintf(buf, sizeof buf, ";%.1f;%.1f\r\n", 20 + (r % 50) * 0.1, 21 + (r % 30) * 0.1);
-        for (char* p = buf; *p; ++p) if (*p == '.') *p = ',';
+        for (char* p = buf; *p; ++p)
+            if (*p == '.') *p = ',';
         line += buf;
         f.write(line);
     }
@@ -97,14 +102,16 @@ public:
 
 double pandasSeconds(const QString& path, int skip)
 {
-    const QString script = QStringLiteral(
-        "import time, pandas\n"
-        "best = 1e9\n"
-        "for i in range(3):\n"
-        "    t = time.perf_counter()\n"
-        "    pandas.read_csv(%1, sep=';', decimal=',', skiprows=%2, encoding='cp1252')\n"
-        "    best = min(best, time.perf_counter() - t)\n"
-        "print(best)\n").arg(QStringLiteral("'") + path + QStringLiteral("'")).arg(skip);
+    const QString script =
+        QStringLiteral("import time, pandas\n"
+                       "best = 1e9\n"
+                       "for i in range(3):\n"
+                       "    t = time.perf_counter()\n"
+                       "    pandas.read_csv(%1, sep=';', decimal=',', skiprows=%2, encoding='cp1252')\n"
+                       "    best = min(best, time.perf_counter() - t)\n"
+                       "print(best)\n")
+            .arg(QStringLiteral("'") + path + QStringLiteral("'"))
+            .arg(skip);
     // Debian's package lives with the system interpreter, which need not be first on PATH.
     for (const QString& python : {QStringLiteral("/usr/bin/python3"), QStringLiteral("python3")}) {
         QProcess p;
@@ -137,7 +144,11 @@ int main(int argc, char** argv)
     dlg.path = path;
     f.OpenQuestions = &dlg;
     // Warm the page cache so every figure below reads from memory.
-    { QFile w(path); w.open(QIODevice::ReadOnly); while (!w.read(1 << 24).isEmpty()) {} }
+    {
+        QFile w(path);
+        w.open(QIODevice::ReadOnly);
+        while (!w.read(1 << 24).isEmpty()) {}
+    }
 
     const long peakBefore = bench::PeakKiB();
     t.restart();
@@ -186,7 +197,8 @@ int main(int argc, char** argv)
     const double total = openMs + paintMs;
     std::printf("open to first paint       %8.0f ms (through the Open entry)\n", total);
     std::printf("  read and fill tables    %8.0f ms (LoadFile)\n", loadMs);
-    std::printf("  redraw (ShowFile)       %8.0f ms, again %.0f ms once the value store is built\n", redrawMs, redrawAgainMs);
+    std::printf("  redraw (ShowFile)       %8.0f ms, again %.0f ms once the value store is built\n", redrawMs,
+                redrawAgainMs);
     std::printf("  chart views catch up    %8.0f ms (the event-loop pass after the redraw)\n", viewsMs);
     std::printf("  first paint of Sum tab  %8.0f ms\n", paint2Ms);
     std::printf("peak growth per row       %8.1f bytes (budget 1536)\n", (peakAfter - peakBefore) * 1024.0 / rows);
@@ -196,7 +208,8 @@ int main(int argc, char** argv)
                 (peakAfter - peakBefore) * 1024.0 / rows - (tablesBytes + storeBytes) / rows);
     const double pandas = pandasSeconds(path, skip);
     if (pandas > 0)
-        std::printf("pandas.read_csv           %8.0f ms; open/pandas %.2f (budget 1.00)\n", pandas * 1000, total / (pandas * 1000));
+        std::printf("pandas.read_csv           %8.0f ms; open/pandas %.2f (budget 1.00)\n", pandas * 1000,
+                    total / (pandas * 1000));
     else
         std::printf("pandas.read_csv           not available (install python3-pandas)\n");
     return 0;

@@ -59,7 +59,10 @@ int main(int argc, char** argv)
     f.CH1_Dose->blockSignals(true);
     f.CH1_Dose->setOn(true);
     f.Parser.Receive(bench::TwoHeadHeaderLine() + QStringLiteral("\r\n"));
-    if (!f.ReadData) { std::fprintf(stderr, "header not taken\n"); return 1; }
+    if (!f.ReadData) {
+        std::fprintf(stderr, "header not taken\n");
+        return 1;
+    }
     QApplication::processEvents();
 
     // Lines are made up front so only the receive path is timed.
@@ -83,7 +86,10 @@ int main(int argc, char** argv)
     const long rssAfter = bench::ResidentBytes();
 
     const double rows = f.RL->RowCount();
-    if (rows != kLines) { std::fprintf(stderr, "%g rows for %d lines\n", rows, kLines); return 1; }
+    if (rows != kLines) {
+        std::fprintf(stderr, "%g rows for %d lines\n", rows, kLines);
+        return 1;
+    }
     std::printf("lines                       %d, window %s\n", kLines, shown ? "shown" : "hidden");
     std::printf("per line, lines 1001-2000   mean %.1f us, median %.1f us\n", mean(early), median(early));
     std::printf("per line, last 1000         mean %.1f us, median %.1f us\n", mean(late), median(late));

@@ -19,8 +19,7 @@ QString headerLine()
     QString h = QStringLiteral("Sensor 1;Messwert");
     for (int s = 1; s <= 2; ++s) {
         if (s == 2) h += QStringLiteral(";Sensor 2;Messwert");
-        for (int i = 1; i <= 4; ++i)
-            h += QStringLiteral(" C%1%2 [W/m2] [J/m2]").arg(s).arg(i);
+        for (int i = 1; i <= 4; ++i) h += QStringLiteral(" C%1%2 [W/m2] [J/m2]").arg(s).arg(i);
         h += QStringLiteral(" [W/m2] [J/m2] [C]");
     }
     return h + ';';
@@ -80,13 +79,20 @@ int main(int argc, char** argv)
         if (timed) t.start();
         const DataLineResult r = HandleDataLine(lines[n], kvr, flags, tables, in);
         if (timed) (n < 2000 ? early : late).push_back(double(t.nsecsElapsed()));
-        if (!r.Accepted) { std::fprintf(stderr, "line %d dropped\n", n + 1); return 1; }
+        if (!r.Accepted) {
+            std::fprintf(stderr, "line %d dropped\n", n + 1);
+            return 1;
+        }
         if (r.FirstSample) in.StartTime = r.Zeit;
     }
 
     const double rows = RL.RowCount();
     std::printf("lines                       %d\n", kLines);
-    auto mean = [](const std::vector<double>& v) { double s = 0; for (double x : v) s += x; return s / v.size() / 1000; };
+    auto mean = [](const std::vector<double>& v) {
+        double s = 0;
+        for (double x : v) s += x;
+        return s / v.size() / 1000;
+    };
     auto median = [](std::vector<double> v) {
         std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
         return v[v.size() / 2] / 1000;

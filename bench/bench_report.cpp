@@ -61,7 +61,10 @@ int main(int argc, char** argv)
     const int rows = argc > 1 ? std::atoi(argv[1]) : 1000000;
     QTemporaryDir cfg, out;
     qputenv("ALLUSERSPROFILE", cfg.path().toLocal8Bit());
-    SetMessageHandler([](MsgKind, const QString& t) { std::printf("message: %s\n", qPrintable(t)); return true; });
+    SetMessageHandler([](MsgKind, const QString& t) {
+        std::printf("message: %s\n", qPrintable(t));
+        return true;
+    });
 
     TMainForm f;
     ResetSensorRecords(f.KVR);
@@ -85,8 +88,10 @@ int main(int argc, char** argv)
         for (int c = 0; c < 3; ++c)
             for (int l = 1; l <= layers[c]; ++l) {
                 charts[c]->SetActiveLayer(l);
-                if (r == 0) charts[c]->MoveTo(r / 86400.0, y + 100 * l);
-                else charts[c]->DrawTo(r / 86400.0, y + 100 * l);
+                if (r == 0)
+                    charts[c]->MoveTo(r / 86400.0, y + 100 * l);
+                else
+                    charts[c]->DrawTo(r / 86400.0, y + 100 * l);
             }
     }
     f.LiveGrid->SetCell(2, 1, QString::fromUtf8("3,5 mJ/cm²"));

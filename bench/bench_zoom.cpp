@@ -68,7 +68,8 @@ void Fill(TMainForm& f, int rows)
     for (Sensor* s : {&f.KVR.Sensor1, &f.KVR.Sensor2}) {
         s->connected = s->ShowSum = true;
         s->NumberOfChannels = 4;
-        for (int k = 0; k <= 4; ++k) s->Einheit[std::size_t(k)] = s->DosisEinheit[std::size_t(k)] = QStringLiteral("W/m²");
+        for (int k = 0; k <= 4; ++k)
+            s->Einheit[std::size_t(k)] = s->DosisEinheit[std::size_t(k)] = QStringLiteral("W/m²");
     }
     f.RL->SetColCount(8);
     f.MultiRL1->SetColCount(14);
@@ -120,7 +121,10 @@ int main(int argc, char** argv)
     QTemporaryDir cfg;
     qputenv("ALLUSERSPROFILE", cfg.path().toLocal8Bit());
     QStringList messages;
-    SetMessageHandler([&](MsgKind, const QString& t) { messages << t; return true; });
+    SetMessageHandler([&](MsgKind, const QString& t) {
+        messages << t;
+        return true;
+    });
     SetPortListSource([] { return QStringList(); });
     const int rows = argc > 1 ? std::max(1000, QString::fromLocal8Bit(argv[1]).toInt()) : 1000000;
 
@@ -170,9 +174,14 @@ int main(int argc, char** argv)
 
     // (c) first show of each chart tab
     std::printf("(c) first show of each chart tab after the load:\n");
-    const struct { QWidget* page; RChart* chart; const char* name; } tabs[] = {
-        {f.Graph, f.RChart1, "Sum"}, {f.Multi1, f.MultiChart1, "CH1"}, {f.Multi2, f.MultiChart2, "CH2"},
-        {f.AdChannelSheet, f.ChannelRChart, "All Channel"}};
+    const struct {
+        QWidget* page;
+        RChart* chart;
+        const char* name;
+    } tabs[] = {{f.Graph, f.RChart1, "Sum"},
+                {f.Multi1, f.MultiChart1, "CH1"},
+                {f.Multi2, f.MultiChart2, "CH2"},
+                {f.AdChannelSheet, f.ChannelRChart, "All Channel"}};
     for (const auto& t : tabs) {
         f.PageControl1->setTabVisible(f.PageControl1->indexOf(t.page), true);
         clock.start();
@@ -205,7 +214,8 @@ int main(int argc, char** argv)
     for (int i = 0; i < 50; ++i) {
         const QPoint p0 = area.center(), p1 = p0 + QPoint((i % 2 ? -1 : 1) * 120, 10);
         Send(c->plot(), QEvent::MouseButtonPress, Qt::MiddleButton, Qt::MiddleButton, p0);
-        for (int k = 1; k <= 4; ++k) Send(c->plot(), QEvent::MouseMove, Qt::NoButton, Qt::MiddleButton, p0 + (p1 - p0) * k / 4);
+        for (int k = 1; k <= 4; ++k)
+            Send(c->plot(), QEvent::MouseMove, Qt::NoButton, Qt::MiddleButton, p0 + (p1 - p0) * k / 4);
         Repaint(c);
         clock.start();
         Send(c->plot(), QEvent::MouseButtonRelease, Qt::MiddleButton, Qt::NoButton, p1);

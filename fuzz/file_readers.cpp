@@ -12,8 +12,7 @@ namespace kvr::fuzz {
 
 void DelimitedText(const std::uint8_t* data, std::size_t size)
 {
-    if (size < 1)
-        return;
+    if (size < 1) return;
     const std::uint8_t mode = data[0];
     static const char kDelimiters[] = {';', ',', '\t', '"'};
     const char delimiter = kDelimiters[mode & 3];
@@ -32,13 +31,11 @@ void DelimitedText(const std::uint8_t* data, std::size_t size)
             const QByteArray copy = reader.Columns(i);
             const QByteArrayView view = reader.ColumnView(i, scratch);
             // Both ways of asking give the same text.
-            if (QByteArrayView(copy) != view)
-                std::abort();
+            if (QByteArrayView(copy) != view) std::abort();
         }
         reader.Next();
         // Every line consumes at least one byte.
-        if (++lines > size + 1)
-            std::abort();
+        if (++lines > size + 1) std::abort();
     }
     try {
         reader.Next();
@@ -55,10 +52,8 @@ void DataFileParse(const std::uint8_t* data, std::size_t size)
     DataFileOptions options;
     options.AddChannelsChecked = size > 0 && (data[0] & 1);
     const DataFileLoad load = ReadDataFile(bytes, current, options);
-    if (load.Ok && (!load.RL || !load.MultiRL1 || !load.MultiRL2))
-        std::abort();
-    if (!load.Ok && load.Error.isEmpty())
-        std::abort();
+    if (load.Ok && (!load.RL || !load.MultiRL1 || !load.MultiRL2)) std::abort();
+    if (!load.Ok && load.Error.isEmpty()) std::abort();
 }
 
 } // namespace kvr::fuzz

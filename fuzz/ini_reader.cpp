@@ -26,15 +26,13 @@ QString plainName(const QString& s)
 {
     QString out;
     for (QChar c : s)
-        if (c.isLetterOrNumber() && c.unicode() < 128)
-            out += c;
+        if (c.isLetterOrNumber() && c.unicode() < 128) out += c;
     return out.isEmpty() ? QStringLiteral("Setup") : out.left(20);
 }
 
 void check(bool ok)
 {
-    if (!ok)
-        std::abort();
+    if (!ok) std::abort();
 }
 
 } // namespace
@@ -44,13 +42,11 @@ void IniReader(const std::uint8_t* data, std::size_t size)
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
     {
         QFile f(scratchFile());
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return;
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
         f.write(bytes);
     }
     IniFile ini(scratchFile());
-    if (ini.load() != IniFile::LoadStatus::Loaded)
-        return;
+    if (ini.load() != IniFile::LoadStatus::Loaded) return;
 
     const QStringList sections = ini.sections();
     for (const QString& s : sections) {

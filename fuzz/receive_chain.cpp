@@ -29,8 +29,7 @@ public:
     // Cuts the next receive event off the remaining input.
     bool NextChunk(QString& chunk)
     {
-        if (restSize == 0)
-            return false;
+        if (restSize == 0) return false;
         seed = seed * 1103515245u + 12345u;
         // Mostly small events, now and then everything at once.
         const std::size_t want = (seed >> 16) % 8 == 0 ? restSize : 1 + (seed >> 16) % 97;
@@ -65,8 +64,7 @@ public:
     }
     void HandleDataLine(const QString& line) override
     {
-        if (!m_f.ReadData)
-            return;
+        if (!m_f.ReadData) return;
         DataLineInput in;
         in.CH1DoseOn = (seed & 1) != 0;
         in.CH2DoseOn = (seed & 2) != 0;
@@ -77,11 +75,9 @@ public:
         Store(rf);
         if (r.Accepted) {
             ++m_rows;
-            if (r.FirstSample)
-                m_startTime = r.Zeit;
+            if (r.FirstSample) m_startTime = r.Zeit;
             // Every table got its row, and the sum table's row is the one reported.
-            if (r.Row != RL.RowCount())
-                std::abort();
+            if (r.Row != RL.RowCount()) std::abort();
         }
     }
     void RefreshInspectors() override {}
@@ -93,8 +89,7 @@ public:
     void ShowSetupChannels(int, int count) override
     {
         // The settings dialog has controls for four channels per head and no more.
-        if (count > 4)
-            std::abort();
+        if (count > 4) std::abort();
     }
     void ShowRecordingControls(bool) override {}
     void SetUnitButton(int, int) override {}
@@ -147,8 +142,7 @@ private:
 
 void ReceiveChain(const std::uint8_t* data, std::size_t size)
 {
-    if (size < 2)
-        return;
+    if (size < 2) return;
     Device kvr;
     ResetSensorRecords(kvr);
     ReceiveFlags flags;
@@ -173,8 +167,7 @@ void ReceiveChain(const std::uint8_t* data, std::size_t size)
     while (sink.NextChunk(chunk)) {
         parser.Receive(chunk);
         // The receive buffer is bounded whatever arrives.
-        if (parser.AnswerUSB().Buffer().size() > 2 * LineFramer::kCap + 2)
-            std::abort();
+        if (parser.AnswerUSB().Buffer().size() > 2 * LineFramer::kCap + 2) std::abort();
     }
     // Timer2 may fire at any moment; afterwards the chain must still take a header.
     parser.Timer2Timer();

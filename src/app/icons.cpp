@@ -27,7 +27,12 @@ static QIcon drawIcon(int index)
     switch (index) {
     case 0: { // open: a folder
         QPainterPath f;
-        f.moveTo(4, 9); f.lineTo(12, 9); f.lineTo(15, 12); f.lineTo(28, 12); f.lineTo(28, 26); f.lineTo(4, 26);
+        f.moveTo(4, 9);
+        f.lineTo(12, 9);
+        f.lineTo(15, 12);
+        f.lineTo(28, 12);
+        f.lineTo(28, 26);
+        f.lineTo(4, 26);
         f.closeSubpath();
         p.drawPath(f);
         break;
@@ -44,24 +49,37 @@ static QIcon drawIcon(int index)
         break;
     case 3: // report: a page with lines
         p.drawRect(QRectF(7, 4, 18, 24));
-        p.drawLine(11, 11, 21, 11); p.drawLine(11, 16, 21, 16); p.drawLine(11, 21, 18, 21);
+        p.drawLine(11, 11, 21, 11);
+        p.drawLine(11, 16, 21, 16);
+        p.drawLine(11, 21, 18, 21);
         break;
-    case 4: case 5: { // languages
-        QFont font = p.font(); font.setBold(true); font.setPixelSize(14); p.setFont(font);
+    case 4:
+    case 5: { // languages
+        QFont font = p.font();
+        font.setBold(true);
+        font.setPixelSize(14);
+        p.setFont(font);
         p.drawText(QRect(0, 0, 32, 32), Qt::AlignCenter, index == 4 ? "DE" : "EN");
         break;
     }
     case 6: // port: a plug
         p.drawRect(QRectF(9, 12, 14, 10));
-        p.drawLine(13, 12, 13, 6); p.drawLine(19, 12, 19, 6); p.drawLine(16, 22, 16, 28);
+        p.drawLine(13, 12, 13, 6);
+        p.drawLine(19, 12, 19, 6);
+        p.drawLine(16, 22, 16, 28);
         break;
-    case 13: case 14: // recording off / on
+    case 13:
+    case 14: // recording off / on
         p.drawEllipse(QRectF(5, 5, 22, 22));
-        if (index == 14) { p.setBrush(QColor(230, 40, 40)); p.setPen(Qt::NoPen); }
-        else p.setBrush(Qt::white);
+        if (index == 14) {
+            p.setBrush(QColor(230, 40, 40));
+            p.setPen(Qt::NoPen);
+        } else
+            p.setBrush(Qt::white);
         p.drawEllipse(QRectF(11, 11, 10, 10));
         break;
-    case 15: case 16: { // power on / off
+    case 15:
+    case 16: { // power on / off
         if (index == 16) pen.setColor(QColor(120, 255, 120));
         p.setPen(pen);
         p.drawArc(QRectF(6, 7, 20, 20), 120 * 16, 300 * 16);
@@ -71,7 +89,11 @@ static QIcon drawIcon(int index)
     case 17: { // setup: a gear
         p.drawEllipse(QRectF(11, 11, 10, 10));
         for (int i = 0; i < 8; ++i) {
-            p.save(); p.translate(16, 16); p.rotate(i * 45); p.drawLine(0, -8, 0, -12); p.restore();
+            p.save();
+            p.translate(16, 16);
+            p.rotate(i * 45);
+            p.drawLine(0, -8, 0, -12);
+            p.restore();
         }
         break;
     }
@@ -80,8 +102,7 @@ static QIcon drawIcon(int index)
         p.drawLine(19, 19, 27, 27);
         p.drawLine(9, 13, 17, 13);
         break;
-    default:
-        return {};
+    default: return {};
     }
     return QIcon(pm);
 }
@@ -134,10 +155,15 @@ QPixmap Logo()
         p.drawArc(QRectF(8 + i * 7, 8 + i * 7, 32 - i * 14, 32 - i * 14), 30 * 16, 120 * 16);
     p.setBrush(accent);
     p.drawEllipse(QPointF(24, 30), 4, 4);
-    QFont f; f.setBold(true); f.setPixelSize(28); p.setFont(f);
+    QFont f;
+    f.setBold(true);
+    f.setPixelSize(28);
+    p.setFont(f);
     p.setPen(accent);
     p.drawText(QRect(52, 0, 188, 48), Qt::AlignVCenter | Qt::AlignLeft, "KVR");
-    QFont g; g.setPixelSize(12); p.setFont(g);
+    QFont g;
+    g.setPixelSize(12);
+    p.setFont(g);
     p.setPen(QColor(90, 90, 90));
     p.drawText(QRect(125, 0, 115, 48), Qt::AlignVCenter | Qt::AlignLeft, "Radiometer");
     return pm;

@@ -21,9 +21,7 @@ int main(int argc, char** argv)
         case kvr::MsgKind::Warning:
             QMessageBox::warning(parent, QApplication::applicationName(), text);
             return true;
-        default:
-            QMessageBox::information(parent, QApplication::applicationName(), text);
-            return true;
+        default: QMessageBox::information(parent, QApplication::applicationName(), text); return true;
         }
     });
     kvr::TMainForm form;

@@ -44,7 +44,7 @@ QPixmap Logo();
 
 TMainForm* MainForm = nullptr;
 
-static const QColor kAccent(0x14, 0x64, 0xBE);   // 12477460 with red in the low byte
+static const QColor kAccent(0x14, 0x64, 0xBE); // 12477460 with red in the low byte
 static const char* kMakerSite = "https://www.example.com/";
 
 TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
@@ -220,8 +220,8 @@ void TMainForm::buildSideMenu()
     auto* items = new QVBoxLayout(catMenuItems);
     items->setContentsMargins(0, 0, 0, 0);
     items->setSpacing(0);
-    MenuAction* order[] = {&PowerAction, &TransferAction, nullptr, &OpenAction1, &SaveAction1, nullptr,
-                           &PrintAction1, &ReportAction1, nullptr, &PortAction1, &SetupAction, &ResetZoom};
+    MenuAction* order[] = {&PowerAction,  &TransferAction, nullptr, &OpenAction1, &SaveAction1, nullptr,
+                           &PrintAction1, &ReportAction1,  nullptr, &PortAction1, &SetupAction, &ResetZoom};
     for (MenuAction* a : order) {
         auto* b = new QToolButton(catMenuItems);
         b->setFixedHeight(40);
@@ -236,7 +236,8 @@ void TMainForm::buildSideMenu()
             // A blank entry keeps its place; an invisible action (the recording entry while
             // disarmed) takes its entry out of the menu.
             b->setVisible(a->action->isVisible());
-            connect(a->action, &QAction::visibleChanged, b, [b, act = a->action] { b->setVisible(act->isVisible()); });
+            connect(a->action, &QAction::visibleChanged, b,
+                    [b, act = a->action] { b->setVisible(act->isVisible()); });
         } else {
             b->setEnabled(false);
         }
@@ -345,10 +346,13 @@ void TMainForm::buildPages()
         h->addWidget(chart, 1);
         h->addLayout(right);
     };
-    chartSheet(Multi1, MultiChart1Box, "MultiChart1", Multi_1_InspBox, "Multi_1_Insp", CH1SetupGroup, "CH1SetupGroup");
-    chartSheet(Multi2, MultiChart2Box, "MultiChart2", Multi_2_InspBox, "Multi_2_Insp", CH2SetupGroup, "CH2SetupGroup");
+    chartSheet(Multi1, MultiChart1Box, "MultiChart1", Multi_1_InspBox, "Multi_1_Insp", CH1SetupGroup,
+               "CH1SetupGroup");
+    chartSheet(Multi2, MultiChart2Box, "MultiChart2", Multi_2_InspBox, "Multi_2_Insp", CH2SetupGroup,
+               "CH2SetupGroup");
     QWidget* noSetup = nullptr;
-    chartSheet(AdChannelSheet, ChannelRChartBox, "ChannelRChart", AllChannelInspBox, "AllChannelInsp", noSetup, nullptr);
+    chartSheet(AdChannelSheet, ChannelRChartBox, "ChannelRChart", AllChannelInspBox, "AllChannelInsp", noSetup,
+               nullptr);
     GroupBox1 = new QGroupBox(AdChannelSheet);
     GroupBox1->hide();
     GroupBox1->setEnabled(false);
@@ -417,12 +421,17 @@ QWidget* TMainForm::buildFactoryPage()
     TypeEdit->setEnabled(false);
     NotizEdit = new QLineEdit(QStringLiteral("keine"), group);
     int r = 0;
-    g->addWidget(new QLabel(QStringLiteral("Client:")), r, 0); g->addWidget(ClientEdit1, r++, 1);
-    g->addWidget(new QLabel(QStringLiteral("Manu. date:")), r, 0); g->addWidget(BuildDate, r++, 1);
-    g->addWidget(new QLabel(QStringLiteral("Serial:")), r, 0); g->addWidget(SerialNumber, r++, 1);
-    g->addWidget(new QLabel(QStringLiteral("Typ:")), r, 0); g->addWidget(TypeComboBox, r++, 1);
+    g->addWidget(new QLabel(QStringLiteral("Client:")), r, 0);
+    g->addWidget(ClientEdit1, r++, 1);
+    g->addWidget(new QLabel(QStringLiteral("Manu. date:")), r, 0);
+    g->addWidget(BuildDate, r++, 1);
+    g->addWidget(new QLabel(QStringLiteral("Serial:")), r, 0);
+    g->addWidget(SerialNumber, r++, 1);
+    g->addWidget(new QLabel(QStringLiteral("Typ:")), r, 0);
+    g->addWidget(TypeComboBox, r++, 1);
     g->addWidget(TypeEdit, r++, 1);
-    g->addWidget(new QLabel(QStringLiteral("Notiz:")), r, 0); g->addWidget(NotizEdit, r++, 1);
+    g->addWidget(new QLabel(QStringLiteral("Notiz:")), r, 0);
+    g->addWidget(NotizEdit, r++, 1);
     l->addWidget(group);
     auto* dirRow = new QHBoxLayout;
     dirRow->addWidget(new QLabel(QStringLiteral("Ini-Path"), page));
@@ -437,28 +446,28 @@ QWidget* TMainForm::buildFactoryPage()
 
 void TMainForm::FormCreate()
 {
-    PageControl1->setCurrentWidget(Graph);                                   // 1
-    BuildDate->setDate(QDate::currentDate());                                // 2
-    setWindowTitle(QStringLiteral("KVR Software"));                          // 3
+    PageControl1->setCurrentWidget(Graph);          // 1
+    BuildDate->setDate(QDate::currentDate());       // 2
+    setWindowTitle(QStringLiteral("KVR Software")); // 3
     lblTitle->setText(QStringLiteral("KVR Software"));
-    {                                                                        // 4
+    { // 4
         QPalette lp = lblTitle->palette();
         lp.setColor(QPalette::WindowText, kAccent);
         lblTitle->setPalette(lp);
         VersionString->setPalette(lp);
     }
-    Image1->setPixmap(Logo());                                               // 5
+    Image1->setPixmap(Logo()); // 5
     Image1->setScaledContents(true);
     Image1->show();
-    Decimal = ',';                                                           // 6
-    setMinimumSize(1016, 750);                                               // 7
-    JvDirectoryEdit1->setDirectory(Pfad);                                    // 8
-    TFormatSettings& fs = FormatSettings();                                  // 9
+    Decimal = ',';                          // 6
+    setMinimumSize(1016, 750);              // 7
+    JvDirectoryEdit1->setDirectory(Pfad);   // 8
+    TFormatSettings& fs = FormatSettings(); // 9
     fs.DateSeparator = '.';
     fs.TimeSeparator = ':';
     fs.ShortDateFormat = QStringLiteral("dd.mm.yyyy");
     fs.LongTimeFormat = QStringLiteral("hh:nn:ss");
-    for (QWidget* w : {Multi1, MultiTable1, Multi2, MultiTable2, AdChannelSheet})   // 10
+    for (QWidget* w : {Multi1, MultiTable1, Multi2, MultiTable2, AdChannelSheet}) // 10
         PageControl1->setTabVisible(PageControl1->indexOf(w), false);
     for (TextTable* t : {MultiRL1, MultiRL2}) {
         t->SetColCount(8);
@@ -466,42 +475,41 @@ void TMainForm::FormCreate()
         t->SetColumnName(2, QStringLiteral("Time"));
         for (int c = 3; c <= 8; ++c) t->SetColumnName(c, QString());
     }
-    ToggleSwitch2->hide();                                                   // 11
+    ToggleSwitch2->hide(); // 11
     DisarmAction(TransferAction);
     DisarmAction(SaveAction1);
     DisarmAction(PrintAction1);
     DisarmAction(ReportAction1);
     DisarmAction(PowerAction);
-    ControlPageControl->hide();                                              // 12
+    ControlPageControl->hide(); // 12
     for (int i = 0; i < ControlPageControl->count(); ++i) ControlPageControl->setTabVisible(i, false);
     CH1SetupGroup->hide();
     CH2SetupGroup->hide();
-    VersionString->setText(GetVersionString());                              // 13
-    {                                                                        // 14
+    VersionString->setText(GetVersionString()); // 13
+    {                                           // 14
         QPalette pp = PageControl1->palette();
         pp.setColor(QPalette::Window, Qt::white);
         PageControl1->setPalette(pp);
     }
-    KVRInspector->hide();                                                    // 15
+    KVRInspector->hide(); // 15
     Multi_1_Insp->hide();
     Multi_2_Insp->hide();
-    RL->ClearAll();                                                          // 16
+    RL->ClearAll(); // 16
     RL->SetColCount(8);
     RL->SetColumnName(1, QStringLiteral("Date"));
     RL->SetColumnName(2, QStringLiteral("Time"));
     RLView->SetColumnWidths(int((RLView->width() - 10) / RL->ColCount()));
-    MultiRL1->Clear();                                                       // 17
+    MultiRL1->Clear(); // 17
     MultiRL2->Clear();
     // 18: the tables have no common header of their own.
     // 19: the charts come up with all their layers shown.
-    KVR.ZSeparator = ',';                                                    // 20
+    KVR.ZSeparator = ','; // 20
     KVR.separator = QStringLiteral(",");
-    for (int i = 0; i <= 4; ++i) {                                           // 21
+    for (int i = 0; i <= 4; ++i) { // 21
         KVR.Sensor1.Color[i] = ColorName(ChannelColors[i]);
         KVR.Sensor2.Color[i] = ColorName(ChannelColors[i]);
     }
 }
-
 
 QString TMainForm::GetVersionString()
 {
@@ -539,14 +547,18 @@ void TMainForm::setShellControlsVisible(bool on)
 void TMainForm::imgMenuClick()
 {
     setShellControlsVisible(false);
-    if (SV->Opened()) SV->Close();
-    else SV->Open();
+    if (SV->Opened())
+        SV->Close();
+    else
+        SV->Open();
 }
 
 void TMainForm::PortAction1Execute()
 {
-    if (SV->Opened()) SV->Close();
-    else SV->Open();
+    if (SV->Opened())
+        SV->Close();
+    else
+        SV->Open();
 }
 
 void TMainForm::SVOpening()
@@ -577,10 +589,8 @@ void TMainForm::Image1Click()
 
 bool TMainForm::eventFilter(QObject* o, QEvent* e)
 {
-    if (o == PageControl1 && e->type() == QEvent::Resize)
-        Guarded([&] { PageControl1Resize(); });
-    if (o == RibbonComboBox1 && e->type() == QEvent::FocusIn)
-        Guarded([&] { RibbonComboBox1Enter(); });
+    if (o == PageControl1 && e->type() == QEvent::Resize) Guarded([&] { PageControl1Resize(); });
+    if (o == RibbonComboBox1 && e->type() == QEvent::FocusIn) Guarded([&] { RibbonComboBox1Enter(); });
     if (o == Image1 && e->type() == QEvent::MouseButtonRelease) {
         Guarded([&] { Image1Click(); });
         return true;
@@ -608,9 +618,9 @@ void TMainForm::MemoAdd(const QString& line)
 
 void TMainForm::FormClose()
 {
-    WriteSettingsOnClose();                                                  // 1
-    FormClosing = true;                                                      // 2
-    if (!ComException && PowerOn) {                                          // 3
+    WriteSettingsOnClose();         // 1
+    FormClosing = true;             // 2
+    if (!ComException && PowerOn) { // 3
         // A device that streams on must not hold the close.
         const QDeadlineTimer deadline(kSwitchOffBudgetMs);
         for (const char* line : {"Datarecording\tStop\r\n", "Set\tSensor1\r\n", "Datarecording\tDose\tStop\r\n",
@@ -619,7 +629,7 @@ void TMainForm::FormClose()
             WaitWhile(WaitForAnswer, deadline);
         }
     }
-    DeviceConnected = false;                                                 // 4
+    DeviceConnected = false; // 4
 }
 
 void TMainForm::closeEvent(QCloseEvent* e)

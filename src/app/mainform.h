@@ -94,14 +94,14 @@ public:
     QLabel* Image1 = nullptr;
     SideMenu* SV = nullptr;
     QWidget* catMenuItems = nullptr;
-    QList<QToolButton*> menuButtons;   // the entries of catMenuItems, top to bottom
+    QList<QToolButton*> menuButtons; // the entries of catMenuItems, top to bottom
     QComboBox* RibbonComboBox1 = nullptr;
     ActivityIndicator* ActivityIndicator1 = nullptr;
     ToggleSwitch* ToggleSwitch2 = nullptr;
     QWidget* Panel2 = nullptr;
     QTabWidget* PageControl1 = nullptr;
-    QWidget *Graph = nullptr, *Multi1 = nullptr, *Multi2 = nullptr, *AdChannelSheet = nullptr,
-            *Table = nullptr, *MultiTable1 = nullptr, *MultiTable2 = nullptr, *Transfer = nullptr, *QPN = nullptr;
+    QWidget *Graph = nullptr, *Multi1 = nullptr, *Multi2 = nullptr, *AdChannelSheet = nullptr, *Table = nullptr,
+            *MultiTable1 = nullptr, *MultiTable2 = nullptr, *Transfer = nullptr, *QPN = nullptr;
     QTabWidget* ControlPageControl = nullptr;
     QWidget *Both_ControlSheet = nullptr, *CH1_ControlSheet = nullptr, *CH2_ControlSheet = nullptr;
     QWidget* CH1SetupGroup = nullptr;
@@ -111,19 +111,24 @@ public:
     // measuring option controls: the control pages of the sum sheet and the sensors' setup groups
     QComboBox* MittelungComboBox = nullptr;
     ToggleSwitch *ResetBothToggleSwitch = nullptr, *DoseBothToggleSwitch = nullptr, *ResetDoseSwitch = nullptr;
-    ToggleSwitch *Offset1ToggleSwitch1_1 = nullptr, *ToggleSwitch4 = nullptr, *CH1_Dose_1 = nullptr, *ToggleSwitch6 = nullptr;
+    ToggleSwitch *Offset1ToggleSwitch1_1 = nullptr, *ToggleSwitch4 = nullptr, *CH1_Dose_1 = nullptr,
+                 *ToggleSwitch6 = nullptr;
     QRadioButton *CH1_Unit2_1 = nullptr, *CH1_Unit1_1 = nullptr, *CH1_Unit0_1 = nullptr;
-    ToggleSwitch *Offset1ToggleSwitch1 = nullptr, *CH1_ResetMinMax = nullptr, *CH1_Dose = nullptr, *CH1_DoseReset = nullptr;
+    ToggleSwitch *Offset1ToggleSwitch1 = nullptr, *CH1_ResetMinMax = nullptr, *CH1_Dose = nullptr,
+                 *CH1_DoseReset = nullptr;
     QRadioButton *CH1_UNIT2 = nullptr, *CH1_Unit1 = nullptr, *CH1_Unit0 = nullptr;
-    ToggleSwitch *Offset2Switch_1 = nullptr, *ToggleSwitch8 = nullptr, *CH2_Dose_1 = nullptr, *ToggleSwitch10 = nullptr;
+    ToggleSwitch *Offset2Switch_1 = nullptr, *ToggleSwitch8 = nullptr, *CH2_Dose_1 = nullptr,
+                 *ToggleSwitch10 = nullptr;
     QRadioButton *CH2_Unit2_1 = nullptr, *CH2_Unit1_1 = nullptr, *CH2_Unit0_1 = nullptr;
-    ToggleSwitch *Offset2Switch = nullptr, *CH2_ResetMinMax = nullptr, *CH2_Dose = nullptr, *CH2_DoseReset = nullptr;
+    ToggleSwitch *Offset2Switch = nullptr, *CH2_ResetMinMax = nullptr, *CH2_Dose = nullptr,
+                 *CH2_DoseReset = nullptr;
     QRadioButton *CH2_Unit2 = nullptr, *CH2_Unit1 = nullptr, *CH2_Unit0 = nullptr;
     // The captions of the unit buttons, as the device's unit answer may change them.
     QList<QRadioButton*> UnitButtons() const;
     QLCDNumber* ZeitDisplay = nullptr;
     // Chart and inspector places; the chart and inspector widgets sit inside them.
-    QWidget *RChart1Box = nullptr, *MultiChart1Box = nullptr, *MultiChart2Box = nullptr, *ChannelRChartBox = nullptr;
+    QWidget *RChart1Box = nullptr, *MultiChart1Box = nullptr, *MultiChart2Box = nullptr,
+            *ChannelRChartBox = nullptr;
     QWidget *KVRInspectorBox = nullptr, *Multi_1_InspBox = nullptr, *Multi_2_InspBox = nullptr,
             *AllChannelInspBox = nullptr, *LiveGridBox = nullptr;
     Inspector *KVRInspector = nullptr, *Multi_1_Insp = nullptr, *Multi_2_Insp = nullptr, *AllChannelInsp = nullptr;
@@ -153,7 +158,7 @@ public:
     QComboBox* TypeComboBox = nullptr;
     QLineEdit* TypeEdit = nullptr;
     QLineEdit* NotizEdit = nullptr;
-    class DirectoryEdit* JvDirectoryEdit1 = nullptr;   // the data directory ("Ini-Path")
+    class DirectoryEdit* JvDirectoryEdit1 = nullptr; // the data directory ("Ini-Path")
     // console buttons, then the factory tab's buttons
     QPushButton *ClearBtn = nullptr, *TestButton = nullptr, *HelpButton = nullptr, *Button1 = nullptr,
                 *InfoDeviceButton = nullptr, *InfoSens1 = nullptr, *InfoSens2 = nullptr, *JvBitBtn1 = nullptr;
@@ -173,8 +178,8 @@ public:
     static QString IdentityToken();
 
     // actions
-    MenuAction PowerAction, TransferAction, OpenAction1, SaveAction1, PrintAction1, ReportAction1,
-               PortAction1, SetupAction, ResetZoom, GermanAction1, EnglishAction1;
+    MenuAction PowerAction, TransferAction, OpenAction1, SaveAction1, PrintAction1, ReportAction1, PortAction1,
+        SetupAction, ResetZoom, GermanAction1, EnglishAction1;
 
     // timers
     QTimer TransferWatchdog, ConnectTimer, Timer1, Timer2;
@@ -201,7 +206,7 @@ public:
     void setShellControlsVisible(bool on);
 
     // ---------------------------------------------------------------- send path
-    void WaitAnswer();   // the answer wait
+    void WaitAnswer(); // the answer wait
     void TransferWatchdogTimer();
     int ProbeDevice(int tries, bool noRepeat);
     void RefreshPortList();
@@ -234,7 +239,7 @@ public:
     void RibbonComboBox1Enter();
     void WMDEVICECHANGE(int event, int devType, const QString& name);
     void ConnectTimerTimer();
-    bool ProbePort(const QString& port, bool setPortName);   // the 5-try probe of one port
+    bool ProbePort(const QString& port, bool setPortName); // the 5-try probe of one port
     // A probed port answered: stop any recording and take the device on, switched on.
     void TakeAnsweringDevice(const QString& port);
     // The port that last answered: what the settings file keeps, whatever was tried since.

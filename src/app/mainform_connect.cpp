@@ -49,14 +49,14 @@ void TMainForm::TakeAnsweringDevice(const QString& port)
 
 void TMainForm::PostCreate()
 {
-    ActivityIndicator1->Start();                                               // 1
-    ReadSettingsOnStart();                                                     // 2
-    SetFirstChartWindows();                                                    // 3
-    PageControl1->setTabVisible(PageControl1->indexOf(Transfer), InternMode);  // 4
+    ActivityIndicator1->Start();                                              // 1
+    ReadSettingsOnStart();                                                    // 2
+    SetFirstChartWindows();                                                   // 3
+    PageControl1->setTabVisible(PageControl1->indexOf(Transfer), InternMode); // 4
     PageControl1->setTabVisible(PageControl1->indexOf(QPN), InternMode);
-    RefreshPortList();                                                         // 5
-    comPort->BaudRate = 115200;                                                // 6
-    const QStringList ports = currentPortList();                               // 7
+    RefreshPortList();                           // 5
+    comPort->BaudRate = 115200;                  // 6
+    const QStringList ports = currentPortList(); // 7
     ComAnswer = false;
     selectPort(PortName);
     if (ports.contains(PortName)) ProbePort(PortName, false);
@@ -67,23 +67,26 @@ void TMainForm::PostCreate()
         }
     }
     if (WaitsAborted()) return;
-    TestComPort = false;                                                       // 8
-    if (ComAnswer) {                                                           // 9
+    TestComPort = false; // 8
+    if (ComAnswer) {     // 9
         // The power entry is armed before the connect has read the device. A press of it,
         // or of the recording entry, inside the connect's waits would switch the device off
         // or start a recording under the connect, which then shows the device on and idle:
         // both entries wait until the connect is done, as during their own sequences.
         TransferStartActive = true;
-        struct Clear { bool& f; ~Clear() { f = false; } } clear{TransferStartActive};
+        struct Clear {
+            bool& f;
+            ~Clear() { f = false; }
+        } clear{TransferStartActive};
         TakeAnsweringDevice(PortName);
         ConnectDevice(ConnectVariant::StartUp);
-    } else {                                                                   // 10
+    } else { // 10
         DeviceConnected = false;
         SV->Open();
         DisarmAction(PowerAction);
         PowerOn = false;
     }
-    ActivityIndicator1->Stop();                                                // 11
+    ActivityIndicator1->Stop(); // 11
 }
 
 // The delayed connect's 7-try probe, run before the window changes at all: a volume arrival is
@@ -102,8 +105,7 @@ static int probeAfterVolumeArrival(TMainForm& f)
     }
     const int sent = f.comPort->Connected() ? f.ProbeDevice(7, true) : 7;
     f.m_inException = was;
-    if (sent < 7 || WaitsAborted())
-        return sent;
+    if (sent < 7 || WaitsAborted()) return sent;
     if (!wasOpen && f.comPort->Connected()) f.comPort->Close();
     f.ComException = hadFailed;
     f.DoNotRepeat = false;
@@ -120,19 +122,19 @@ void TMainForm::ConnectDevice(ConnectVariant v)
         sent = probeAfterVolumeArrival(*this);
         if (sent >= 7 || WaitsAborted()) return;
     }
-    ResetSensorRecords(KVR);                                                   // 1
-    for (QWidget* w : {Multi1, AdChannelSheet, MultiTable1, Multi2, MultiTable2})  // 2
+    ResetSensorRecords(KVR);                                                      // 1
+    for (QWidget* w : {Multi1, AdChannelSheet, MultiTable1, Multi2, MultiTable2}) // 2
         PageControl1->setTabVisible(PageControl1->indexOf(w), false);
-    KVRInspector->ClearRows();                                                 // 3
+    KVRInspector->ClearRows(); // 3
     UpdateInspector();
     ActivityIndicator1->SetIndicatorSize(SV->Opened() ? ActivityIndicator::ExtraLarge
-                                                      : ActivityIndicator::Medium);  // 4
-    ControlPageControl->hide();                                                // 5
+                                                      : ActivityIndicator::Medium); // 4
+    ControlPageControl->hide();                                                     // 5
     for (int i = 0; i < ControlPageControl->count(); ++i) ControlPageControl->setTabVisible(i, false);
     CH1SetupGroup->setEnabled(false);
     CH2SetupGroup->setEnabled(false);
-    ActivityIndicator1->Start();                                               // 6
-    if (v == ConnectVariant::PowerOn) {                                        // 7
+    ActivityIndicator1->Start();        // 6
+    if (v == ConnectVariant::PowerOn) { // 7
         if (comPort->Connected()) comPort->Close();
         comPort->Port = PortName;
         comPort->Open();
@@ -145,7 +147,7 @@ void TMainForm::ConnectDevice(ConnectVariant v)
         sent = ProbeDevice(7, true);
     }
     if (WaitsAborted()) return;
-    if (sent < 7) {                                                            // 8
+    if (sent < 7) { // 8
         // The device answered on this port.
         ComException = false;
         AnsweredPortName = PortName;
@@ -155,51 +157,53 @@ void TMainForm::ConnectDevice(ConnectVariant v)
         }
         if (SetTimeOption()) {
             const TDateTime now = Now();
-            USB_Send(QStringLiteral("TIME\t") + FormatDateTime(QStringLiteral("hh\"\t\"nn\"\t\"ss"), now) + QStringLiteral("\r\n"));
+            USB_Send(QStringLiteral("TIME\t") + FormatDateTime(QStringLiteral("hh\"\t\"nn\"\t\"ss"), now)
+                     + QStringLiteral("\r\n"));
             DoNotRepeat = true;
             WaitAnswer();
-            USB_Send(QStringLiteral("DATE\t") + FormatDateTime(QStringLiteral("yy\"\t\"mm\"\t\"dd"), now) + QStringLiteral("\r\n"));
+            USB_Send(QStringLiteral("DATE\t") + FormatDateTime(QStringLiteral("yy\"\t\"mm\"\t\"dd"), now)
+                     + QStringLiteral("\r\n"));
             DoNotRepeat = true;
             WaitAnswer();
         }
     }
-    ActivityIndicator1->Stop();                                                // 9
+    ActivityIndicator1->Stop(); // 9
     if (v != ConnectVariant::PowerOn) DoNotRepeat = false;
-    ControlPageControl->show();                                                // 10
+    ControlPageControl->show(); // 10
     ControlPageControl->setTabVisible(ControlPageControl->indexOf(Both_ControlSheet), true);
     CH1SetupGroup->setEnabled(true);
     CH2SetupGroup->setEnabled(true);
-    if (KVR.Sensor1.connected || KVR.Sensor2.connected) {                      // 11
+    if (KVR.Sensor1.connected || KVR.Sensor2.connected) { // 11
         ToggleSwitch2->show();
         ArmAction(TransferAction, 13, QStringLiteral("Recording is"), [this] { TransferActionExecute(); });
     }
-    ArmAction(PowerAction, 16, QStringLiteral("Power OFF"), [this] { PowerActionExecute(); });  // 12
+    ArmAction(PowerAction, 16, QStringLiteral("Power OFF"), [this] { PowerActionExecute(); }); // 12
     PowerOn = true;
 }
 
 void TMainForm::HideDeviceControls()
 {
-    DoseBothToggleSwitch->setOn(false);                                     // 1
+    DoseBothToggleSwitch->setOn(false); // 1
     CH1_Dose->setOn(false);
-    ControlPageControl->hide();                                                // 2
+    ControlPageControl->hide(); // 2
     for (int i = 0; i < ControlPageControl->count(); ++i) ControlPageControl->setTabVisible(i, false);
-    CH1SetupGroup->hide();                                                     // 3
+    CH1SetupGroup->hide(); // 3
     CH1SetupGroup->setEnabled(false);
     CH2SetupGroup->hide();
     CH2SetupGroup->setEnabled(false);
-    ToggleSwitch2->hide();                                                     // 4
+    ToggleSwitch2->hide(); // 4
     DisarmAction(TransferAction);
-    HideLiveGridSensorRows();                                                  // 5
+    HideLiveGridSensorRows(); // 5
 }
 
 void TMainForm::RibbonComboBox1Click()
 {
     const QString chosen = RibbonComboBox1->currentText();
     if (chosen.isEmpty()) return;
-    if (ProbePort(chosen, true)) {                                             // 1
+    if (ProbePort(chosen, true)) { // 1
         AnsweredPortName = PortName;
         ComException = false;
-        USB_Send(QStringLiteral("Datarecording\tStop\r\n"));                   // 2
+        USB_Send(QStringLiteral("Datarecording\tStop\r\n")); // 2
         MeasurementOpen = 0;
         WaitAnswer();
         USB_Send(QStringLiteral("OFF\r\n"));
@@ -207,14 +211,14 @@ void TMainForm::RibbonComboBox1Click()
         ArmAction(PowerAction, 15, QStringLiteral("Power ON"), [this] { PowerActionExecute(); });
         PowerOn = false;
         DeviceConnected = true;
-    } else {                                                                   // 3
+    } else { // 3
         DeviceConnected = false;
         ShowMessage(QStringLiteral("No connection to KVR device"));
         SV->Open();
         DisarmAction(PowerAction);
         PowerOn = false;
     }
-    ActivityIndicator1->Stop();                                                // 4
+    ActivityIndicator1->Stop(); // 4
 }
 
 void TMainForm::RibbonComboBox1Enter()
@@ -225,8 +229,8 @@ void TMainForm::RibbonComboBox1Enter()
 void TMainForm::WMDEVICECHANGE(int event, int devType, const QString& name)
 {
     MemoAdd(QStringLiteral("WMDEVICECHANGE ") + IntToStr(event) + QStringLiteral(" ")
-            + (event == 7 ? QString() : IntToStr(devType)));                   // 1
-    if (event == 0x8004 && devType == 3) {                                     // 2
+            + (event == 7 ? QString() : IntToStr(devType))); // 1
+    if (event == 0x8004 && devType == 3) {                   // 2
         MemoAdd(QStringLiteral("WMDEVICECHANGE PORTNAME ") + name);
         if (name == PortName) {
             ComException = true;
@@ -255,14 +259,13 @@ void TMainForm::WMDEVICECHANGE(int event, int devType, const QString& name)
         }
         return;
     }
-    if (event == 0x8000 && !DeviceConnected) {                                 // 3
+    if (event == 0x8000 && !DeviceConnected) { // 3
         if (devType == 2) {
             DeviceConnected = true;
             ConnectTimer.start();
         } else if (devType == 3) {
             RefreshPortList();
-            if (ProbePort(name, false))
-                TakeAnsweringDevice(name);
+            if (ProbePort(name, false)) TakeAnsweringDevice(name);
             ActivityIndicator1->Stop();
         }
     }
@@ -297,9 +300,9 @@ void TMainForm::ComPortException(const QString&, int)
     // changes nothing more.
     if (m_inException) return;
     m_inException = true;
-    EndRecordingOnLinkEnd();                                                   // 1
-    HideDeviceControls();                                                      // 2
-    if (DeviceConnected) {                                                     // 3
+    EndRecordingOnLinkEnd(); // 1
+    HideDeviceControls();    // 2
+    if (DeviceConnected) {   // 3
         DeviceConnected = false;
         if (comPort->Connected()) comPort->Close();
         DisarmAction(PowerAction);
@@ -310,7 +313,7 @@ void TMainForm::ComPortException(const QString&, int)
         ShowMessage(QStringLiteral("Lost connection to KVR device"));
     }
     m_inException = false;
-    if (FormClosing) std::_Exit(0);                                            // 4
+    if (FormClosing) std::_Exit(0); // 4
 }
 
 } // namespace kvr

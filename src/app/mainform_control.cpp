@@ -36,7 +36,8 @@ void TMainForm::buildControls()
         MittelungComboBox->addItems({"0s", "0.25s", "0.5s", "1s", "2s", "10s"});
         MittelungComboBox->setCurrentIndex(-1);
         // Only the user's choice sends; the device's own answer selects an item silently.
-        connect(MittelungComboBox, &QComboBox::activated, this, [this] { Guarded([&] { MittelungComboBoxChange(); }); });
+        connect(MittelungComboBox, &QComboBox::activated, this,
+                [this] { Guarded([&] { MittelungComboBoxChange(); }); });
         ResetBothToggleSwitch = makeSwitch(Both_ControlSheet, false);
         DoseBothToggleSwitch = makeSwitch(Both_ControlSheet, true);
         ResetDoseSwitch = makeSwitch(Both_ControlSheet, false);
@@ -66,13 +67,19 @@ void TMainForm::buildControls()
         u2 = new QRadioButton(QStringLiteral("mW/cm²"), w);
         u1 = new QRadioButton(QStringLiteral("µW/cm²"), w);
         u0 = new QRadioButton(QStringLiteral("W/m²"), w);
-        for (QRadioButton* b : {u2, u1, u0}) { group->addButton(b); units->addWidget(b); }
+        for (QRadioButton* b : {u2, u1, u0}) {
+            group->addButton(b);
+            units->addWidget(b);
+        }
         u2->setChecked(true);
         f->addRow(QStringLiteral("Measure Unit:"), units);
     };
-    place(CH1_ControlSheet, Offset1ToggleSwitch1_1, ToggleSwitch4, CH1_Dose_1, ToggleSwitch6, CH1_Unit2_1, CH1_Unit1_1, CH1_Unit0_1);
-    place(CH1SetupGroup, Offset1ToggleSwitch1, CH1_ResetMinMax, CH1_Dose, CH1_DoseReset, CH1_UNIT2, CH1_Unit1, CH1_Unit0);
-    place(CH2_ControlSheet, Offset2Switch_1, ToggleSwitch8, CH2_Dose_1, ToggleSwitch10, CH2_Unit2_1, CH2_Unit1_1, CH2_Unit0_1);
+    place(CH1_ControlSheet, Offset1ToggleSwitch1_1, ToggleSwitch4, CH1_Dose_1, ToggleSwitch6, CH1_Unit2_1,
+          CH1_Unit1_1, CH1_Unit0_1);
+    place(CH1SetupGroup, Offset1ToggleSwitch1, CH1_ResetMinMax, CH1_Dose, CH1_DoseReset, CH1_UNIT2, CH1_Unit1,
+          CH1_Unit0);
+    place(CH2_ControlSheet, Offset2Switch_1, ToggleSwitch8, CH2_Dose_1, ToggleSwitch10, CH2_Unit2_1, CH2_Unit1_1,
+          CH2_Unit0_1);
     place(CH2SetupGroup, Offset2Switch, CH2_ResetMinMax, CH2_Dose, CH2_DoseReset, CH2_Unit2, CH2_Unit1, CH2_Unit0);
     CH1SetupGroup->setEnabled(false);
     CH2SetupGroup->setEnabled(false);
@@ -87,17 +94,24 @@ void TMainForm::buildControls()
     onSwitch(CH1_Dose, [this] { SensorDoseClick(1); });
     onSwitch(CH2_Dose, [this] { SensorDoseClick(2); });
     // Both reset switches of a sensor are bound to the same sending handler.
-    for (ToggleSwitch* t : {ToggleSwitch4, CH1_ResetMinMax}) onSwitch(t, [this, t] { SensorResetMinMaxClick(1, t); });
-    for (ToggleSwitch* t : {ToggleSwitch8, CH2_ResetMinMax}) onSwitch(t, [this, t] { SensorResetMinMaxClick(2, t); });
+    for (ToggleSwitch* t : {ToggleSwitch4, CH1_ResetMinMax})
+        onSwitch(t, [this, t] { SensorResetMinMaxClick(1, t); });
+    for (ToggleSwitch* t : {ToggleSwitch8, CH2_ResetMinMax})
+        onSwitch(t, [this, t] { SensorResetMinMaxClick(2, t); });
     for (ToggleSwitch* t : {ToggleSwitch6, CH1_DoseReset}) onSwitch(t, [this, t] { SensorDoseResetClick(1, t); });
     for (ToggleSwitch* t : {ToggleSwitch10, CH2_DoseReset}) onSwitch(t, [this, t] { SensorDoseResetClick(2, t); });
-    const struct { QRadioButton* b; int sensor; int unit; } units[] = {
-        {CH1_UNIT2, 1, 2}, {CH1_Unit1, 1, 1}, {CH1_Unit0, 1, 0}, {CH1_Unit2_1, 1, 2}, {CH1_Unit1_1, 1, 1}, {CH1_Unit0_1, 1, 0},
-        {CH2_Unit2, 2, 2}, {CH2_Unit1, 2, 1}, {CH2_Unit0, 2, 0}, {CH2_Unit2_1, 2, 2}, {CH2_Unit1_1, 2, 1}, {CH2_Unit0_1, 2, 0}};
+    const struct {
+        QRadioButton* b;
+        int sensor;
+        int unit;
+    } units[] = {{CH1_UNIT2, 1, 2},   {CH1_Unit1, 1, 1},   {CH1_Unit0, 1, 0},   {CH1_Unit2_1, 1, 2},
+                 {CH1_Unit1_1, 1, 1}, {CH1_Unit0_1, 1, 0}, {CH2_Unit2, 2, 2},   {CH2_Unit1, 2, 1},
+                 {CH2_Unit0, 2, 0},   {CH2_Unit2_1, 2, 2}, {CH2_Unit1_1, 2, 1}, {CH2_Unit0_1, 2, 0}};
     for (const auto& u : units) {
         const int sensor = u.sensor, unit = u.unit;
         // clicked: the device's unit answer presses buttons from code without sending.
-        connect(u.b, &QRadioButton::clicked, this, [this, sensor, unit] { Guarded([&] { SensorUnitClick(sensor, unit); }); });
+        connect(u.b, &QRadioButton::clicked, this,
+                [this, sensor, unit] { Guarded([&] { SensorUnitClick(sensor, unit); }); });
     }
 }
 
@@ -108,7 +122,7 @@ void TMainForm::onSwitch(ToggleSwitch* t, std::function<void()> handler)
 
 QList<QRadioButton*> TMainForm::UnitButtons() const
 {
-    return {CH1_Unit0, CH1_Unit1, CH1_UNIT2, CH2_Unit0, CH2_Unit1, CH2_Unit2,
+    return {CH1_Unit0,   CH1_Unit1,   CH1_UNIT2,   CH2_Unit0,   CH2_Unit1,   CH2_Unit2,
             CH1_Unit0_1, CH1_Unit1_1, CH1_Unit2_1, CH2_Unit0_1, CH2_Unit1_1, CH2_Unit2_1};
 }
 
@@ -121,8 +135,9 @@ void TMainForm::SendSelected(const QString& selector, unsigned pause, const QStr
 
 void TMainForm::MittelungComboBoxChange()
 {
-    static const char* lines[] = {"Set\tAveraging\t0s\r\n", "Set\tAveraging\t0.25s\r\n", "Set\tAveraging\t0.5s\r\n",
-                                  "Set\tAveraging\t1s\r\n", "Set\tAveraging\t2s\r\n", "Set\tAveraging\t10s\r\n"};
+    static const char* lines[] = {"Set\tAveraging\t0s\r\n",   "Set\tAveraging\t0.25s\r\n",
+                                  "Set\tAveraging\t0.5s\r\n", "Set\tAveraging\t1s\r\n",
+                                  "Set\tAveraging\t2s\r\n",   "Set\tAveraging\t10s\r\n"};
     const int i = MittelungComboBox->currentIndex();
     if (i >= 0 && i <= 5) USB_Send(QString::fromLatin1(lines[i]));
 }
@@ -154,15 +169,19 @@ void TMainForm::SensorDoseClick(int sensor)
                  sw->isOn() ? QStringLiteral("Datarecording\tDose\tStart\r\n")
                             : QStringLiteral("Datarecording\tDose\tStop\r\n"));
     copy->setOn(sw->isOn());
-    if (CH1_Dose->isOn() && CH2_Dose->isOn()) DoseBothToggleSwitch->setStateSilently(true);
-    else if (!CH1_Dose->isOn() && !CH2_Dose->isOn()) DoseBothToggleSwitch->setStateSilently(false);
+    if (CH1_Dose->isOn() && CH2_Dose->isOn())
+        DoseBothToggleSwitch->setStateSilently(true);
+    else if (!CH1_Dose->isOn() && !CH2_Dose->isOn())
+        DoseBothToggleSwitch->setStateSilently(false);
 }
 
 void TMainForm::DoseBothToggleSwitchClick()
 {
     const bool on = DoseBothToggleSwitch->isOn();
-    if (on) SendSelected(QString::fromLatin1(kSelector[0]), 500, QStringLiteral("Datarecording\tDose\tStart\r\n"));
-    else SendSelected(QString::fromLatin1(kSelector[0]), 100, QStringLiteral("Datarecording\tDose\tStop\r\n"));
+    if (on)
+        SendSelected(QString::fromLatin1(kSelector[0]), 500, QStringLiteral("Datarecording\tDose\tStart\r\n"));
+    else
+        SendSelected(QString::fromLatin1(kSelector[0]), 100, QStringLiteral("Datarecording\tDose\tStop\r\n"));
     Delay(100);
     for (ToggleSwitch* t : {CH1_Dose, CH2_Dose, CH1_Dose_1, CH2_Dose_1}) t->setStateSilently(on);
 }

@@ -26,8 +26,7 @@ DataFileSource TMainForm::RecordingSource() const
 {
     // With no averaging known (the device never answered its settings request) the line is
     // written with an empty value instead of failing the save.
-    const QString averaging =
-        MittelungComboBox->currentIndex() < 0 ? QString() : MittelungComboBox->currentText();
+    const QString averaging = MittelungComboBox->currentIndex() < 0 ? QString() : MittelungComboBox->currentText();
     return DataFileSource{KVR, *RL, *MultiRL1, *MultiRL2, averaging};
 }
 
@@ -71,8 +70,7 @@ void applyLoadedFile(TMainForm& f, DataFileLoad& r, const QString& fileName)
     CurrentFileName = fileName;
     f.LiveGrid->ClearCells();
     f.KVR = r.KVR;
-    if (r.DecimalSeparator)
-        FormatSettings().DecimalSeparator = *r.DecimalSeparator;
+    if (r.DecimalSeparator) FormatSettings().DecimalSeparator = *r.DecimalSeparator;
 
     // Channel controls of the settings dialog, named by the header block.
     for (int s = 1; s <= 2; ++s)
@@ -145,11 +143,9 @@ void TMainForm::KVR_CSV_OpenClick()
         return;
     }
     const QString name = openQuestions(OpenQuestions).AskFileName(this);
-    if (name.isEmpty() || !IsDataFileName(name))
-        return;
+    if (name.isEmpty() || !IsDataFileName(name)) return;
     QApplication::processEvents();
-    if (!LoadFile(name))
-        return;
+    if (!LoadFile(name)) return;
     QApplication::processEvents();
     ShowFile();
     QApplication::processEvents();

@@ -17,7 +17,10 @@ void TMainForm::PowerActionExecute()
 {
     if (TransferStartActive) return;
     TransferStartActive = true;
-    struct Clear { bool& f; ~Clear() { f = false; } } clear{TransferStartActive};
+    struct Clear {
+        bool& f;
+        ~Clear() { f = false; }
+    } clear{TransferStartActive};
     if (!PowerOn) {
         ConnectDevice(ConnectVariant::PowerOn);
         return;
@@ -45,58 +48,60 @@ void TMainForm::TransferActionExecute()
 {
     if (TransferStartActive) return;
     TransferStartActive = true;
-    struct Clear { bool& f; ~Clear() { f = false; } } clear{TransferStartActive};
+    struct Clear {
+        bool& f;
+        ~Clear() { f = false; }
+    } clear{TransferStartActive};
     // The waits below run the port's events: a link lost meanwhile leaves no measurement open.
     const bool linked = DeviceConnected;
     if (MeasurementOpen == 0) {
-        ToggleSwitch2->setStateSilently(true);                                 // 1
+        ToggleSwitch2->setStateSilently(true); // 1
         TransferAction.imageIndex = 14;
         TransferAction.action->setIcon(MenuIcon(14));
         SaveAction1.imageIndex = 1;
         SaveAction1.action->setIcon(MenuIcon(1));
         SaveAction1.action->setText(QStringLiteral("Save"));
-        SetChartMouseModes(false);                                             // 2
-        ActivityIndicator1->Stop();                                            // 3
+        SetChartMouseModes(false);  // 2
+        ActivityIndicator1->Stop(); // 3
         ControlPageControl->show();
         ControlPageControl->setTabVisible(ControlPageControl->indexOf(Both_ControlSheet), true);
         CH1SetupGroup->setEnabled(true);
         CH2SetupGroup->setEnabled(true);
-        if (KVR.Sensor1.connected || KVR.Sensor2.connected) {                  // 4
+        if (KVR.Sensor1.connected || KVR.Sensor2.connected) { // 4
             ToggleSwitch2->show();
             ArmAction(TransferAction, 14, QStringLiteral("Recording is"), [this] { TransferActionExecute(); });
         }
-        for (QRadioButton* b : UnitButtons()) b->setEnabled(false);            // 5
-        SaveAction1.handler = [this] { Save_KVRClick(); };                    // 6
-        QWidget* page = PageControl1->currentWidget();                        // 7
+        for (QRadioButton* b : UnitButtons()) b->setEnabled(false); // 5
+        SaveAction1.handler = [this] { Save_KVRClick(); };          // 6
+        QWidget* page = PageControl1->currentWidget();              // 7
         PageControl1->setCurrentWidget(Table);
         Delay(50);
         PageControl1->setCurrentWidget(page);
-        for (Sensor* s : {&KVR.Sensor1, &KVR.Sensor2})                         // 8
+        for (Sensor* s : {&KVR.Sensor1, &KVR.Sensor2}) // 8
             for (int i = 0; i <= 4; ++i) {
                 s->Dosis[i] = 0;
                 s->Max[i] = 0;
                 s->Min[i] = std::numeric_limits<double>::infinity();
             }
         RefreshInspectorValues();
-        RLView->SetColumnWidths(int((RLView->width() - 10) / std::max(1, RL->ColCount())));  // 9
-        USB_Send(QStringLiteral("Datarecording\tStart\r\n"));                  // 10
-        MeasurementOpen = linked && !DeviceConnected ? 0 : 1;                  // 11
+        RLView->SetColumnWidths(int((RLView->width() - 10) / std::max(1, RL->ColCount()))); // 9
+        USB_Send(QStringLiteral("Datarecording\tStart\r\n"));                               // 10
+        MeasurementOpen = linked && !DeviceConnected ? 0 : 1;                               // 11
         CurrentFileName.clear();
     } else {
-        USB_Send(QStringLiteral("Datarecording\tStop\r\n"));                   // 1
+        USB_Send(QStringLiteral("Datarecording\tStop\r\n")); // 1
         MeasurementOpen = 0;
         ReadData = false;
-        for (QRadioButton* b : UnitButtons()) b->setEnabled(true);             // 2
-        ToggleSwitch2->setStateSilently(false);                                // 3
+        for (QRadioButton* b : UnitButtons()) b->setEnabled(true); // 2
+        ToggleSwitch2->setStateSilently(false);                    // 3
         TransferAction.imageIndex = 13;
         TransferAction.action->setIcon(MenuIcon(13));
-        ArmAction(PrintAction1, 2, QStringLiteral("Print Report"), [this] { PrintAction1Execute(); });  // 4
+        ArmAction(PrintAction1, 2, QStringLiteral("Print Report"), [this] { PrintAction1Execute(); }); // 4
         ArmAction(ReportAction1, 3, QStringLiteral("Save Report"), [this] { ReportAction1Execute(); });
-        SetChartMouseModes(true);                                              // 5
+        SetChartMouseModes(true); // 5
     }
 }
 
 // ---------------------------------------------------------------- hooks of later parts
-
 
 } // namespace kvr

@@ -26,7 +26,10 @@ namespace kvr {
 
 void TMainForm::buildInspectors()
 {
-    auto place = [](QWidget* box, auto* w) { box->layout()->addWidget(w); return w; };
+    auto place = [](QWidget* box, auto* w) {
+        box->layout()->addWidget(w);
+        return w;
+    };
     KVRInspector = place(KVRInspectorBox, new Inspector(KVRInspectorBox));
     Multi_1_Insp = place(Multi_1_InspBox, new Inspector(Multi_1_InspBox));
     Multi_2_Insp = place(Multi_2_InspBox, new Inspector(Multi_2_InspBox));
@@ -51,8 +54,8 @@ void TMainForm::PageControl1Resize()
 {
     // The page control hears of its new size before its pages are laid out, so the table
     // still has its old width here: share out the width it has once the layout has settled.
-    QMetaObject::invokeMethod(this, [this] { Guarded([&] { FitSumTableColumns(*RLView); }); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { Guarded([&] { FitSumTableColumns(*RLView); }); }, Qt::QueuedConnection);
 }
 
 void TMainForm::ShowError(const QString& message)
@@ -75,10 +78,22 @@ void TMainForm::RefreshInspectors()
     Update_AllChannel_Insp();
 }
 
-void TMainForm::UpdateInspector() { KVRInspector->Rebuild(KVRInspectorLayout(KVR)); }
-void TMainForm::Multi1UpdateInspector() { Multi_1_Insp->Rebuild(MultiInspectorLayout(KVR, 1)); }
-void TMainForm::Multi2UpdateInspector() { Multi_2_Insp->Rebuild(MultiInspectorLayout(KVR, 2)); }
-void TMainForm::Update_AllChannel_Insp() { AllChannelInsp->Rebuild(AllChannelInspectorLayout(KVR)); }
+void TMainForm::UpdateInspector()
+{
+    KVRInspector->Rebuild(KVRInspectorLayout(KVR));
+}
+void TMainForm::Multi1UpdateInspector()
+{
+    Multi_1_Insp->Rebuild(MultiInspectorLayout(KVR, 1));
+}
+void TMainForm::Multi2UpdateInspector()
+{
+    Multi_2_Insp->Rebuild(MultiInspectorLayout(KVR, 2));
+}
+void TMainForm::Update_AllChannel_Insp()
+{
+    AllChannelInsp->Rebuild(AllChannelInspectorLayout(KVR));
+}
 
 void TMainForm::RefreshInspectorValues()
 {
@@ -128,8 +143,10 @@ void TMainForm::ShowChannelTabs(int sensor, bool visible)
 void TMainForm::ShowRecordingControls(bool visible)
 {
     ToggleSwitch2->setVisible(visible);
-    if (visible) ArmAction(TransferAction, 13, QStringLiteral("Recording is"), [this] { TransferActionExecute(); });
-    else DisarmAction(TransferAction);
+    if (visible)
+        ArmAction(TransferAction, 13, QStringLiteral("Recording is"), [this] { TransferActionExecute(); });
+    else
+        DisarmAction(TransferAction);
 }
 
 static QRadioButton* unitButton(QRadioButton* u0, QRadioButton* u1, QRadioButton* u2, int unit)
@@ -168,10 +185,22 @@ void TMainForm::ShowSerialNumber(const QString& text)
         SerialNumber->setValue(v);
 }
 
-void TMainForm::ShowType(const QString& text) { TypeEdit->setText(text); }
-void TMainForm::ShowBuildDate(TDateTime date) { BuildDate->setDate(DateTimeToQDateTime(date).date()); }
-void TMainForm::ShowClient(const QString& text) { ClientEdit1->setText(text); }
-void TMainForm::ShowNotes(const QString& text) { NotizEdit->setText(text); }
+void TMainForm::ShowType(const QString& text)
+{
+    TypeEdit->setText(text);
+}
+void TMainForm::ShowBuildDate(TDateTime date)
+{
+    BuildDate->setDate(DateTimeToQDateTime(date).date());
+}
+void TMainForm::ShowClient(const QString& text)
+{
+    ClientEdit1->setText(text);
+}
+void TMainForm::ShowNotes(const QString& text)
+{
+    NotizEdit->setText(text);
+}
 
 void TMainForm::ShowSetupChannels(int sensor, int count)
 {
@@ -185,6 +214,5 @@ void TMainForm::ShowSetupChannels(int sensor, int count)
 }
 
 // ---------------------------------------------------------------- hooks filled by other parts
-
 
 } // namespace kvr

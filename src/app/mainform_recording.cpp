@@ -54,8 +54,7 @@ void TMainForm::HandleRecordingHeader(const QString& line)
     const HeaderResult r =
         kvr::HandleRecordingHeader(line, KVR, flags, CurrentRecordingTables(), RecordingHeaderOptions());
     StoreRecordingFlags(flags);
-    if (!r.Taken)
-        return;
+    if (!r.Taken) return;
 
     ZeitDisplay->show();
     // The four charts are cleared, and every counter, start time and previous point starts
@@ -65,8 +64,14 @@ void TMainForm::HandleRecordingHeader(const QString& line)
     for (QWidget* w : {Multi1, Multi2, AdChannelSheet})
         PageControl1->setTabVisible(PageControl1->indexOf(w), false);
 
-    if (r.LiveRow1Visible) LiveGrid->ShowRow(1); else LiveGrid->HideRow(1);
-    if (r.LiveRow2Visible) LiveGrid->ShowRow(2); else LiveGrid->HideRow(2);
+    if (r.LiveRow1Visible)
+        LiveGrid->ShowRow(1);
+    else
+        LiveGrid->HideRow(1);
+    if (r.LiveRow2Visible)
+        LiveGrid->ShowRow(2);
+    else
+        LiveGrid->HideRow(2);
     RLView->SetColumnWidths(int((RLView->width() - 10) / std::max(1, RL->ColCount())));
 
     if (r.ShowSensor1Tabs) ShowChannelTabs(1, true);
@@ -83,8 +88,7 @@ void TMainForm::HandleDataLine(const QString& line)
 {
     // The answer parser hands a line over only during a recording; a recording that has
     // ended takes no more samples, whatever arrives late.
-    if (!ReadData)
-        return;
+    if (!ReadData) return;
 
     DataLineInput in;
     in.CH1DoseOn = CH1_Dose->isOn();
@@ -94,10 +98,8 @@ void TMainForm::HandleDataLine(const QString& line)
     RecordingFlags flags = CurrentRecordingFlags();
     const DataLineResult r = kvr::HandleDataLine(line, KVR, flags, CurrentRecordingTables(), in);
     StoreRecordingFlags(flags);
-    if (!r.Log.isEmpty())
-        MemoAdd(r.Log);
-    if (!r.Accepted)
-        return;
+    if (!r.Log.isEmpty()) MemoAdd(r.Log);
+    if (!r.Accepted) return;
 
     for (int row = 1; row <= 2; ++row) {
         const LiveGridRow& g = r.Grid[row - 1];
@@ -107,8 +109,7 @@ void TMainForm::HandleDataLine(const QString& line)
         if (g.Dose) LiveGrid->SetCell(2, row, *g.Dose);
     }
     // Coalesced by the views: a burst of lines costs one scroll per pass of the event loop.
-    for (ReportListView* v : {RLView, MultiRL1View, MultiRL2View})
-        v->ScrollToLastRow();
+    for (ReportListView* v : {RLView, MultiRL1View, MultiRL2View}) v->ScrollToLastRow();
 
     Zeit = r.Zeit;
     if (r.FirstSample) {

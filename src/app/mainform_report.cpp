@@ -102,7 +102,7 @@ void TMainForm::Bericht(int Funktion, const QString& Dateiname)
             exportPdf(report, name);
         break;
     }
-    default:   // no preview window in this program
+    default: // no preview window in this program
         break;
     }
 }

@@ -52,14 +52,16 @@ void TMainForm::buildServiceControls()
     InfoSens1 = lineButton(Transfer, QStringLiteral("Info Sens1"), "Info\tSensor1\t\r\n");
     InfoSens2 = lineButton(Transfer, QStringLiteral("Info Sens 2"), "Info\tSensor2\t\r\n");
     JvBitBtn1 = lineButton(Transfer, QStringLiteral("Info Settings"), "Info\tSettings\t\r\n");
-    for (QPushButton* b : {ClearBtn, TestButton, HelpButton, Button1, InfoDeviceButton, InfoSens1, InfoSens2, JvBitBtn1})
+    for (QPushButton* b :
+         {ClearBtn, TestButton, HelpButton, Button1, InfoDeviceButton, InfoSens1, InfoSens2, JvBitBtn1})
         row->addWidget(b);
     row->addStretch();
     static_cast<QVBoxLayout*>(Transfer->layout())->addLayout(row);
 
     // Typed text that names no item is no selection; it must not become an item of its own.
     TypeComboBox->setInsertPolicy(QComboBox::NoInsert);
-    connect(TypeComboBox, &QComboBox::currentTextChanged, this, [this] { Guarded([&] { TypeComboBoxChange(); }); });
+    connect(TypeComboBox, &QComboBox::currentTextChanged, this,
+            [this] { Guarded([&] { TypeComboBoxChange(); }); });
 
     auto* group = qobject_cast<QGroupBox*>(ClientEdit1->parentWidget());
     auto* grid = static_cast<QGridLayout*>(group->layout());
@@ -116,15 +118,14 @@ bool TMainForm::SaveSeriennummer()
     const RegistryResult r = SaveSerialNumber(RegistryFileName(Pfad), e, KVR.Typ, [] {
         return ShowMessage(QStringLiteral("Seriennummer existiert schon. Überschreiben?"), MsgKind::Question);
     });
-    if (r.Status == RegistryStatus::Failed)
-        ShowMessage(r.Error, MsgKind::Error);
+    if (r.Status == RegistryStatus::Failed) ShowMessage(r.Error, MsgKind::Error);
     return r.Status == RegistryStatus::Written;
 }
 
 void TMainForm::TransferButtonClick()
 {
     const int type = SelectedTypeIndex();
-    if (type < 0) {                                                          // 1
+    if (type < 0) { // 1
         ShowMessage(QStringLiteral("Gerätetype auswählen"));
         return;
     }
@@ -139,38 +140,37 @@ void TMainForm::TransferButtonClick()
     // is never sent.
     for (const QString& text : {f.Client, f.TypeValue, f.Notes}) {
         if (!IsIdentityTextSendable(text)) {
-            ShowMessage(QStringLiteral("Kunde, Typ und Notiz dürfen keinen Tabulator und keinen Zeilenumbruch enthalten."),
-                        MsgKind::Warning);
+            ShowMessage(
+                QStringLiteral("Kunde, Typ und Notiz dürfen keinen Tabulator und keinen Zeilenumbruch enthalten."),
+                MsgKind::Warning);
             return;
         }
     }
-    if (!SaveSeriennummer())                                                 // 2
+    if (!SaveSeriennummer()) // 2
         return;
-    PageControl1->setCurrentWidget(Transfer);                                // 3
-    for (const QString& line : IdentityLines(f, IdentityToken())) {          // 4
+    PageControl1->setCurrentWidget(Transfer);                       // 3
+    for (const QString& line : IdentityLines(f, IdentityToken())) { // 4
         USB_Send(line);
         Delay(500);
     }
-    KVR.Client.clear();                                                      // 5
+    KVR.Client.clear(); // 5
     KVR.Serialnumber.clear();
     KVR.Typ.clear();
     KVR.Notiz.clear();
     UpdateInspector();
-    USB_Send(QStringLiteral("Info\tDevice\t\r\n"));                          // 6
+    USB_Send(QStringLiteral("Info\tDevice\t\r\n")); // 6
     Delay(200);
 }
 
 void TMainForm::Button2Click()
 {
     const QString listing = DoseListing(*RL);
-    if (listing.isEmpty())
-        return;
+    if (listing.isEmpty()) return;
     // The listing's line ends become the console's own lines; MemoAdd would show them as
     // characters of one line.
     QString text = listing;
     text.chop(2);
-    for (const QString& line : text.split(QStringLiteral("\r\n")))
-        MemoAdd(line);
+    for (const QString& line : text.split(QStringLiteral("\r\n"))) MemoAdd(line);
 }
 
 } // namespace kvr

@@ -40,8 +40,7 @@ public:
     QRect windowNormalBounds() const override
     {
         QRect normal = m_f.normalGeometry();
-        if (!normal.isValid())
-            normal = m_f.geometry();
+        if (!normal.isValid()) normal = m_f.geometry();
         const QPoint frameOffset = m_f.geometry().topLeft() - m_f.pos();
         return QRect(normal.topLeft() - frameOffset, normal.size());
     }
@@ -50,13 +49,11 @@ public:
 
     void setWindowBounds(const QRect& bounds, bool maximized) override
     {
-        if (m_f.isMaximized())
-            m_f.setWindowState(m_f.windowState() & ~Qt::WindowMaximized);
+        if (m_f.isMaximized()) m_f.setWindowState(m_f.windowState() & ~Qt::WindowMaximized);
         // resize() keeps the window's minimum size, so the small stored default comes up at it.
         m_f.resize(bounds.size());
         m_f.move(visibleTopLeft(bounds.topLeft()));
-        if (maximized)
-            m_f.setWindowState(m_f.windowState() | Qt::WindowMaximized);
+        if (maximized) m_f.setWindowState(m_f.windowState() | Qt::WindowMaximized);
     }
 
     DirectoryEdit* dataDirectoryEdit() override { return m_f.JvDirectoryEdit1; }
@@ -71,11 +68,9 @@ private:
     {
         const QRect titleBar(topLeft, QSize(std::max(m_f.width(), 100), 30));
         const QList<QScreen*> screens = QGuiApplication::screens();
-        if (screens.isEmpty())
-            return topLeft;
+        if (screens.isEmpty()) return topLeft;
         for (const QScreen* s : screens)
-            if (s->availableGeometry().intersects(titleBar))
-                return topLeft;
+            if (s->availableGeometry().intersects(titleBar)) return topLeft;
         const QScreen* primary = QGuiApplication::primaryScreen();
         return primary ? primary->availableGeometry().topLeft() : topLeft;
     }
@@ -108,8 +103,7 @@ void TMainForm::ReadSettingsOnStart()
     SettingsUnusableAtStart = r.unusablePath;
     // An unreadable file or folder is worth telling; values replaced by their defaults are
     // only logged (the next write stores the defaults anyway).
-    if (!r.ok)
-        ShowMessage(r.message, MsgKind::Warning);
+    if (!r.ok) ShowMessage(r.message, MsgKind::Warning);
 }
 
 void TMainForm::WriteSettingsOnClose()
@@ -117,8 +111,7 @@ void TMainForm::WriteSettingsOnClose()
     // A search without an answer leaves PortName on the last port it tried; the file keeps
     // the port that last answered, so the next start tries the device's port first again.
     const QString current = PortName;
-    if (!AnsweredPortName.isEmpty())
-        PortName = AnsweredPortName;
+    if (!AnsweredPortName.isEmpty()) PortName = AnsweredPortName;
     SettingsResult r;
     // Whatever happens here, the shutdown goes on: the device still gets its switch-off lines.
     Guarded([&] {
@@ -128,8 +121,7 @@ void TMainForm::WriteSettingsOnClose()
     PortName = current;
     // The user heard at start-up that the settings path cannot be used; that it was left
     // alone again at the close is no news.
-    if (!r.ok && !(r.unusablePath && SettingsUnusableAtStart))
-        ShowMessage(r.message, MsgKind::Warning);
+    if (!r.ok && !(r.unusablePath && SettingsUnusableAtStart)) ShowMessage(r.message, MsgKind::Warning);
 }
 
 bool TMainForm::SetTimeOption() const

@@ -39,7 +39,8 @@ void TMainForm::BindChartHandlers()
     connect(RChart1, &RChart::zoomPan, this, [this] { Guarded([&] { RChart1ZoomPan(RChart1); }); });
     connect(MultiChart1, &RChart::zoomPan, this, [this] { Guarded([&] { MultiChart1ZoomPan(MultiChart1); }); });
     connect(MultiChart2, &RChart::zoomPan, this, [this] { Guarded([&] { MultiChart2ZoomPan(MultiChart2); }); });
-    connect(ChannelRChart, &RChart::zoomPan, this, [this] { Guarded([&] { ChannelRChartZoomPan(ChannelRChart); }); });
+    connect(ChannelRChart, &RChart::zoomPan, this,
+            [this] { Guarded([&] { ChannelRChartZoomPan(ChannelRChart); }); });
     connect(RChart1, &RChart::mouseLeave, this, [this] { Guarded([&] { RChart1MouseLeave(); }); });
     AttachChartMouseHandlers(true);
 }
@@ -57,20 +58,36 @@ void TMainForm::AttachChartMouseHandlers(bool on)
     }
     using Down = void (TMainForm::*)(Qt::MouseButton, Qt::KeyboardModifiers, QPoint);
     using Move = void (TMainForm::*)(bool, Qt::KeyboardModifiers, double, double);
-    struct Set { RChart* w; Down down; Down up; Move move; };
+    struct Set {
+        RChart* w;
+        Down down;
+        Down up;
+        Move move;
+    };
     const Set sets[] = {
         {RChart1, &TMainForm::RChart1MouseDown, &TMainForm::RChart1MouseUp, &TMainForm::RChart1MouseMoveInChart},
-        {MultiChart1, &TMainForm::MultiChart1MouseDown, &TMainForm::MultiChart1MouseUp, &TMainForm::MultiChart1MouseMoveInChart},
-        {MultiChart2, &TMainForm::MultiChart2MouseDown, &TMainForm::MultiChart2MouseUp, &TMainForm::MultiChart2MouseMoveInChart},
-        {ChannelRChart, &TMainForm::ChannelRChartMouseDown, &TMainForm::ChannelRChartMouseUp, &TMainForm::ChannelRChartMouseMoveInChart},
+        {MultiChart1, &TMainForm::MultiChart1MouseDown, &TMainForm::MultiChart1MouseUp,
+         &TMainForm::MultiChart1MouseMoveInChart},
+        {MultiChart2, &TMainForm::MultiChart2MouseDown, &TMainForm::MultiChart2MouseUp,
+         &TMainForm::MultiChart2MouseMoveInChart},
+        {ChannelRChart, &TMainForm::ChannelRChartMouseDown, &TMainForm::ChannelRChartMouseUp,
+         &TMainForm::ChannelRChartMouseMoveInChart},
     };
     for (const Set& s : sets) {
-        m_chartMouseLinks.push_back(connect(s.w, &RChart::mouseDown, this,
-            [this, f = s.down](Qt::MouseButton b, Qt::KeyboardModifiers m, QPoint p) { Guarded([&] { (this->*f)(b, m, p); }); }));
-        m_chartMouseLinks.push_back(connect(s.w, &RChart::mouseUp, this,
-            [this, f = s.up](Qt::MouseButton b, Qt::KeyboardModifiers m, QPoint p) { Guarded([&] { (this->*f)(b, m, p); }); }));
-        m_chartMouseLinks.push_back(connect(s.w, &RChart::mouseMoveInChart, this,
-            [this, f = s.move](bool in, Qt::KeyboardModifiers m, double x, double y) { Guarded([&] { (this->*f)(in, m, x, y); }); }));
+        m_chartMouseLinks.push_back(
+            connect(s.w, &RChart::mouseDown, this,
+                    [this, f = s.down](Qt::MouseButton b, Qt::KeyboardModifiers m, QPoint p) {
+                        Guarded([&] { (this->*f)(b, m, p); });
+                    }));
+        m_chartMouseLinks.push_back(connect(
+            s.w, &RChart::mouseUp, this, [this, f = s.up](Qt::MouseButton b, Qt::KeyboardModifiers m, QPoint p) {
+                Guarded([&] { (this->*f)(b, m, p); });
+            }));
+        m_chartMouseLinks.push_back(
+            connect(s.w, &RChart::mouseMoveInChart, this,
+                    [this, f = s.move](bool in, Qt::KeyboardModifiers m, double x, double y) {
+                        Guarded([&] { (this->*f)(in, m, x, y); });
+                    }));
     }
 }
 
@@ -135,22 +152,49 @@ void TMainForm::chartMouseMove(int chart, bool inChart, double x, double y)
     }
     m.CrossHairSetPos(3, x, y);
     m.SetCrossHairMode(3, chVert);
-    if (chart == kMulti1) Multi1UpdateInspector();
-    else if (chart == kMulti2) Multi2UpdateInspector();
-    else if (chart == kChannel) Update_AllChannel_Insp();
+    if (chart == kMulti1)
+        Multi1UpdateInspector();
+    else if (chart == kMulti2)
+        Multi2UpdateInspector();
+    else if (chart == kChannel)
+        Update_AllChannel_Insp();
 }
 
 // ---------------------------------------------------------------- the handlers
 
-void TMainForm::RChart1MouseDown(Qt::MouseButton b, Qt::KeyboardModifiers, QPoint p) { chartMouseDown(kSum, b, p); }
-void TMainForm::MultiChart1MouseDown(Qt::MouseButton b, Qt::KeyboardModifiers, QPoint p) { chartMouseDown(kMulti1, b, p); }
-void TMainForm::MultiChart2MouseDown(Qt::MouseButton b, Qt::KeyboardModifiers, QPoint p) { chartMouseDown(kMulti2, b, p); }
-void TMainForm::ChannelRChartMouseDown(Qt::MouseButton b, Qt::KeyboardModifiers, QPoint p) { chartMouseDown(kChannel, b, p); }
+void TMainForm::RChart1MouseDown(Qt::MouseButton b, Qt::KeyboardModifiers, QPoint p)
+{
+    chartMouseDown(kSum, b, p);
+}
+void TMainForm::MultiChart1MouseDown(Qt::MouseButton b, Qt::KeyboardModifiers, QPoint p)
+{
+    chartMouseDown(kMulti1, b, p);
+}
+void TMainForm::MultiChart2MouseDown(Qt::MouseButton b, Qt::KeyboardModifiers, QPoint p)
+{
+    chartMouseDown(kMulti2, b, p);
+}
+void TMainForm::ChannelRChartMouseDown(Qt::MouseButton b, Qt::KeyboardModifiers, QPoint p)
+{
+    chartMouseDown(kChannel, b, p);
+}
 
-void TMainForm::RChart1MouseUp(Qt::MouseButton b, Qt::KeyboardModifiers, QPoint) { chartMouseUp(kSum, b, RChart1); }
-void TMainForm::MultiChart1MouseUp(Qt::MouseButton b, Qt::KeyboardModifiers, QPoint) { chartMouseUp(kMulti1, b, MultiChart1); }
-void TMainForm::MultiChart2MouseUp(Qt::MouseButton b, Qt::KeyboardModifiers, QPoint) { chartMouseUp(kMulti2, b, MultiChart2); }
-void TMainForm::ChannelRChartMouseUp(Qt::MouseButton b, Qt::KeyboardModifiers, QPoint) { chartMouseUp(kChannel, b, ChannelRChart); }
+void TMainForm::RChart1MouseUp(Qt::MouseButton b, Qt::KeyboardModifiers, QPoint)
+{
+    chartMouseUp(kSum, b, RChart1);
+}
+void TMainForm::MultiChart1MouseUp(Qt::MouseButton b, Qt::KeyboardModifiers, QPoint)
+{
+    chartMouseUp(kMulti1, b, MultiChart1);
+}
+void TMainForm::MultiChart2MouseUp(Qt::MouseButton b, Qt::KeyboardModifiers, QPoint)
+{
+    chartMouseUp(kMulti2, b, MultiChart2);
+}
+void TMainForm::ChannelRChartMouseUp(Qt::MouseButton b, Qt::KeyboardModifiers, QPoint)
+{
+    chartMouseUp(kChannel, b, ChannelRChart);
+}
 
 void TMainForm::RChart1MouseMoveInChart(bool InChart, Qt::KeyboardModifiers, double X, double Y)
 {
@@ -159,14 +203,35 @@ void TMainForm::RChart1MouseMoveInChart(bool InChart, Qt::KeyboardModifiers, dou
     ZeitDisplay->setVisible(InChart);
     chartMouseMove(kSum, InChart, X, Y);
 }
-void TMainForm::MultiChart1MouseMoveInChart(bool InChart, Qt::KeyboardModifiers, double X, double Y) { chartMouseMove(kMulti1, InChart, X, Y); }
-void TMainForm::MultiChart2MouseMoveInChart(bool InChart, Qt::KeyboardModifiers, double X, double Y) { chartMouseMove(kMulti2, InChart, X, Y); }
-void TMainForm::ChannelRChartMouseMoveInChart(bool InChart, Qt::KeyboardModifiers, double X, double Y) { chartMouseMove(kChannel, InChart, X, Y); }
+void TMainForm::MultiChart1MouseMoveInChart(bool InChart, Qt::KeyboardModifiers, double X, double Y)
+{
+    chartMouseMove(kMulti1, InChart, X, Y);
+}
+void TMainForm::MultiChart2MouseMoveInChart(bool InChart, Qt::KeyboardModifiers, double X, double Y)
+{
+    chartMouseMove(kMulti2, InChart, X, Y);
+}
+void TMainForm::ChannelRChartMouseMoveInChart(bool InChart, Qt::KeyboardModifiers, double X, double Y)
+{
+    chartMouseMove(kChannel, InChart, X, Y);
+}
 
-void TMainForm::RChart1ZoomPan(QObject* Sender) { chartZoomPan(kSum, Sender); }
-void TMainForm::MultiChart1ZoomPan(QObject* Sender) { chartZoomPan(kMulti1, Sender); }
-void TMainForm::MultiChart2ZoomPan(QObject* Sender) { chartZoomPan(kMulti2, Sender); }
-void TMainForm::ChannelRChartZoomPan(QObject* Sender) { chartZoomPan(kChannel, Sender); }
+void TMainForm::RChart1ZoomPan(QObject* Sender)
+{
+    chartZoomPan(kSum, Sender);
+}
+void TMainForm::MultiChart1ZoomPan(QObject* Sender)
+{
+    chartZoomPan(kMulti1, Sender);
+}
+void TMainForm::MultiChart2ZoomPan(QObject* Sender)
+{
+    chartZoomPan(kMulti2, Sender);
+}
+void TMainForm::ChannelRChartZoomPan(QObject* Sender)
+{
+    chartZoomPan(kChannel, Sender);
+}
 
 void TMainForm::RChart1MouseLeave()
 {

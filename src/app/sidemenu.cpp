@@ -11,8 +11,10 @@ SideMenu::SideMenu(QWidget* parent) : QWidget(parent)
     setAutoFillBackground(true);
     m_anim = new QPropertyAnimation(this, "menuWidth", this);
     connect(m_anim, &QPropertyAnimation::finished, this, [this] {
-        if (m_opened) { if (OnOpened) OnOpened(); }
-        else if (OnClosed) OnClosed();
+        if (m_opened) {
+            if (OnOpened) OnOpened();
+        } else if (OnClosed)
+            OnClosed();
     });
     setMenuWidth(OpenedWidth);
 }
@@ -35,8 +37,7 @@ void SideMenu::animateTo(int w, bool opening)
 
 void SideMenu::Open()
 {
-    if (m_opened && m_anim->state() != QAbstractAnimation::Running && m_width == OpenedWidth)
-        return;
+    if (m_opened && m_anim->state() != QAbstractAnimation::Running && m_width == OpenedWidth) return;
     m_opened = true;
     if (OnOpening) OnOpening();
     animateTo(OpenedWidth, true);
@@ -44,8 +45,7 @@ void SideMenu::Open()
 
 void SideMenu::Close()
 {
-    if (!m_opened && m_anim->state() != QAbstractAnimation::Running && m_width == CompactWidth)
-        return;
+    if (!m_opened && m_anim->state() != QAbstractAnimation::Running && m_width == CompactWidth) return;
     m_opened = false;
     if (OnClosing) OnClosing();
     animateTo(CompactWidth, false);
@@ -54,13 +54,24 @@ void SideMenu::Close()
 ActivityIndicator::ActivityIndicator(QWidget* parent) : QWidget(parent)
 {
     m_timer.setInterval(100);
-    connect(&m_timer, &QTimer::timeout, this, [this] { m_frame = (m_frame + 1) % 8; update(); });
+    connect(&m_timer, &QTimer::timeout, this, [this] {
+        m_frame = (m_frame + 1) % 8;
+        update();
+    });
     SetIndicatorSize(ExtraLarge);
     hide();
 }
 
-void ActivityIndicator::Start() { m_timer.start(); show(); }
-void ActivityIndicator::Stop() { m_timer.stop(); hide(); }
+void ActivityIndicator::Start()
+{
+    m_timer.start();
+    show();
+}
+void ActivityIndicator::Stop()
+{
+    m_timer.stop();
+    hide();
+}
 
 void ActivityIndicator::SetIndicatorSize(Size s)
 {

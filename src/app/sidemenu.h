@@ -25,6 +25,7 @@ public:
     std::function<void()> OnOpening, OnOpened, OnClosing, OnClosed;
     int menuWidth() const { return m_width; }
     void setMenuWidth(int w);
+
 private:
     void animateTo(int w, bool opening);
     bool m_opened = true;
@@ -43,8 +44,10 @@ public:
     bool Animate() const { return m_timer.isActive(); }
     void SetIndicatorSize(Size s);
     Size IndicatorSize() const { return m_size; }
+
 protected:
     void paintEvent(QPaintEvent*) override;
+
 private:
     QTimer m_timer;
     int m_frame = 0;

@@ -31,16 +31,13 @@ QString oneLine(QString v)
 QString decode(const QByteArray& bytes)
 {
     QByteArray b = bytes;
-    if (b.startsWith("\xEF\xBB\xBF"))
-        b.remove(0, 3);
+    if (b.startsWith("\xEF\xBB\xBF")) b.remove(0, 3);
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString s = utf8(b);
-    if (!utf8.hasError())
-        return s;
+    if (!utf8.hasError()) return s;
     // A file saved by hand in a Windows editor: keep its umlauts rather than losing them.
     QStringDecoder cp1252("windows-1252");
-    if (cp1252.isValid())
-        return cp1252(b);
+    if (cp1252.isValid()) return cp1252(b);
     return QString::fromLatin1(b);
 }
 
@@ -51,8 +48,7 @@ IniFile::Line IniFile::parseLine(const QString& raw)
     Line l;
     l.raw = raw;
     const QString t = raw.trimmed();
-    if (t.isEmpty() || t.startsWith(QLatin1Char(';')))
-        return l;
+    if (t.isEmpty() || t.startsWith(QLatin1Char(';'))) return l;
     if (t.startsWith(QLatin1Char('['))) {
         const int close = t.indexOf(QLatin1Char(']'));
         if (close > 0) {
@@ -82,10 +78,8 @@ void IniFile::setText(const QString& text)
     norm.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     QStringList raw = norm.split(QLatin1Char('\n'));
     // The text's final line break does not open another (empty) line.
-    if (!raw.isEmpty() && raw.last().isEmpty())
-        raw.removeLast();
-    for (const QString& r : raw)
-        m_lines.append(parseLine(r));
+    if (!raw.isEmpty() && raw.last().isEmpty()) raw.removeLast();
+    for (const QString& r : raw) m_lines.append(parseLine(r));
 }
 
 QString IniFile::text() const
@@ -103,8 +97,7 @@ IniFile::LoadStatus IniFile::load()
     m_lines.clear();
     m_error.clear();
     const QFileInfo fi(m_fileName);
-    if (!fi.exists())
-        return LoadStatus::NotFound;
+    if (!fi.exists()) return LoadStatus::NotFound;
     if (fi.isDir()) {
         m_error = QStringLiteral("%1 is a folder, not a file").arg(m_fileName);
         return LoadStatus::Failed;
@@ -165,16 +158,14 @@ int IniFile::findSection(const QString& section) const
 {
     const QString s = section.trimmed();
     for (int i = 0; i < m_lines.size(); ++i)
-        if (m_lines[i].kind == Line::Section && sameName(m_lines[i].name, s))
-            return i;
+        if (m_lines[i].kind == Line::Section && sameName(m_lines[i].name, s)) return i;
     return -1;
 }
 
 int IniFile::sectionEnd(int header) const
 {
     int i = header + 1;
-    while (i < m_lines.size() && m_lines[i].kind != Line::Section)
-        ++i;
+    while (i < m_lines.size() && m_lines[i].kind != Line::Section) ++i;
     return i;
 }
 
@@ -183,16 +174,14 @@ int IniFile::findKey(int header, const QString& key) const
     const QString k = key.trimmed();
     const int end = sectionEnd(header);
     for (int i = header + 1; i < end; ++i)
-        if (m_lines[i].kind == Line::Key && sameName(m_lines[i].name, k))
-            return i;
+        if (m_lines[i].kind == Line::Key && sameName(m_lines[i].name, k)) return i;
     return -1;
 }
 
 const IniFile::Line* IniFile::findValue(const QString& section, const QString& key) const
 {
     const int h = findSection(section);
-    if (h < 0)
-        return nullptr;
+    if (h < 0) return nullptr;
     const int k = findKey(h, key);
     return k < 0 ? nullptr : &m_lines[k];
 }
@@ -211,8 +200,7 @@ QStringList IniFile::sections() const
 {
     QStringList out;
     for (const Line& l : m_lines)
-        if (l.kind == Line::Section)
-            out << l.name;
+        if (l.kind == Line::Section) out << l.name;
     return out;
 }
 
@@ -220,12 +208,10 @@ QStringList IniFile::keys(const QString& section) const
 {
     QStringList out;
     const int h = findSection(section);
-    if (h < 0)
-        return out;
+    if (h < 0) return out;
     const int end = sectionEnd(h);
     for (int i = h + 1; i < end; ++i)
-        if (m_lines[i].kind == Line::Key)
-            out << m_lines[i].name;
+        if (m_lines[i].kind == Line::Key) out << m_lines[i].name;
     return out;
 }
 
@@ -238,13 +224,10 @@ QString IniFile::readString(const QString& section, const QString& key, const QS
 int IniFile::readInteger(const QString& section, const QString& key, int def, bool* invalid) const
 {
     const Line* l = findValue(section, key);
-    if (!l || l->value.isEmpty())
-        return def;
+    if (!l || l->value.isEmpty()) return def;
     int v = 0;
-    if (TryStrToInt(l->value, v))
-        return v;
-    if (invalid)
-        *invalid = true;
+    if (TryStrToInt(l->value, v)) return v;
+    if (invalid) *invalid = true;
     return def;
 }
 
@@ -256,13 +239,10 @@ bool IniFile::readBool(const QString& section, const QString& key, bool def, boo
 double IniFile::readFloat(const QString& section, const QString& key, double def, bool* invalid) const
 {
     const Line* l = findValue(section, key);
-    if (!l || l->value.isEmpty())
-        return def;
+    if (!l || l->value.isEmpty()) return def;
     double v = 0;
-    if (TryStrToFloat(l->value, v, QLatin1Char('.')) && std::isfinite(v))
-        return v;
-    if (invalid)
-        *invalid = true;
+    if (TryStrToFloat(l->value, v, QLatin1Char('.')) && std::isfinite(v)) return v;
+    if (invalid) *invalid = true;
     return def;
 }
 
@@ -290,8 +270,7 @@ void IniFile::writeString(const QString& section, const QString& key, const QStr
     if (at >= 0) {
         Line& l = m_lines[at];
         // An unchanged value keeps its line as written (spacing, spelling of the key).
-        if (l.value == v)
-            return;
+        if (l.value == v) return;
         l.value = v;
         l.raw = l.name + QLatin1Char('=') + v;
         return;
@@ -301,8 +280,7 @@ void IniFile::writeString(const QString& section, const QString& key, const QStr
     int insertAt = h + 1;
     const int end = sectionEnd(h);
     for (int i = h + 1; i < end; ++i)
-        if (m_lines[i].kind == Line::Key)
-            insertAt = i + 1;
+        if (m_lines[i].kind == Line::Key) insertAt = i + 1;
     Line kv;
     kv.kind = Line::Key;
     kv.name = k;

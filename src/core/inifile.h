@@ -18,10 +18,10 @@ namespace kvr {
 class IniFile {
 public:
     enum class LoadStatus {
-        Loaded,    // the file was read
-        NotFound,  // no file: every key reads as its default
-        Failed     // the file exists but could not be read, or is no regular file (a folder,
-                   // a FIFO, a device) or too large; see errorString()
+        Loaded,   // the file was read
+        NotFound, // no file: every key reads as its default
+        Failed    // the file exists but could not be read, or is no regular file (a folder,
+                  // a FIFO, a device) or too large; see errorString()
     };
 
     IniFile() = default;
@@ -62,14 +62,14 @@ private:
     struct Line {
         enum Kind { Other, Section, Key };
         Kind kind = Other;
-        QString raw;    // as it stands in the file
-        QString name;   // section or key name, trimmed
-        QString value;  // key value, trimmed
+        QString raw;   // as it stands in the file
+        QString name;  // section or key name, trimmed
+        QString value; // key value, trimmed
     };
 
-    int findSection(const QString& section) const;             // index of the header line or -1
-    int sectionEnd(int header) const;                          // index past the section's last line
-    int findKey(int header, const QString& key) const;          // index of the key line or -1
+    int findSection(const QString& section) const;     // index of the header line or -1
+    int sectionEnd(int header) const;                  // index past the section's last line
+    int findKey(int header, const QString& key) const; // index of the key line or -1
     const Line* findValue(const QString& section, const QString& key) const;
     static Line parseLine(const QString& raw);
 

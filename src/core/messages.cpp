@@ -9,17 +9,22 @@ static MessageHandler& handler()
     return h;
 }
 
-void SetMessageHandler(MessageHandler h) { handler() = std::move(h); }
+void SetMessageHandler(MessageHandler h)
+{
+    handler() = std::move(h);
+}
 
 bool ShowMessage(const QString& text, MsgKind kind)
 {
-    if (handler())
-        return handler()(kind, text);
+    if (handler()) return handler()(kind, text);
     qWarning().noquote() << text;
     return kind != MsgKind::Question;
 }
 
-void ShowException(const QString& text) { ShowMessage(text, MsgKind::Error); }
+void ShowException(const QString& text)
+{
+    ShowMessage(text, MsgKind::Error);
+}
 
 } // namespace kvr
 
@@ -37,4 +42,4 @@ void Guarded(const std::function<void()>& handler)
         ShowException(QStringLiteral("Unknown error"));
     }
 }
-}
+} // namespace kvr

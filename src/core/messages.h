@@ -21,4 +21,4 @@ namespace kvr {
 // Runs an event handler the way the framework would: an error that ends it is shown in a
 // message box and goes no further, so no exception ever leaves a Qt slot.
 void Guarded(const std::function<void()>& handler);
-}
+} // namespace kvr

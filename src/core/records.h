@@ -28,7 +28,7 @@ struct Sensor {
     QString OpHours, OpHoursCalib, OpHoursMeas, MaxTemp, MinTemp;
     QString leerzeile;
     QString SensorEinheit;
-    int NumberOfChannels = 0;   // 1..4 once reset; 0 until the first reset
+    int NumberOfChannels = 0; // 1..4 once reset; 0 until the first reset
     StrArr Kanalnummer;
     StrArr SensorTyp;
     StrArr Einheit;
@@ -68,6 +68,9 @@ void ResetSensor(Sensor& s);
 void ResetSensorRecords(Device& d);
 
 // Clamps a channel count to the array bounds; used wherever a count is taken from outside.
-inline bool ValidChannelCount(int n) { return n >= 1 && n <= 4; }
+inline bool ValidChannelCount(int n)
+{
+    return n >= 1 && n <= 4;
+}
 
 } // namespace kvr

@@ -40,12 +40,9 @@ QString FloatToStrGeneral(double v, int precision, int expDigits)
 
 QString FloatToStrGeneral(double v, int precision, int expDigits, QChar sep)
 {
-    if (std::isnan(v))
-        return QStringLiteral("NAN");
-    if (std::isinf(v))
-        return v > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
-    if (v == 0)
-        return QStringLiteral("0");
+    if (std::isnan(v)) return QStringLiteral("NAN");
+    if (std::isinf(v)) return v > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
+    if (v == 0) return QStringLiteral("0");
     precision = std::clamp(precision, 1, 17);
     // Rounded once to `precision` significant digits. to_chars, unlike printf, ignores the
     // C locale, which Qt sets from the environment: under a German locale printf writes a
@@ -56,7 +53,10 @@ QString FloatToStrGeneral(double v, int precision, int expDigits, QChar sep)
     // buf: [-]d.ddd...e[+-]xx
     const char* p = buf;
     bool neg = false;
-    if (*p == '-') { neg = true; ++p; }
+    if (*p == '-') {
+        neg = true;
+        ++p;
+    }
     std::string digits;
     digits += *p++;
     if (*p == '.') ++p;
@@ -102,40 +102,44 @@ QString FloatToStrGeneral(double v, int precision, int expDigits, QChar sep)
 bool TryStrToFloat(const QString& s, double& out, QChar sep)
 {
     const QString t = s.trimmed();
-    if (t.isEmpty())
-        return false;
+    if (t.isEmpty()) return false;
     std::string c;
     c.reserve(t.size());
     int i = 0;
     const int n = t.size();
     if (t[i] == '+' || t[i] == '-') c += char(t[i++].unicode());
     int mant = 0;
-    while (i < n && t[i].isDigit() && t[i].unicode() < 128) { c += char(t[i++].unicode()); ++mant; }
+    while (i < n && t[i].isDigit() && t[i].unicode() < 128) {
+        c += char(t[i++].unicode());
+        ++mant;
+    }
     if (i < n && t[i] == sep) {
         c += '.';
         ++i;
-        while (i < n && t[i].isDigit() && t[i].unicode() < 128) { c += char(t[i++].unicode()); ++mant; }
+        while (i < n && t[i].isDigit() && t[i].unicode() < 128) {
+            c += char(t[i++].unicode());
+            ++mant;
+        }
     }
-    if (mant == 0)
-        return false;
+    if (mant == 0) return false;
     if (i < n && (t[i] == 'e' || t[i] == 'E')) {
         c += 'e';
         ++i;
         if (i < n && (t[i] == '+' || t[i] == '-')) c += char(t[i++].unicode());
         int ed = 0;
-        while (i < n && t[i].isDigit() && t[i].unicode() < 128) { c += char(t[i++].unicode()); ++ed; }
-        if (ed == 0)
-            return false;
+        while (i < n && t[i].isDigit() && t[i].unicode() < 128) {
+            c += char(t[i++].unicode());
+            ++ed;
+        }
+        if (ed == 0) return false;
     }
-    if (i != n)
-        return false;
+    if (i != n) return false;
     // The C locale's conversion whatever the environment's locale: the text is already in
     // its form, and Qt sets the process locale from the environment at start-up.
     static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
     char* end = nullptr;
     const double v = strtod_l(c.c_str(), &end, cLocale);
-    if (end == nullptr || *end != 0)
-        return false;
+    if (end == nullptr || *end != 0) return false;
     out = v;
     return true;
 }
@@ -163,8 +167,11 @@ bool TryStrToInt(const QString& s, int& out)
 {
     QString t = s.trimmed();
     bool neg = false;
-    if (t.startsWith('-')) { neg = true; t.remove(0, 1); }
-    else if (t.startsWith('+')) t.remove(0, 1);
+    if (t.startsWith('-')) {
+        neg = true;
+        t.remove(0, 1);
+    } else if (t.startsWith('+'))
+        t.remove(0, 1);
     bool ok = false;
     long long v = 0;
     if (t.startsWith('$'))
@@ -176,11 +183,9 @@ bool TryStrToInt(const QString& s, int& out)
             if (!(ch >= '0' && ch <= '9')) return false;
         v = t.toLongLong(&ok, 10);
     }
-    if (!ok)
-        return false;
+    if (!ok) return false;
     if (neg) v = -v;
-    if (v < INT32_MIN || v > INT32_MAX)
-        return false;
+    if (v < INT32_MIN || v > INT32_MAX) return false;
     out = int(v);
     return true;
 }
@@ -188,8 +193,7 @@ bool TryStrToInt(const QString& s, int& out)
 int StrToInt(const QString& s)
 {
     int v = 0;
-    if (!TryStrToInt(s, v))
-        throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(s));
+    if (!TryStrToInt(s, v)) throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(s));
     return v;
 }
 
@@ -208,7 +212,7 @@ QString IntToStr(long long v)
 
 // Constant-initialised: a date-time computed during another file's static initialisation
 // must not meet an epoch that is not constructed yet.
-static constexpr QDate kEpoch = QDate::fromJulianDay(2415019);   // 30 Dec 1899
+static constexpr QDate kEpoch = QDate::fromJulianDay(2415019); // 30 Dec 1899
 
 TDateTime EncodeDate(int y, int m, int d)
 {
@@ -231,15 +235,19 @@ void DecodeDate(TDateTime dt, int& y, int& m, int& d)
     long long ms = toMs(dt);
     long long days = ms >= 0 ? ms / 86400000 : -((-ms + 86399999) / 86400000);
     const QDate date = kEpoch.addDays(days);
-    y = date.year(); m = date.month(); d = date.day();
+    y = date.year();
+    m = date.month();
+    d = date.day();
 }
 
 void DecodeTime(TDateTime dt, int& h, int& n, int& s, int& ms)
 {
     long long t = toMs(dt) % 86400000;
-    if (t < 0) t = -t;   // before the epoch the framework counts the fraction backwards
-    h = int(t / 3600000); t %= 3600000;
-    n = int(t / 60000); t %= 60000;
+    if (t < 0) t = -t; // before the epoch the framework counts the fraction backwards
+    h = int(t / 3600000);
+    t %= 3600000;
+    n = int(t / 60000);
+    t %= 60000;
     s = int(t / 1000);
     ms = int(t % 1000);
 }
@@ -256,7 +264,7 @@ TDateTime QDateTimeToDateTime(const QDateTime& q)
 {
     const QTime t = q.time();
     return EncodeDate(q.date().year(), q.date().month(), q.date().day())
-         + EncodeTime(t.hour(), t.minute(), t.second(), t.msec());
+        + EncodeTime(t.hour(), t.minute(), t.second(), t.msec());
 }
 
 TDateTime Now()
@@ -283,7 +291,11 @@ QString FormatDateTime(const QString& fmt, TDateTime dt)
     QString out;
     const int len = fmt.size();
     int i = 0;
-    auto run = [&](QChar c) { int k = 0; while (i + k < len && fmt[i + k].toLower() == c) ++k; return k; };
+    auto run = [&](QChar c) {
+        int k = 0;
+        while (i + k < len && fmt[i + k].toLower() == c) ++k;
+        return k;
+    };
     while (i < len) {
         const QChar c = fmt[i];
         const QChar lc = c.toLower();
@@ -294,16 +306,52 @@ QString FormatDateTime(const QString& fmt, TDateTime dt)
             i = j + 1;
             continue;
         }
-        if (c == '/') { out += fs.DateSeparator; ++i; continue; }
-        if (c == ':') { out += fs.TimeSeparator; ++i; continue; }
+        if (c == '/') {
+            out += fs.DateSeparator;
+            ++i;
+            continue;
+        }
+        if (c == ':') {
+            out += fs.TimeSeparator;
+            ++i;
+            continue;
+        }
         int k = run(lc);
-        if (lc == 'y') { out += k <= 2 ? pad(y % 100, 2) : pad(y, 4); i += k; continue; }
-        if (lc == 'm') { out += k >= 2 ? pad(m, 2) : QString::number(m); i += std::min(k, 2); continue; }
-        if (lc == 'd') { out += k >= 2 ? pad(d, 2) : QString::number(d); i += std::min(k, 2); continue; }
-        if (lc == 'h') { out += k >= 2 ? pad(h, 2) : QString::number(h); i += std::min(k, 2); continue; }
-        if (lc == 'n') { out += k >= 2 ? pad(n, 2) : QString::number(n); i += std::min(k, 2); continue; }
-        if (lc == 's') { out += k >= 2 ? pad(s, 2) : QString::number(s); i += std::min(k, 2); continue; }
-        if (lc == 'z') { out += k >= 3 ? pad(ms, 3) : QString::number(ms); i += std::min(k, 3); continue; }
+        if (lc == 'y') {
+            out += k <= 2 ? pad(y % 100, 2) : pad(y, 4);
+            i += k;
+            continue;
+        }
+        if (lc == 'm') {
+            out += k >= 2 ? pad(m, 2) : QString::number(m);
+            i += std::min(k, 2);
+            continue;
+        }
+        if (lc == 'd') {
+            out += k >= 2 ? pad(d, 2) : QString::number(d);
+            i += std::min(k, 2);
+            continue;
+        }
+        if (lc == 'h') {
+            out += k >= 2 ? pad(h, 2) : QString::number(h);
+            i += std::min(k, 2);
+            continue;
+        }
+        if (lc == 'n') {
+            out += k >= 2 ? pad(n, 2) : QString::number(n);
+            i += std::min(k, 2);
+            continue;
+        }
+        if (lc == 's') {
+            out += k >= 2 ? pad(s, 2) : QString::number(s);
+            i += std::min(k, 2);
+            continue;
+        }
+        if (lc == 'z') {
+            out += k >= 3 ? pad(ms, 3) : QString::number(ms);
+            i += std::min(k, 3);
+            continue;
+        }
         out += c;
         ++i;
     }
@@ -318,13 +366,18 @@ static QString withSeparators(const QString& f)
     return r;
 }
 
-QString DateToStr(TDateTime dt) { return FormatDateTime(withSeparators(FormatSettings().ShortDateFormat), dt); }
-QString TimeToStr(TDateTime dt) { return FormatDateTime(FormatSettings().LongTimeFormat, dt); }
+QString DateToStr(TDateTime dt)
+{
+    return FormatDateTime(withSeparators(FormatSettings().ShortDateFormat), dt);
+}
+QString TimeToStr(TDateTime dt)
+{
+    return FormatDateTime(FormatSettings().LongTimeFormat, dt);
+}
 QString DateTimeToStr(TDateTime dt)
 {
     QString s = DateToStr(dt);
-    if (dt - std::floor(dt) != 0)
-        s += ' ' + TimeToStr(dt);
+    if (dt - std::floor(dt) != 0) s += ' ' + TimeToStr(dt);
     return s;
 }
 
@@ -335,7 +388,8 @@ static bool numbers(const QString& s, QChar sep, std::vector<int>& out)
     for (const QString& p : parts) {
         const QString t = p.trimmed();
         if (t.isEmpty() || t.size() > 4) return false;
-        for (QChar ch : t) if (!(ch >= '0' && ch <= '9')) return false;
+        for (QChar ch : t)
+            if (!(ch >= '0' && ch <= '9')) return false;
         out.push_back(t.toInt());
     }
     return true;
@@ -356,7 +410,7 @@ bool TryStrToDate(const QString& s, TDateTime& out)
         for (int k = 0; k < 3; ++k) order[idx[k].second] = k;
     }
     int d = v[order[0]], m = v[order[1]], y = v[order[2]];
-    if (y < 100) y += y < 50 ? 2000 : 1900;   // the framework's two-digit century window
+    if (y < 100) y += y < 50 ? 2000 : 1900; // the framework's two-digit century window
     if (!QDate::isValid(y, m, d)) return false;
     out = EncodeDate(y, m, d);
     return true;
@@ -375,16 +429,14 @@ bool TryStrToTime(const QString& s, TDateTime& out)
 TDateTime StrToDate(const QString& s)
 {
     TDateTime d;
-    if (!TryStrToDate(s, d))
-        throw EConvertError(QStringLiteral("'%1' is not a valid date").arg(s));
+    if (!TryStrToDate(s, d)) throw EConvertError(QStringLiteral("'%1' is not a valid date").arg(s));
     return d;
 }
 
 TDateTime StrToTime(const QString& s)
 {
     TDateTime t;
-    if (!TryStrToTime(s, t))
-        throw EConvertError(QStringLiteral("'%1' is not a valid time").arg(s));
+    if (!TryStrToTime(s, t)) throw EConvertError(QStringLiteral("'%1' is not a valid time").arg(s));
     return t;
 }
 
@@ -410,18 +462,26 @@ static std::vector<std::function<void()>>& hooks()
 }
 static bool g_abort = false;
 
-void AddWaitHook(std::function<void()> hook) { hooks().push_back(std::move(hook)); }
+void AddWaitHook(std::function<void()> hook)
+{
+    hooks().push_back(std::move(hook));
+}
 void RunWaitHooks()
 {
     for (auto& h : hooks()) h();
 }
-void SetAbortWaits(bool on) { g_abort = on; }
-bool WaitsAborted() { return g_abort; }
+void SetAbortWaits(bool on)
+{
+    g_abort = on;
+}
+bool WaitsAborted()
+{
+    return g_abort;
+}
 
 void Delay(unsigned ms)
 {
-    if (ms == 0)
-        return;
+    if (ms == 0) return;
     QElapsedTimer t;
     t.start();
     // A timer for the deadline wakes the blocking event wait; nothing else needs to tick.
@@ -432,10 +492,8 @@ void Delay(unsigned ms)
     for (;;) {
         RunWaitHooks();
         const qint64 left = qint64(ms) - t.elapsed();
-        if (g_abort || left <= 0)
-            break;
-        if (!deadline.isActive())
-            deadline.start(int(left));
+        if (g_abort || left <= 0) break;
+        if (!deadline.isActive()) deadline.start(int(left));
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
 }

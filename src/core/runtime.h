@@ -30,6 +30,7 @@ class EConvertError : public std::runtime_error {
 public:
     explicit EConvertError(const QString& msg) : std::runtime_error(msg.toStdString()), m_msg(msg) {}
     const QString& message() const { return m_msg; }
+
 private:
     QString m_msg;
 };
@@ -58,7 +59,7 @@ QString IntToStr(long long v);
 // ---- date-time: days since 30 Dec 1899, fraction = time of day ----
 using TDateTime = double;
 TDateTime Now();
-TDateTime Date();   // today, no time part
+TDateTime Date(); // today, no time part
 TDateTime EncodeDate(int y, int m, int d);
 TDateTime EncodeTime(int h, int n, int s, int ms);
 // Exact decoding: the time is rounded to whole milliseconds before it is split, so
@@ -68,8 +69,8 @@ void DecodeTime(TDateTime dt, int& h, int& n, int& s, int& ms);
 // Format patterns of the framework: d dd m mm yy yyyy h hh n nn s ss z zzz, '/' and ':' are
 // the current date and time separators; text in quotes is copied.
 QString FormatDateTime(const QString& fmt, TDateTime dt);
-QString DateToStr(TDateTime dt);   // ShortDateFormat
-QString TimeToStr(TDateTime dt);   // LongTimeFormat
+QString DateToStr(TDateTime dt); // ShortDateFormat
+QString TimeToStr(TDateTime dt); // LongTimeFormat
 QString DateTimeToStr(TDateTime dt);
 // Parses with the short date format's order and the current date separator.
 // Throws "'<text>' is not a valid date" / "... time" / "... date and time".

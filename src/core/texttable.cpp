@@ -12,13 +12,19 @@ static constexpr std::uint32_t kChunk = 1u << 20;
 static int varintSize(std::uint32_t v)
 {
     int n = 1;
-    while (v >= 0x80) { v >>= 7; ++n; }
+    while (v >= 0x80) {
+        v >>= 7;
+        ++n;
+    }
     return n;
 }
 
 static char* putVarint(char* p, std::uint32_t v)
 {
-    while (v >= 0x80) { *p++ = char(v | 0x80); v >>= 7; }
+    while (v >= 0x80) {
+        *p++ = char(v | 0x80);
+        v >>= 7;
+    }
     *p++ = char(v);
     return p;
 }
@@ -83,8 +89,7 @@ void TextTable::storeRowUtf8(const QByteArrayView* cells, int count, RowRef& ref
     }
     char* p = reserve(need, ref);
     p = putVarint(p, std::uint32_t(n));
-    for (int i = 0; i < n; ++i)
-        p = putVarint(p, std::uint32_t(i < count ? cells[i].size() : 0));
+    for (int i = 0; i < n; ++i) p = putVarint(p, std::uint32_t(i < count ? cells[i].size() : 0));
     for (int i = 0; i < n && i < count; ++i) {
         if (cells[i].size()) std::memcpy(p, cells[i].data(), std::size_t(cells[i].size()));
         p += cells[i].size();
@@ -229,8 +234,14 @@ std::size_t TextTable::MemoryBytes() const
     return m_chunks.size() * std::size_t(kChunk) + m_rows.capacity() * sizeof(RowRef);
 }
 
-int TextTable::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : RowCount(); }
-int TextTable::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : ColCount(); }
+int TextTable::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : RowCount();
+}
+int TextTable::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : ColCount();
+}
 
 QVariant TextTable::data(const QModelIndex& index, int role) const
 {

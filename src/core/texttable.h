@@ -22,13 +22,13 @@ public:
     int RowCount() const { return int(m_rows.size()); }
     // Sets the number of columns; new columns get empty names, cells keep their text.
     void SetColCount(int n);
-    QString ColumnName(int col) const;               // 1-based
+    QString ColumnName(int col) const;                // 1-based
     void SetColumnName(int col, const QString& name); // cut to 50 characters
     // Appends a row; missing cells are empty, extra cells are dropped. Returns its 1-based index.
     int AddRow(const QStringList& cells);
-    QString Cell(int col, int row) const;             // 1-based, "" outside
+    QString Cell(int col, int row) const; // 1-based, "" outside
     void SetCell(int col, int row, const QString& text);
-    QStringList Row(int row) const;                   // 1-based
+    QStringList Row(int row) const; // 1-based
     // The stored UTF-8 bytes of up to max cells of a row, without a copy, for readers that
     // parse whole columns and must not pay for a QString per cell. Returns the number of
     // cells given (0 outside the table). Valid until the table next changes.
@@ -40,8 +40,8 @@ public:
     // Takes the other table's column names and rows in one model reset; the other is left
     // empty. A million rows change hands without a copy.
     void Assign(TextTable& other);
-    void Clear();                                     // rows only
-    void ClearAll();                                  // rows and columns
+    void Clear();    // rows only
+    void ClearAll(); // rows and columns
     std::size_t MemoryBytes() const;
 
     // QAbstractTableModel
@@ -51,7 +51,10 @@ public:
     QVariant headerData(int section, Qt::Orientation o, int role) const override;
 
 private:
-    struct RowRef { std::uint32_t chunk; std::uint32_t offset; };
+    struct RowRef {
+        std::uint32_t chunk;
+        std::uint32_t offset;
+    };
     void storeRow(const QStringList& cells, RowRef& ref);
     void storeRowUtf8(const QByteArrayView* cells, int count, RowRef& ref);
     char* reserve(std::uint32_t need, RowRef& ref);
@@ -60,7 +63,7 @@ private:
     QStringList m_names;
     std::vector<RowRef> m_rows;
     std::vector<std::unique_ptr<char[]>> m_chunks;
-    std::uint32_t m_used = 0;   // bytes used in the last chunk
+    std::uint32_t m_used = 0; // bytes used in the last chunk
     mutable int m_cacheRow = -1;
     mutable QStringList m_cache;
 };

@@ -28,12 +28,9 @@ struct UnitRow {
 
 // The units the device reports, the button each one presses and the caption family.
 const UnitRow kUnits[] = {
-    {u"lx", 2, UnitFamily::Lux},
-    {u"klx", 1, UnitFamily::Lux},
-    {u"Mlx", 0, UnitFamily::Lux},
-    {u"mW/cm2", 2, UnitFamily::Irradiance},
-    {u"W/cm2", 1, UnitFamily::Irradiance},
-    {u"\u00B5W/cm2", 1, UnitFamily::Irradiance},
+    {u"lx", 2, UnitFamily::Lux},           {u"klx", 1, UnitFamily::Lux},
+    {u"Mlx", 0, UnitFamily::Lux},          {u"mW/cm2", 2, UnitFamily::Irradiance},
+    {u"W/cm2", 1, UnitFamily::Irradiance}, {u"\u00B5W/cm2", 1, UnitFamily::Irradiance},
     {u"W/m2", 0, UnitFamily::Irradiance},
 };
 
@@ -79,7 +76,9 @@ int AveragingItemIndex(int count)
 }
 
 AnswerParser::AnswerParser(Device& kvr, ReceiveFlags& flags, ReceiveSink& sink)
-    : m_kvr(kvr), m_f(flags), m_sink(sink)
+    : m_kvr(kvr),
+      m_f(flags),
+      m_sink(sink)
 {
 }
 
@@ -108,15 +107,14 @@ void AnswerParser::Receive(const QString& received)
                 m_errors << QString::fromLocal8Bit(e.what());
             } catch (...) {
                 m_errors << QStringLiteral("Unexpected error while handling the line \"") + line
-                                + QStringLiteral("\"");
+                        + QStringLiteral("\"");
             }
         }
     }
     // Messages wait for the outermost run: a message box runs an event loop of its own,
     // and the lines of this event should all be handled before it appears.
     if (m_depth == 0) {
-        while (!m_errors.isEmpty())
-            m_sink.ShowError(m_errors.takeFirst());
+        while (!m_errors.isEmpty()) m_sink.ShowError(m_errors.takeFirst());
     }
 }
 
@@ -153,8 +151,7 @@ void AnswerParser::Dispatch(const QString& line)
         Identification(line);
         return;
     }
-    if (line.contains(QLatin1String("Set")))
-        return;
+    if (line.contains(QLatin1String("Set"))) return;
     if (m_f.ReadDevice) {
         DeviceBlock(line);
         return;
@@ -171,8 +168,7 @@ void AnswerParser::Dispatch(const QString& line)
         // A device that goes on streaming (it ignores the stop, or a backlog drains) would
         // get a stop per line, and every send restarts the answer time-out: no wait of the
         // program could end while it streams. One stop per interval still reaches it.
-        if (m_lastStrayStop.isValid() && m_lastStrayStop.elapsed() < kStrayStopIntervalMs)
-            return;
+        if (m_lastStrayStop.isValid() && m_lastStrayStop.elapsed() < kStrayStopIntervalMs) return;
         m_lastStrayStop.start();
         m_sink.USB_Send(kStopRecording);
     }
@@ -212,8 +208,7 @@ void AnswerParser::Presence(int sensor, const QString& line)
         readThis = false;
         m_sink.ShowChannelTabs(sensor, false);
         m_sink.SetSumAxisVisible(sensor, false);
-        if (sensor == 1 && m_kvr.Sensor2.connected)
-            m_sink.SetSumAxis2Pos(0);
+        if (sensor == 1 && m_kvr.Sensor2.connected) m_sink.SetSumAxis2Pos(0);
         if (!m_kvr.Sensor1.connected && !m_kvr.Sensor2.connected) {
             m_sink.ShowRecordingControls(false);
             MeasurementOpen = 0;
@@ -277,8 +272,7 @@ void AnswerParser::SensorBlock(const QString& line)
         QString unit = s.Messbereich[0];
         DeleteToBlank(unit);
         s.ShowSum = !(!unit.isEmpty() && unit.startsWith(QLatin1Char('-')));
-        if (!s.ShowSum)
-            m_sink.SetSumAxisVisible(sensor, false);
+        if (!s.ShowSum) m_sink.SetSumAxisVisible(sensor, false);
         return;
     }
     for (int k = 1; k <= 4; ++k) {
@@ -323,8 +317,7 @@ void AnswerParser::ChannelCount(int sensor, Sensor& s, const QString& line, cons
         return;
     }
     s.NumberOfChannels = n;
-    for (QString& k : s.Kanalnummer)
-        k.clear();
+    for (QString& k : s.Kanalnummer) k.clear();
     if (n > 1) {
         m_sink.ShowChannelTabs(sensor, true);
         m_sink.ShowSetupChannels(sensor, n);
@@ -361,8 +354,7 @@ void AnswerParser::UnitLine(int sensor, Sensor& s, const QString& u)
     m_sink.SetSumAxisCaption(sensor, s.Einheit[0]);
     m_sink.SetSumAxisVisible(sensor, true);
     if (sensor == 1) {
-        if (m_kvr.Sensor2.ShowSum)
-            m_sink.SetSumAxis2Pos(52);
+        if (m_kvr.Sensor2.ShowSum) m_sink.SetSumAxis2Pos(52);
     } else {
         m_sink.SetSumAxis2Pos(m_kvr.Sensor1.ShowSum ? 52 : 0);
     }
@@ -434,8 +426,7 @@ void AnswerParser::DeviceBlock(const QString& line)
         m_kvr.BuildDate = v;
         m_sink.StartTimer2();
         TDateTime d = 0;
-        if (TryStrToDate(v, d))
-            m_sink.ShowBuildDate(d);
+        if (TryStrToDate(v, d)) m_sink.ShowBuildDate(d);
         return;
     }
     if (cutRow({"Kunde:", "Customer:"}, v)) {
@@ -463,8 +454,7 @@ void AnswerParser::Refusal()
 {
     // A refusal that arrives while an earlier one waits out its pause would repeat the same
     // command a second time: the pending repeat already covers it.
-    if (m_f.RepeatStr.isEmpty() || m_repeatPending)
-        return;
+    if (m_f.RepeatStr.isEmpty() || m_repeatPending) return;
     {
         FlagGuard pending(m_repeatPending);
         m_sink.Delay(kRepeatDelayMs);
@@ -472,8 +462,7 @@ void AnswerParser::Refusal()
     // What is kept after the pause is what goes out (a send during the pause replaces it).
     QString repeat = m_f.RepeatStr;
     m_f.RepeatStr.clear();
-    if (repeat.isEmpty())
-        return;
+    if (repeat.isEmpty()) return;
     m_sink.WritePort(repeat);
     repeat.remove(QLatin1Char('\r'));
     repeat.remove(QLatin1Char('\n'));

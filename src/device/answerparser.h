@@ -17,16 +17,16 @@ namespace kvr {
 // and the recording, so the owner (the main window) keeps them and the parser works on a
 // reference; the names are the main window's field names.
 struct ReceiveFlags {
-    bool ReadSensor1 = false;    // sensor 1's information lines are being read
-    bool ReadSensor2 = false;    // sensor 2's information lines are being read
-    bool ReadDevice = false;     // the device information lines are being read
-    bool ReadData = false;       // a recording runs: data lines are expected
-    int InfoReadSensor = 0;      // 1 or 2 while a sensor answer is read, 0 after its unit line
-    bool TestComPort = false;    // a port is being identified: the identification line only sets ComAnswer
-    bool ComAnswer = false;      // the port under test answered
-    bool WaitForAnswer = false;  // the answer wait of the send path
-    double KVR_Firm = 0;         // firmware version as a number
-    QString RepeatStr;           // the last command, kept for one repeat after a refusal
+    bool ReadSensor1 = false;   // sensor 1's information lines are being read
+    bool ReadSensor2 = false;   // sensor 2's information lines are being read
+    bool ReadDevice = false;    // the device information lines are being read
+    bool ReadData = false;      // a recording runs: data lines are expected
+    int InfoReadSensor = 0;     // 1 or 2 while a sensor answer is read, 0 after its unit line
+    bool TestComPort = false;   // a port is being identified: the identification line only sets ComAnswer
+    bool ComAnswer = false;     // the port under test answered
+    bool WaitForAnswer = false; // the answer wait of the send path
+    double KVR_Firm = 0;        // firmware version as a number
+    QString RepeatStr;          // the last command, kept for one repeat after a refusal
 };
 
 // Everything the answers do outside the records. Sensor numbers are 1 or 2. Unit indices
@@ -60,8 +60,8 @@ public:
     virtual void HandleDataLine(const QString& line) = 0;
 
     // ---- inspectors
-    virtual void RefreshInspectors() = 0;   // the four rebuilds
-    virtual void UpdateInspector() = 0;     // KVRInspector only
+    virtual void RefreshInspectors() = 0; // the four rebuilds
+    virtual void UpdateInspector() = 0;   // KVRInspector only
 
     // ---- controls (setting them sends no command)
     // Selects MittelungComboBox's item; -1 keeps the selection (and re-shows the selected item).
@@ -84,11 +84,11 @@ public:
     virtual void SetUnitCaption(int sensor, int unit, const QString& caption) = 0;
 
     // ---- factory tab fields filled by the device information
-    virtual void ShowSerialNumber(const QString& text) = 0;   // SerialNumber
-    virtual void ShowType(const QString& text) = 0;           // TypeEdit
-    virtual void ShowBuildDate(TDateTime date) = 0;           // BuildDate picker, valid dates only
-    virtual void ShowClient(const QString& text) = 0;         // ClientEdit1
-    virtual void ShowNotes(const QString& text) = 0;          // NotizEdit
+    virtual void ShowSerialNumber(const QString& text) = 0; // SerialNumber
+    virtual void ShowType(const QString& text) = 0;         // TypeEdit
+    virtual void ShowBuildDate(TDateTime date) = 0;         // BuildDate picker, valid dates only
+    virtual void ShowClient(const QString& text) = 0;       // ClientEdit1
+    virtual void ShowNotes(const QString& text) = 0;        // NotizEdit
 
     // ---- chart hooks
     // RChart1's sum axis of the sensor (Scale1Y for 1, Scale2Y for 2).

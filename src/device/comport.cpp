@@ -30,27 +30,23 @@ void callGuarded(const char* what, F&& f)
 bool meansLinkLost(int err)
 {
     switch (err) {
-    case EIO:       // pty master closed, USB adapter gone
+    case EIO: // pty master closed, USB adapter gone
     case ENXIO:
     case ENODEV:
     case EPIPE:
-    case EBADF:
-        return true;
-    default:
-        return false;
+    case EBADF: return true;
+    default: return false;
     }
 }
 
 } // namespace
 
-ComPort::ComPort(QObject* parent)
-    : QObject(parent), m_port(new QSerialPort(this))
+ComPort::ComPort(QObject* parent) : QObject(parent), m_port(new QSerialPort(this))
 {
     connect(m_port, &QSerialPort::readyRead, this, &ComPort::onReadyRead);
     connect(m_port, &QSerialPort::errorOccurred, this, &ComPort::onErrorOccurred);
     AddWaitHook([self = QPointer<ComPort>(this)] {
-        if (self)
-            self->DeliverPending();
+        if (self) self->DeliverPending();
     });
 }
 
@@ -66,8 +62,7 @@ bool ComPort::Connected() const
 
 void ComPort::Open()
 {
-    if (m_port->isOpen())
-        return;
+    if (m_port->isOpen()) return;
     m_lost = false;
     m_announced = 0;
     QString why;
@@ -90,8 +85,7 @@ void ComPort::Open()
         }
         m_port->clearError();
     }
-    if (!m_port->isOpen())
-        report(QStringLiteral("Unable to open %1: %2").arg(Port, why), OpenFailed);
+    if (!m_port->isOpen()) report(QStringLiteral("Unable to open %1: %2").arg(Port, why), OpenFailed);
 }
 
 void ComPort::Close()
@@ -103,8 +97,7 @@ void ComPort::Close()
 void ComPort::closeQuietly()
 {
     m_announced = 0;
-    if (!m_port->isOpen())
-        return;
+    if (!m_port->isOpen()) return;
     QScopedValueRollback quiet(m_quiet, true);
     m_port->close();
     m_port->clearError();
@@ -112,15 +105,13 @@ void ComPort::closeQuietly()
 
 int ComPort::WriteStr(const QString& s)
 {
-    if (m_lost)
-        return 0;   // the lost link is being reported right now
+    if (m_lost) return 0; // the lost link is being reported right now
     if (!m_port->isOpen()) {
         report(QStringLiteral("Unable to write to %1: port not open").arg(Port), NotOpen);
         return 0;
     }
     QByteArray bytes(s.size(), Qt::Uninitialized);
-    for (qsizetype i = 0; i < s.size(); ++i)
-        bytes[i] = char(s.at(i).unicode() & 0xFF);
+    for (qsizetype i = 0; i < s.size(); ++i) bytes[i] = char(s.at(i).unicode() & 0xFF);
 
     // Written straight to the descriptor rather than through QSerialPort's buffer, which only
     // drains from the event loop: the line must have left when WriteStr returns, and a failure
@@ -137,8 +128,7 @@ int ComPort::WriteStr(const QString& s)
             written += int(n);
             continue;
         }
-        if (n < 0 && errno == EINTR)
-            continue;
+        if (n < 0 && errno == EINTR) continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
             pollfd pfd{fd, POLLOUT, 0};
             int r;
@@ -149,7 +139,7 @@ int ComPort::WriteStr(const QString& s)
                 report(QStringLiteral("Write to %1 timed out").arg(Port), WriteTimeout);
                 return written;
             }
-            continue;   // room again, or an error the next write will name
+            continue; // room again, or an error the next write will name
         }
         const int err = n < 0 ? errno : EIO;
         const QString why = QString::fromLocal8Bit(std::strerror(err));
@@ -165,8 +155,7 @@ int ComPort::WriteStr(const QString& s)
 int ComPort::ReadStr(QString& s, int count)
 {
     s.clear();
-    if (count <= 0 || !m_port->isOpen())
-        return 0;
+    if (count <= 0 || !m_port->isOpen()) return 0;
     const QByteArray bytes = m_port->read(count);
     s = QString::fromLatin1(bytes);
     m_announced = qMax(0, m_announced - int(bytes.size()));
@@ -185,8 +174,7 @@ void ComPort::DeliverPending()
     // bytes read into the buffer while the handler ran raise no readyRead of their own.
     while (OnRxChar) {
         const int n = InputCount();
-        if (n <= m_announced)
-            return;
+        if (n <= m_announced) return;
         m_announced = n;
         callGuarded("receive", [&] { OnRxChar(n); });
     }
@@ -199,8 +187,7 @@ void ComPort::onReadyRead()
 
 void ComPort::onErrorOccurred(QSerialPort::SerialPortError error)
 {
-    if (m_quiet || error == QSerialPort::NoError)
-        return;
+    if (m_quiet || error == QSerialPort::NoError) return;
     QString why = m_port->errorString();
     switch (error) {
     case QSerialPort::ReadError:
@@ -215,17 +202,15 @@ void ComPort::onErrorOccurred(QSerialPort::SerialPortError error)
         // driver returns; both mean the other end is gone.
         linkLost(why);
         break;
-    case QSerialPort::UnsupportedOperationError:   // modem-line ioctls on a pty
+    case QSerialPort::UnsupportedOperationError: // modem-line ioctls on a pty
     case QSerialPort::TimeoutError:
-    case QSerialPort::NotOpenError:
-        break;
+    case QSerialPort::NotOpenError: break;
     default: {
         {
             QScopedValueRollback quiet(m_quiet, true);
             m_port->clearError();
         }
-        if (OnError)
-            callGuarded("error", [&] { OnError(why); });
+        if (OnError) callGuarded("error", [&] { OnError(why); });
         return;
     }
     }
@@ -245,16 +230,14 @@ void ComPort::report(const QString& message, int code)
 
 void ComPort::linkLost(const QString& why)
 {
-    if (m_lost || !m_port->isOpen())
-        return;   // one report per failure
+    if (m_lost || !m_port->isOpen()) return; // one report per failure
     // The descriptor is closed at once, so a dead line cannot keep waking the event loop while
     // the handler runs; the port still counts as open until the handler returns.
     m_lost = true;
     const quint64 session = m_session;
     closeQuietly();
     report(QStringLiteral("Lost connection to %1 (%2)").arg(Port, why), LinkLost);
-    if (m_session == session)
-        m_lost = false;
+    if (m_session == session) m_lost = false;
 }
 
 } // namespace kvr

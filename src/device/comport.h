@@ -25,18 +25,18 @@ class ComPort : public QObject {
 public:
     // The code passed to OnException.
     enum ErrorCode {
-        OpenFailed = 1,     // the device could not be opened; the port stays closed
-        NotOpen = 2,        // a write to a closed port
-        WriteFailed = 3,    // the system refused a write on a port that is still usable
-        WriteTimeout = 4,   // the output queue stayed full (nobody reads the other end)
-        LinkLost = 5        // hang-up, device unplugged, read or write error: the port is closed
+        OpenFailed = 1,   // the device could not be opened; the port stays closed
+        NotOpen = 2,      // a write to a closed port
+        WriteFailed = 3,  // the system refused a write on a port that is still usable
+        WriteTimeout = 4, // the output queue stayed full (nobody reads the other end)
+        LinkLost = 5      // hang-up, device unplugged, read or write error: the port is closed
     };
 
     explicit ComPort(QObject* parent = nullptr);
     ~ComPort() override;
 
-    QString Port;               // full device path, e.g. "/dev/ttyUSB0" or "/dev/pts/5"
-    int BaudRate = 115200;      // applied by Open
+    QString Port;          // full device path, e.g. "/dev/ttyUSB0" or "/dev/pts/5"
+    int BaudRate = 115200; // applied by Open
     // Longest time a write waits for room in the output queue before it counts as failed.
     int WriteTimeoutMs = 2000;
 
@@ -59,9 +59,9 @@ public:
     // Bytes received and not read yet.
     int InputCount() const;
 
-    std::function<void(int count)> OnRxChar;                        // receive event
-    std::function<void(const QString& what)> OnError;               // line errors
-    std::function<void(const QString& message, int code)> OnException;  // in place of throwing
+    std::function<void(int count)> OnRxChar;                           // receive event
+    std::function<void(const QString& what)> OnError;                  // line errors
+    std::function<void(const QString& message, int code)> OnException; // in place of throwing
 
     // Calls OnRxChar when bytes are waiting that no running receive handler has been told of.
     // It may call OnRxChar nested inside a running OnRxChar (a handler that pauses must see the
@@ -79,10 +79,10 @@ private:
     void closeQuietly();
 
     QSerialPort* m_port;
-    int m_announced = 0;       // waiting bytes already handed to a receive handler
-    bool m_quiet = false;      // errors raised by our own calls are handled where they happen
-    bool m_lost = false;       // OnException for a lost link is running
-    quint64 m_session = 0;     // counts opens, so clean-up after a handler spares a re-opened port
+    int m_announced = 0;   // waiting bytes already handed to a receive handler
+    bool m_quiet = false;  // errors raised by our own calls are handled where they happen
+    bool m_lost = false;   // OnException for a lost link is running
+    quint64 m_session = 0; // counts opens, so clean-up after a handler spares a re-opened port
 };
 
 } // namespace kvr

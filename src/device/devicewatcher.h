@@ -38,9 +38,9 @@ private:
 };
 
 struct DeviceChange {
-    int event;      // DeviceWatcher::Event
-    int devType;    // DeviceWatcher::DevType
-    QString name;   // device node, e.g. "/dev/ttyUSB0"
+    int event;    // DeviceWatcher::Event
+    int devType;  // DeviceWatcher::DevType
+    QString name; // device node, e.g. "/dev/ttyUSB0"
     bool operator==(const DeviceChange&) const = default;
 };
 

@@ -37,8 +37,8 @@ QStringList SerialPortList(QStringList enumerated, const QString& portName,
     enumerated.erase(std::unique(enumerated.begin(), enumerated.end()), enumerated.end());
     // Only an absolute path: a name like "COM1" from an old settings file must not be
     // resolved against the working directory.
-    if (portName.startsWith(QLatin1Char('/')) && !enumerated.contains(portName)
-        && deviceExists && deviceExists(portName)) {
+    if (portName.startsWith(QLatin1Char('/')) && !enumerated.contains(portName) && deviceExists
+        && deviceExists(portName)) {
         enumerated.append(portName);
         std::sort(enumerated.begin(), enumerated.end(), lessAsText);
     }
@@ -47,12 +47,10 @@ QStringList SerialPortList(QStringList enumerated, const QString& portName,
 
 QStringList ListSerialPorts()
 {
-    if (source())
-        return source()();
+    if (source()) return source()();
     QStringList found;
     const auto infos = QSerialPortInfo::availablePorts();
-    for (const QSerialPortInfo& info : infos)
-        found.append(info.systemLocation());
+    for (const QSerialPortInfo& info : infos) found.append(info.systemLocation());
     return SerialPortList(found, PortName, DeviceFileExists);
 }
 

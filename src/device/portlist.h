@@ -14,7 +14,7 @@ namespace kvr {
 // With a source set by SetPortListSource, the list is exactly what the source returns, in its
 // order: tests decide which ports exist and in which order they are searched.
 QStringList ListSerialPorts();
-void SetPortListSource(std::function<QStringList()> source);   // nullptr restores the default
+void SetPortListSource(std::function<QStringList()> source); // nullptr restores the default
 
 // The rule behind the default list: enumerated paths sorted as text (case-insensitive, as the
 // user reads them; duplicates dropped), plus portName when it is an absolute path that

@@ -44,8 +44,7 @@ void walkSensor(HeaderCursor& cur, Sensor& s, TextTable& table, bool skipExtraPa
     if (n > 1) {
         table.Clear();
         table.SetColCount(3 * n + 2);
-        for (int c = 1; c <= table.ColCount(); ++c)
-            table.SetColumnName(c, QString());
+        for (int c = 1; c <= table.ColCount(); ++c) table.SetColumnName(c, QString());
         table.SetColumnName(1, QStringLiteral("Date"));
         table.SetColumnName(2, QStringLiteral("Time"));
         cur.movePast(' ');
@@ -113,7 +112,7 @@ ChartScales allChannelScales(const Device& kvr, const HeaderOptions& o)
 class Fields {
 public:
     explicit Fields(const QString& line) : m_parts(line.split(QLatin1Char(';'))) {}
-    QString at(int k) const   // 1-based
+    QString at(int k) const // 1-based
     {
         return k >= 1 && k < m_parts.size() ? m_parts[k - 1] : QString();
     }
@@ -125,9 +124,9 @@ private:
 
 struct SensorLine {
     Sensor& s;
-    int block;            // first field of the sensor's block
+    int block; // first field of the sensor's block
     bool doseOn;
-    int headCol;          // RL column of the head value; dose +2, temperature +4
+    int headCol; // RL column of the head value; dose +2, temperature +4
     LiveGridRow& grid;
     bool alwaysTakeMinMax;
 };
@@ -139,11 +138,11 @@ void takeChannels(const Fields& f, SensorLine& sl, QStringList& channelRow)
     for (int i = 1; i <= n; ++i) {
         const int p = sl.block + 5 * (i - 1);
         double v;
-        channelRow[3 * i - 1] = f.at(p + 1);          // irradiance, column 3i
+        channelRow[3 * i - 1] = f.at(p + 1); // irradiance, column 3i
         if (f.parse(p + 1, v)) sl.s.Wert[i] = v;
-        channelRow[3 * i + 1] = f.at(p + 2);          // offset, column 3i + 2
+        channelRow[3 * i + 1] = f.at(p + 2); // offset, column 3i + 2
         if (f.parse(p + 2, v)) sl.s.Offset[i] = v;
-        channelRow[3 * i] = f.at(p + 3);              // dose, column 3i + 1
+        channelRow[3 * i] = f.at(p + 3); // dose, column 3i + 1
         if (f.parse(p + 3, v)) sl.s.Dosis[i] = v;
         if (f.parse(p + 4, v)) sl.s.Min[i] = v;
         if (f.parse(p + 5, v)) sl.s.Max[i] = v;
@@ -192,12 +191,11 @@ void takeHead(const Fields& f, SensorLine& sl, const QString& name, QStringList&
 void nameSensor(TextTable& RL, int headCol, Sensor& s, const QString& field, LiveGridRow& grid)
 {
     RL.SetColumnName(headCol, field);
-    const QString name = RL.ColumnName(headCol);   // cut to the column-name limit
+    const QString name = RL.ColumnName(headCol); // cut to the column-name limit
     s.SensorTyp[0] = name;
     RL.SetColumnName(headCol + 2, QStringLiteral("Dose ") + name);
     RL.SetColumnName(headCol + 4, QStringLiteral("Temp. ") + name);
-    if (name != QLatin1String("nC"))
-        grid.Show = true;
+    if (name != QLatin1String("nC")) grid.Show = true;
 }
 
 // A channel table gets one new row per sample, but its cells go to the sum table's row. The
@@ -211,9 +209,8 @@ void addChannelRow(TextTable& t, int sumRow, const QStringList& cells, const Sen
     }
     t.AddRow({});
     const int n = ChannelCount(s);
-    const int written = n > 1 ? 3 * n + 2 : 2;   // date, time and the channels' cells
-    for (int c = 1; c <= written && c <= cells.size(); ++c)
-        t.SetCell(c, sumRow, cells[c - 1]);
+    const int written = n > 1 ? 3 * n + 2 : 2; // date, time and the channels' cells
+    for (int c = 1; c <= written && c <= cells.size(); ++c) t.SetCell(c, sumRow, cells[c - 1]);
 }
 
 QStringList emptyRow(const TextTable& t)
@@ -236,13 +233,12 @@ bool IsRecordingHeader(const QString& line)
     return line.contains(kHeaderMark);
 }
 
-HeaderResult HandleRecordingHeader(const QString& line, Device& kvr, RecordingFlags& flags,
-                                   RecordingTables tables, const HeaderOptions& options)
+HeaderResult HandleRecordingHeader(const QString& line, Device& kvr, RecordingFlags& flags, RecordingTables tables,
+                                   const HeaderOptions& options)
 {
     HeaderResult r;
     const qsizetype at = line.indexOf(kHeaderMark);
-    if (at < 0 || flags.ReadData)
-        return r;
+    if (at < 0 || flags.ReadData) return r;
     r.Taken = true;
 
     flags.ReadData = true;
@@ -262,8 +258,7 @@ HeaderResult HandleRecordingHeader(const QString& line, Device& kvr, RecordingFl
     RL.SetColCount(8);
     RL.SetColumnName(1, QStringLiteral("Date"));
     RL.SetColumnName(2, QStringLiteral("Time"));
-    for (int c = 3; c <= 8; ++c)
-        RL.SetColumnName(c, QString());
+    for (int c = 3; c <= 8; ++c) RL.SetColumnName(c, QString());
 
     Sensor& s1 = kvr.Sensor1;
     Sensor& s2 = kvr.Sensor2;
@@ -290,8 +285,7 @@ HeaderResult HandleRecordingHeader(const QString& line, Device& kvr, RecordingFl
     const int total = ChannelCount(s1) + ChannelCount(s2);
     r.AddChannelsEnabled = s1.connected && s2.connected && total > 2 && total < 5;
     r.ShowAdChannelSheet = r.AddChannelsEnabled && options.AddChannelsChecked;
-    if (r.ShowAdChannelSheet)
-        r.ChannelChart = allChannelScales(kvr, options);
+    if (r.ShowAdChannelSheet) r.ChannelChart = allChannelScales(kvr, options);
     return r;
 }
 
@@ -314,8 +308,8 @@ int FieldCount(const QString& line)
     return semicolons + (tail ? 1 : 0);
 }
 
-DataLineResult HandleDataLine(const QString& rawLine, Device& kvr, RecordingFlags& flags,
-                              RecordingTables tables, const DataLineInput& input)
+DataLineResult HandleDataLine(const QString& rawLine, Device& kvr, RecordingFlags& flags, RecordingTables tables,
+                              const DataLineInput& input)
 {
     DataLineResult r;
     ++flags.DataLines;
@@ -326,8 +320,7 @@ DataLineResult HandleDataLine(const QString& rawLine, Device& kvr, RecordingFlag
     // Without a ';' it is no sample (an empty line, a stray answer); taken as one it would
     // name the sum table's first column "" and every later sample would be dropped.
     const qsizetype firstSemicolon = line.indexOf(QLatin1Char(';'));
-    if (firstSemicolon < 0)
-        return r;
+    if (firstSemicolon < 0) return r;
 
     TextTable& RL = tables.RL;
     // Every sample of one recording starts with the sensor-1 name. Compare the name, not
@@ -347,10 +340,10 @@ DataLineResult HandleDataLine(const QString& rawLine, Device& kvr, RecordingFlag
         if (!flags.MisfitReported) {
             flags.MisfitReported = true;
             r.Log = QStringLiteral("Data line ") + IntToStr(flags.DataLines)
-                    + QStringLiteral(" does not fit the recording's layout (") + IntToStr(fields)
-                    + QStringLiteral(" fields instead of ") + IntToStr(layout.Fields)
-                    + QStringLiteral(") and is not recorded; further such lines of this recording "
-                                     "are not reported");
+                + QStringLiteral(" does not fit the recording's layout (") + IntToStr(fields)
+                + QStringLiteral(" fields instead of ") + IntToStr(layout.Fields)
+                + QStringLiteral(") and is not recorded; further such lines of this recording "
+                                 "are not reported");
         }
         return r;
     }

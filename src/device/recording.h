@@ -44,15 +44,15 @@ int ChannelCount(const Sensor& s);
 
 // What the recording header reads from the settings dialog, with its current values.
 struct HeaderOptions {
-    std::array<TColor, 5> Multi1Color{};   // [1..4]: colour boxes of sensor 1's channels
-    std::array<TColor, 5> Multi2Color{};   // [1..4]: sensor 2
-    bool AddChannelsChecked = false;       // "Show channels in one graph (up to 4 channels)"
+    std::array<TColor, 5> Multi1Color{}; // [1..4]: colour boxes of sensor 1's channels
+    std::array<TColor, 5> Multi2Color{}; // [1..4]: sensor 2
+    bool AddChannelsChecked = false;     // "Show channels in one graph (up to 4 channels)"
 };
 
 // The four Y scales of one chart; index 0 is Scale1Y.
 struct ChartScales {
     int MarginLeft = 0;
-    std::array<TColor, 4> Color{};         // ColorScale and Font.Color
+    std::array<TColor, 4> Color{}; // ColorScale and Font.Color
     std::array<QString, 4> Caption;
     std::array<bool, 4> Visible{};
 };
@@ -69,7 +69,7 @@ struct HeaderResult {
     // Sum chart RChart1.
     bool SumScale1Visible = false;
     bool SumScale2Visible = false;
-    std::optional<int> SumScale2Pos;       // ScalePos of Scale2Y; unset: leave it
+    std::optional<int> SumScale2Pos; // ScalePos of Scale2Y; unset: leave it
     QString SumScale1Caption;
     QString SumScale2Caption;
 
@@ -78,8 +78,8 @@ struct HeaderResult {
     bool LiveRow2Visible = false;
 
     // Tabs of multi-channel sensors, shown after the hiding above.
-    bool ShowSensor1Tabs = false;          // Multi1 and MultiTable1
-    bool ShowSensor2Tabs = false;          // Multi2 and MultiTable2
+    bool ShowSensor1Tabs = false; // Multi1 and MultiTable1
+    bool ShowSensor2Tabs = false; // Multi2 and MultiTable2
 
     ChartScales MultiChart1;
     ChartScales MultiChart2;
@@ -94,24 +94,24 @@ struct HeaderResult {
 bool IsRecordingHeader(const QString& line);
 
 // Starts a new series from the header line. Ignored while flags.ReadData is set.
-HeaderResult HandleRecordingHeader(const QString& line, Device& kvr, RecordingFlags& flags,
-                                   RecordingTables tables, const HeaderOptions& options);
+HeaderResult HandleRecordingHeader(const QString& line, Device& kvr, RecordingFlags& flags, RecordingTables tables,
+                                   const HeaderOptions& options);
 
 // ------------------------------------------------------------------------ data lines
 
 struct DataLineInput {
-    bool CH1DoseOn = false;                // the dose switches CH1_Dose and CH2_Dose
+    bool CH1DoseOn = false; // the dose switches CH1_Dose and CH2_Dose
     bool CH2DoseOn = false;
-    TDateTime Arrival = 0;                 // the clock when the line arrived (Now())
-    TDateTime StartTime = 0;               // the sum chart's time base; 0 starts a new one
+    TDateTime Arrival = 0;   // the clock when the line arrived (Now())
+    TDateTime StartTime = 0; // the sum chart's time base; 0 starts a new one
 };
 
 // One row of the live grid. An unset cell keeps its text.
 struct LiveGridRow {
-    bool Show = false;                     // ShowRow(row, 40); false: leave as it is
-    std::optional<QString> Label;          // Cells[0,row]
-    std::optional<QString> Value;          // Cells[1,row]
-    std::optional<QString> Dose;           // Cells[2,row]
+    bool Show = false;            // ShowRow(row, 40); false: leave as it is
+    std::optional<QString> Label; // Cells[0,row]
+    std::optional<QString> Value; // Cells[1,row]
+    std::optional<QString> Dose;  // Cells[2,row]
 };
 
 struct DataLineResult {
@@ -120,23 +120,23 @@ struct DataLineResult {
     bool Accepted = false;
     // For the console: the first line of a recording that did not fit, with its number.
     QString Log;
-    int Row = 0;                           // the new row of RL; each table got its row at the end
-    std::array<LiveGridRow, 2> Grid;       // live-grid rows 1 and 2
+    int Row = 0;                     // the new row of RL; each table got its row at the end
+    std::array<LiveGridRow, 2> Grid; // live-grid rows 1 and 2
 
     // When accepted, the window scrolls each table to its new row with no row selected,
     // runs the first-sample block when FirstSample is set (StartTime, StartTime1,
     // StartTime2, StartTimeChanne := Zeit; chart windows; old times := Zeit), shows
     // Elapsed in ZeitDisplay, refreshes the inspectors and draws the sample.
     bool FirstSample = false;
-    TDateTime Zeit = 0;                    // time of the sample
-    QString Elapsed;                       // "hh:nn:ss" since the start; also in KVR.Zeit
+    TDateTime Zeit = 0; // time of the sample
+    QString Elapsed;    // "hh:nn:ss" since the start; also in KVR.Zeit
 };
 
 // Takes one data line of a running recording into the records and the tables; the receive
 // chain calls it only while a recording runs and no information answer is being read.
 // Leaves the process-wide decimal separator at ',' whatever the line was.
-DataLineResult HandleDataLine(const QString& line, Device& kvr, RecordingFlags& flags,
-                              RecordingTables tables, const DataLineInput& input);
+DataLineResult HandleDataLine(const QString& line, Device& kvr, RecordingFlags& flags, RecordingTables tables,
+                              const DataLineInput& input);
 
 // Field positions of a data line (1-based), as the device lays them out by channel count.
 struct DataLineLayout {

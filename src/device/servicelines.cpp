@@ -5,10 +5,8 @@ namespace kvr {
 QString IdentityTypeValue(int index, const QString& freeText)
 {
     static const char* const kValues[] = {"739001", "739000", "739000XC", "739000XM"};
-    if (index >= 0 && index < kFreeTypeIndex)
-        return QString::fromLatin1(kValues[index]);
-    if (index == kFreeTypeIndex)
-        return freeText;
+    if (index >= 0 && index < kFreeTypeIndex) return QString::fromLatin1(kValues[index]);
+    if (index == kFreeTypeIndex) return freeText;
     return QString();
 }
 
@@ -20,8 +18,7 @@ QString FirmwareBuild(const QString& firmware)
 bool IsIdentityTextSendable(const QString& text)
 {
     for (QChar c : text)
-        if (c == QLatin1Char('\t') || c == QLatin1Char('\r') || c == QLatin1Char('\n'))
-            return false;
+        if (c == QLatin1Char('\t') || c == QLatin1Char('\r') || c == QLatin1Char('\n')) return false;
     return true;
 }
 
@@ -42,11 +39,9 @@ QStringList IdentityLines(const IdentityFields& f, const QString& token)
 QString MaskIdentityToken(const QString& consoleLine)
 {
     for (const QLatin1String prefix : {QLatin1String("Txd: SetHG\t"), QLatin1String("Txd Repeat: SetHG\t")}) {
-        if (!consoleLine.startsWith(prefix))
-            continue;
+        if (!consoleLine.startsWith(prefix)) continue;
         const qsizetype tab = consoleLine.lastIndexOf(QLatin1Char('\t'));
-        if (tab <= prefix.size() - 1)
-            return consoleLine;
+        if (tab <= prefix.size() - 1) return consoleLine;
         return consoleLine.left(tab + 1) + QStringLiteral("**");
     }
     return consoleLine;
@@ -68,11 +63,11 @@ QString DoseListing(const TextTable& RL)
         const bool dose = !RL.Cell(5, r).isEmpty();
         if (!inStretch && dose) {
             out += QStringLiteral("Dose start: ") + RL.Cell(1, r) + QLatin1Char(' ') + RL.Cell(2, r)
-                 + QLatin1Char(' ') + RL.Cell(5, r) + QStringLiteral("\r\n");
+                + QLatin1Char(' ') + RL.Cell(5, r) + QStringLiteral("\r\n");
             inStretch = true;
         } else if (inStretch && !dose) {
             out += QStringLiteral("Dose end: ") + RL.Cell(1, r - 1) + QLatin1Char(' ') + RL.Cell(2, r - 1)
-                 + QLatin1Char(' ') + RL.Cell(5, r - 1) + QStringLiteral("\r\n");
+                + QLatin1Char(' ') + RL.Cell(5, r - 1) + QStringLiteral("\r\n");
             inStretch = false;
         }
     }

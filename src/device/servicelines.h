@@ -21,7 +21,7 @@ QString IdentityTypeValue(int index, const QString& freeText);
 QString FirmwareBuild(const QString& firmware);
 
 struct IdentityFields {
-    QString Firmware;       // as the device last reported it
+    QString Firmware; // as the device last reported it
     TDateTime BuildDate = 0;
     int Serial = 0;
     QString Client;

@@ -6,11 +6,11 @@
 
 namespace kvr {
 
-void DeleteToBlank(QString& s);                 // s becomes the text after its first blank
-QString TextBeforeBlank(const QString& s);      // the text before the first blank
-void DeleteToChar(QChar ch, QString& s);        // s becomes the text after its first ch
+void DeleteToBlank(QString& s);            // s becomes the text after its first blank
+QString TextBeforeBlank(const QString& s); // the text before the first blank
+void DeleteToChar(QChar ch, QString& s);   // s becomes the text after its first ch
 QString TextBeforeChar(QChar ch, const QString& s);
-void DeleteToSemicolon(QString& s);             // s becomes the text after its first ';'
+void DeleteToSemicolon(QString& s); // s becomes the text after its first ';'
 int CountChar(const QString& s, QChar ch);
 
 // Cuts s so that it begins at the first occurrence of key (s unchanged when key is absent).

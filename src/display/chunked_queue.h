@@ -50,15 +50,53 @@ public:
         reference operator*() const { return (*q)[std::size_t(i)]; }
         pointer operator->() const { return &(*q)[std::size_t(i)]; }
         reference operator[](difference_type n) const { return (*q)[std::size_t(i + n)]; }
-        Iter& operator++() { ++i; return *this; }
-        Iter operator++(int) { Iter t = *this; ++i; return t; }
-        Iter& operator--() { --i; return *this; }
-        Iter operator--(int) { Iter t = *this; --i; return t; }
-        Iter& operator+=(difference_type n) { i += n; return *this; }
-        Iter& operator-=(difference_type n) { i -= n; return *this; }
-        friend Iter operator+(Iter a, difference_type n) { a.i += n; return a; }
-        friend Iter operator+(difference_type n, Iter a) { a.i += n; return a; }
-        friend Iter operator-(Iter a, difference_type n) { a.i -= n; return a; }
+        Iter& operator++()
+        {
+            ++i;
+            return *this;
+        }
+        Iter operator++(int)
+        {
+            Iter t = *this;
+            ++i;
+            return t;
+        }
+        Iter& operator--()
+        {
+            --i;
+            return *this;
+        }
+        Iter operator--(int)
+        {
+            Iter t = *this;
+            --i;
+            return t;
+        }
+        Iter& operator+=(difference_type n)
+        {
+            i += n;
+            return *this;
+        }
+        Iter& operator-=(difference_type n)
+        {
+            i -= n;
+            return *this;
+        }
+        friend Iter operator+(Iter a, difference_type n)
+        {
+            a.i += n;
+            return a;
+        }
+        friend Iter operator+(difference_type n, Iter a)
+        {
+            a.i += n;
+            return a;
+        }
+        friend Iter operator-(Iter a, difference_type n)
+        {
+            a.i -= n;
+            return a;
+        }
         friend difference_type operator-(const Iter& a, const Iter& b) { return a.i - b.i; }
         friend bool operator==(const Iter& a, const Iter& b) { return a.i == b.i; }
         friend bool operator!=(const Iter& a, const Iter& b) { return a.i != b.i; }
@@ -157,7 +195,10 @@ public:
     }
 
 private:
-    static T* allocate() { return static_cast<T*>(::operator new(kChunk * sizeof(T), std::align_val_t(alignof(T)))); }
+    static T* allocate()
+    {
+        return static_cast<T*>(::operator new(kChunk * sizeof(T), std::align_val_t(alignof(T))));
+    }
     static void release(T* c)
     {
         if (c) ::operator delete(static_cast<void*>(c), std::align_val_t(alignof(T)));
@@ -173,7 +214,7 @@ private:
         m_spare = c;
     }
 
-    std::vector<T*> m_chunks;   // m_chunks[0] holds the front at offset m_head
+    std::vector<T*> m_chunks; // m_chunks[0] holds the front at offset m_head
     std::size_t m_head = 0;
     std::size_t m_size = 0;
     T* m_spare = nullptr;

@@ -11,28 +11,47 @@ namespace kvr {
 
 QString InspectorRow::Value() const
 {
-    if (text)
-        return *text;
-    if (number)
-        return FloatToStr(*number);
+    if (text) return *text;
+    if (number) return FloatToStr(*number);
     return QString();
 }
 
 namespace {
 
-InspectorRow Str(const QString& caption, const QString& field) { return {caption, &field, nullptr}; }
-InspectorRow Dbl(const QString& caption, const double& field) { return {caption, nullptr, &field}; }
-InspectorRow Blank(const Device& kvr) { return {QString(), &kvr.leerzeile, nullptr}; }
+InspectorRow Str(const QString& caption, const QString& field)
+{
+    return {caption, &field, nullptr};
+}
+InspectorRow Dbl(const QString& caption, const double& field)
+{
+    return {caption, nullptr, &field};
+}
+InspectorRow Blank(const Device& kvr)
+{
+    return {QString(), &kvr.leerzeile, nullptr};
+}
 
-QString ChannelCaption(int n) { return QStringLiteral("Channel ") + IntToStr(n) + QLatin1Char(':'); }
+QString ChannelCaption(int n)
+{
+    return QStringLiteral("Channel ") + IntToStr(n) + QLatin1Char(':');
+}
 
 // A text that is neither empty nor a single blank.
-bool Filled(const QString& s) { return !s.isEmpty() && s != QLatin1String(" "); }
+bool Filled(const QString& s)
+{
+    return !s.isEmpty() && s != QLatin1String(" ");
+}
 
 // Channel counts come from devices and files; the arrays hold four channels.
-int Channels(const Sensor& s) { return std::clamp(s.NumberOfChannels, 0, 4); }
+int Channels(const Sensor& s)
+{
+    return std::clamp(s.NumberOfChannels, 0, 4);
+}
 
-const Sensor& SensorOf(const Device& kvr, int sensor) { return sensor == 2 ? kvr.Sensor2 : kvr.Sensor1; }
+const Sensor& SensorOf(const Device& kvr, int sensor)
+{
+    return sensor == 2 ? kvr.Sensor2 : kvr.Sensor1;
+}
 
 void AddChannelGroup(const Device& kvr, const Sensor& s, int slot, int number, std::vector<InspectorRow>& rows)
 {
@@ -59,21 +78,18 @@ InspectorLayout KVRInspectorLayout(const Device& kvr)
     dev.rows.push_back(Str(QStringLiteral("Firmware Version:"), kvr.Firmware));
     dev.rows.push_back(Str(QStringLiteral("Manufacturing date:"), kvr.BuildDate));
     dev.rows.push_back(Str(QStringLiteral("Serial Number:"), kvr.Serialnumber));
-    if (Filled(kvr.Notiz))
-        dev.rows.push_back(Str(QStringLiteral("Notes:"), kvr.Notiz));
+    if (Filled(kvr.Notiz)) dev.rows.push_back(Str(QStringLiteral("Notes:"), kvr.Notiz));
     dev.rows.push_back(Blank(kvr));
     out.push_back(std::move(dev));
 
     for (int sn = 1; sn <= 2; ++sn) {
         const Sensor& s = SensorOf(kvr, sn);
-        if (!s.connected)
-            continue;
+        if (!s.connected) continue;
         InspectorCategory c{(sn == 1 ? QStringLiteral("CH1 - ") : QStringLiteral("CH2 - ")) + s.SensorTyp[0], {}};
         c.rows.push_back(Str(QStringLiteral("Serialnumber:"), s.Serialnumber));
         c.rows.push_back(Str(QStringLiteral("Typ Number:"), s.TypNumber[0]));
         c.rows.push_back(Str(QStringLiteral("Wavelength:"), s.Wavelenght[0]));
-        if (s.ShowSum)
-            c.rows.push_back(Str(QStringLiteral("Range:"), s.Messbereich[0]));
+        if (s.ShowSum) c.rows.push_back(Str(QStringLiteral("Range:"), s.Messbereich[0]));
         c.rows.push_back(Str(QStringLiteral("Calibration date:"), s.CalibDate));
         if (s.ShowSum) {
             c.rows.push_back(Dbl(QStringLiteral("min:"), s.Min[0]));
@@ -106,8 +122,7 @@ InspectorLayout MultiInspectorLayout(const Device& kvr, int sensor)
     c.rows.push_back(Blank(kvr));
     const int n = Channels(s);
     if (n > 1) {
-        for (int i = 1; i <= n; ++i)
-            AddChannelGroup(kvr, s, i, i, c.rows);
+        for (int i = 1; i <= n; ++i) AddChannelGroup(kvr, s, i, i, c.rows);
     }
     return {std::move(c)};
 }
@@ -125,8 +140,7 @@ InspectorLayout AllChannelInspectorLayout(const Device& kvr)
     if (n1 <= 1) {
         AddChannelGroup(kvr, s1, 0, 0, c1.rows);
     } else {
-        for (int i = 1; i <= n1; ++i)
-            AddChannelGroup(kvr, s1, i, i, c1.rows);
+        for (int i = 1; i <= n1; ++i) AddChannelGroup(kvr, s1, i, i, c1.rows);
     }
 
     InspectorCategory c2{s2.SensorTyp[0], {}};
@@ -135,8 +149,7 @@ InspectorLayout AllChannelInspectorLayout(const Device& kvr)
         // Numbered on from sensor 1's channels, like a channel of its own.
         AddChannelGroup(kvr, s2, 0, n1 + 1, c2.rows);
     } else {
-        for (int i = 1; i <= n2; ++i)
-            AddChannelGroup(kvr, s2, i, n1 + i, c2.rows);
+        for (int i = 1; i <= n2; ++i) AddChannelGroup(kvr, s2, i, n1 + i, c2.rows);
     }
     return {std::move(c1), std::move(c2)};
 }
@@ -146,8 +159,7 @@ QStringList LayoutText(const InspectorLayout& layout)
     QStringList out;
     for (const InspectorCategory& c : layout) {
         out << QLatin1Char('[') + c.name + QLatin1Char(']');
-        for (const InspectorRow& r : c.rows)
-            out << r.caption + QLatin1Char('|') + r.Value();
+        for (const InspectorRow& r : c.rows) out << r.caption + QLatin1Char('|') + r.Value();
     }
     return out;
 }
@@ -172,8 +184,7 @@ public:
 
 void SetIfChanged(QTreeWidgetItem* item, int col, const QString& text)
 {
-    if (item->text(col) != text)
-        item->setText(col, text);
+    if (item->text(col) != text) item->setText(col, text);
 }
 
 } // namespace
@@ -194,8 +205,7 @@ Inspector::Inspector(QWidget* parent) : QTreeWidget(parent)
 
 bool Inspector::SameShape(const InspectorLayout& other) const
 {
-    if (other.size() != m_layout.size() || topLevelItemCount() != int(other.size()))
-        return false;
+    if (other.size() != m_layout.size() || topLevelItemCount() != int(other.size())) return false;
     for (size_t i = 0; i < other.size(); ++i) {
         if (other[i].rows.size() != m_layout[i].rows.size()
             || topLevelItem(int(i))->childCount() != int(other[i].rows.size()))
@@ -257,17 +267,14 @@ void Inspector::UpdateInPlace()
             SetIfChanged(item, 1, c.rows[j].Value());
         }
         // A rebuild shows every category expanded, whatever the user collapsed.
-        if (!cat->isExpanded())
-            cat->setExpanded(true);
+        if (!cat->isExpanded()) cat->setExpanded(true);
     }
-    if (captionChanged)
-        resizeColumnToContents(0);
+    if (captionChanged) resizeColumnToContents(0);
 }
 
 void Inspector::RefreshValues()
 {
-    if (!SameShape(m_layout))
-        return;
+    if (!SameShape(m_layout)) return;
     for (size_t i = 0; i < m_layout.size(); ++i) {
         QTreeWidgetItem* cat = topLevelItem(int(i));
         for (size_t j = 0; j < m_layout[i].rows.size(); ++j)

@@ -24,17 +24,26 @@ struct Trace {
 struct Traces {
     std::array<Trace, 4> t{};
     int n = 0;
-    void add(int layer, double v, TColor c) { if (n < 4) t[std::size_t(n++)] = {layer, v, c}; }
+    void add(int layer, double v, TColor c)
+    {
+        if (n < 4) t[std::size_t(n++)] = {layer, v, c};
+    }
     const Trace* begin() const { return t.data(); }
     const Trace* end() const { return t.data() + n; }
-    bool has(int layer) const { return std::any_of(begin(), end(), [&](const Trace& x) { return x.layer == layer; }); }
+    bool has(int layer) const
+    {
+        return std::any_of(begin(), end(), [&](const Trace& x) { return x.layer == layer; });
+    }
 };
 
-int ClampChannels(int n) { return std::clamp(n, 1, 4); }
+int ClampChannels(int n)
+{
+    return std::clamp(n, 1, 4);
+}
 
 // One sample's segment of a trace: a move to its previous point and a line to the new one.
-void Segment(RChartModel& c, int layer, TColor color, int width, TPenStyle pen,
-             double x0, double& prev, double x1, double v)
+void Segment(RChartModel& c, int layer, TColor color, int width, TPenStyle pen, double x0, double& prev, double x1,
+             double v)
 {
     c.SetActiveLayer(layer);
     c.SetDataColor(color);
@@ -72,16 +81,21 @@ bool Extent(const RChartModel& c, int layer, double& lo, double& hi)
 // The time extent for a compressing chart's axis: that of the trace that sets it while it
 // is drawn and has points; otherwise that of the traces drawn, so that the axis neither
 // freezes nor jumps to 1.7e308; false when no drawn trace has a point.
-bool TimeExtent(const RChartModel& c, int layer, bool layerDrawn, const Traces& drawn,
-                double& lo, double& hi)
+bool TimeExtent(const RChartModel& c, int layer, bool layerDrawn, const Traces& drawn, double& lo, double& hi)
 {
     bool any = layerDrawn && Extent(c, layer, lo, hi);
     if (!any) {
         for (const Trace& t : drawn) {
             double a, b;
             if (!Extent(c, t.layer, a, b)) continue;
-            if (!any) { lo = a; hi = b; any = true; }
-            else { lo = std::min(lo, a); hi = std::max(hi, b); }
+            if (!any) {
+                lo = a;
+                hi = b;
+                any = true;
+            } else {
+                lo = std::min(lo, a);
+                hi = std::max(hi, b);
+            }
         }
     }
     if (any) ApplyTwentySeconds(lo, hi);
@@ -181,7 +195,6 @@ double ValueOrZero(const RowValueStore& values, int row, RowCell cell)
     return values.Value(row, cell, v) ? v : 0.0;
 }
 
-
 void SetupYScalesLeft(RChartModel& c, bool thirdRight)
 {
     const TColor colors[4] = {clBlue, clNavy, clBlack, clOlive};
@@ -263,9 +276,18 @@ void SetupSumChart(RChartModel& c)
     c.Touch();
 }
 
-void SetupMultiChart1(RChartModel& c) { SetupChannelFamily(c, 52, true, false, clTeal); }
-void SetupMultiChart2(RChartModel& c) { SetupChannelFamily(c, 100, false, true, clBlack); }
-void SetupChannelChart(RChartModel& c) { SetupChannelFamily(c, 100, false, false, clBlack); }
+void SetupMultiChart1(RChartModel& c)
+{
+    SetupChannelFamily(c, 52, true, false, clTeal);
+}
+void SetupMultiChart2(RChartModel& c)
+{
+    SetupChannelFamily(c, 100, false, true, clBlack);
+}
+void SetupChannelChart(RChartModel& c)
+{
+    SetupChannelFamily(c, 100, false, false, clBlack);
+}
 
 void SetupCharts(LiveCharts& c)
 {
@@ -414,8 +436,10 @@ void UpdateChartAuto(RChartModel& c, ChartBook& b, const Device& KVR, const Char
         }
         Segment(c, 3, clBlue, 1, psDot, x0, b.TempSave1, b.Zeit, s1.Temp);
         drawn.add(3, 0, clBlue);
-        if (running) FitRunning(c, 1, r1);
-        else FitCompressing(c, 1, r1, s1.ShowSum, drawn);
+        if (running)
+            FitRunning(c, 1, r1);
+        else
+            FitCompressing(c, 1, r1, s1.ShowSum, drawn);
     }
     if (s2.connected) {
         if (s2.ShowSum) {
@@ -424,8 +448,10 @@ void UpdateChartAuto(RChartModel& c, ChartBook& b, const Device& KVR, const Char
         }
         Segment(c, 4, clNavy, 1, psDot, x0, b.TempSave2, b.Zeit, s2.Temp);
         drawn.add(4, 0, clNavy);
-        if (running) FitRunning(c, 2, r2);
-        else FitCompressing(c, 2, r2, s2.ShowSum, drawn);
+        if (running)
+            FitRunning(c, 2, r2);
+        else
+            FitCompressing(c, 2, r2, s2.ShowSum, drawn);
     }
 
     if (running) {
@@ -504,8 +530,8 @@ Traces AllChannelTraces(const Device& KVR, const ChartOptions& o)
 void UpdateChannelView(RChartModel& c, ChartBook& b, const Device& KVR, const ChartOptions& o)
 {
     DrawFamily(c, AllChannelTraces(KVR, o), b.Zeit, o.Channel_DisplayModeSwitch, o.Channel_DisplayTimeNumIO,
-               {o.Channel_AutoRangeSwitch, o.Channel_minRangeIO, o.Channel_maxRangeIO},
-               b.DataCntChannel, b.OldDateTimeChannel, b.SaveChannel);
+               {o.Channel_AutoRangeSwitch, o.Channel_minRangeIO, o.Channel_maxRangeIO}, b.DataCntChannel,
+               b.OldDateTimeChannel, b.SaveChannel);
 }
 
 // A sensor or all-channels chart whose own display-mode switch changed during a recording has
@@ -532,7 +558,8 @@ void UpdateLiveCharts(LiveCharts& c, ChartBook& b, const Device& KVR, const Char
         UpdateMultiChart2(c.MultiChart2, b, KVR, o);
     }
     if (o.AllChannelsInUse()) {
-        reopenIfRestarted(c.ChannelRChart, b.StartTimeChanne, b.OldDateTimeChannel, b.Zeit, o.Channel_DisplayTimeNumIO);
+        reopenIfRestarted(c.ChannelRChart, b.StartTimeChanne, b.OldDateTimeChannel, b.Zeit,
+                          o.Channel_DisplayTimeNumIO);
         UpdateChannelView(c.ChannelRChart, b, KVR, o);
     }
 }
@@ -550,9 +577,11 @@ void UpdateChartTimeAuto(RChartModel& c, ChartBook& b, const Device& KVR, const 
     c.SetLineWidth(2);
     c.SetPenStyle(psSolid);
     if (KVR.Sensor1.ShowSum)
-        Segment(c, 1, clBlue, 2, psSolid, b.OldDateTime, b.Save1, b.Zeit, ValueOrZero(values, Zeile, RowCell::Sum1));
+        Segment(c, 1, clBlue, 2, psSolid, b.OldDateTime, b.Save1, b.Zeit,
+                ValueOrZero(values, Zeile, RowCell::Sum1));
     if (KVR.Sensor2.ShowSum)
-        Segment(c, 2, clNavy, 2, psSolid, b.OldDateTime, b.Save2, b.Zeit, ValueOrZero(values, Zeile, RowCell::Sum2));
+        Segment(c, 2, clNavy, 2, psSolid, b.OldDateTime, b.Save2, b.Zeit,
+                ValueOrZero(values, Zeile, RowCell::Sum2));
 }
 
 void UpdateChannelViewTime(RChartModel& c, ChartBook& b, const Device& KVR, const ChartOptions& o,
@@ -576,8 +605,8 @@ void UpdateChannelViewTime(RChartModel& c, ChartBook& b, const Device& KVR, cons
             ReplaySegment(c, n1 + i, o.Multi2_Color[std::size_t(i)], b.OldDateTime,
                           b.SaveChannel[std::size_t(n1 + i)], b.Zeit, values, Zeile, ChannelCell(2, i));
     } else if (n1 + 1 <= 4) {
-        ReplaySegment(c, n1 + 1, o.Multi2_Color[1], b.OldDateTime, b.SaveChannel[std::size_t(n1 + 1)],
-                      b.Zeit, values, Zeile, RowCell::Sum2);
+        ReplaySegment(c, n1 + 1, o.Multi2_Color[1], b.OldDateTime, b.SaveChannel[std::size_t(n1 + 1)], b.Zeit,
+                      values, Zeile, RowCell::Sum2);
     }
 }
 
@@ -591,8 +620,8 @@ static void replaySensorChart(RChartModel& c, ChartBook& b, int sensor, int chan
     c.SuppressPaint(true);
     const int n = ClampChannels(channels);
     for (int i = 1; i <= n; ++i)
-        ReplaySegment(c, i, colors[std::size_t(i)], b.OldDateTime, saves[std::size_t(i)], b.Zeit,
-                      values, Zeile, ChannelCell(sensor, i));
+        ReplaySegment(c, i, colors[std::size_t(i)], b.OldDateTime, saves[std::size_t(i)], b.Zeit, values, Zeile,
+                      ChannelCell(sensor, i));
 }
 
 void UpdateChart1Time(RChartModel& c, ChartBook& b, const Device& KVR, const ChartOptions& o,
@@ -609,8 +638,7 @@ void UpdateChart2Time(RChartModel& c, ChartBook& b, const Device& KVR, const Cha
 
 // ---------------------------------------------------------------- guard
 
-ChartPaintGuard::ChartPaintGuard(std::initializer_list<RChartModel*> charts)
-    : m_formats(FormatSettings())
+ChartPaintGuard::ChartPaintGuard(std::initializer_list<RChartModel*> charts) : m_formats(FormatSettings())
 {
     for (RChartModel* c : charts) {
         if (!c || m_count >= 4) continue;

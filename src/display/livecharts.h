@@ -16,11 +16,11 @@ class TextTable;
 
 // The chart bookkeeping fields of the main window.
 struct ChartBook {
-    double DataCnt = 0;         // sum chart's sample counter
-    double DataCnt1 = 0;        // CH1 chart
-    double DataCnt2 = 0;        // CH2 chart
-    double DataCntChannel = 0;  // all-channels chart: a counter of its own, so that the CH1
-                                // chart and it do not halve each other's running windows
+    double DataCnt = 0;        // sum chart's sample counter
+    double DataCnt1 = 0;       // CH1 chart
+    double DataCnt2 = 0;       // CH2 chart
+    double DataCntChannel = 0; // all-channels chart: a counter of its own, so that the CH1
+                               // chart and it do not halve each other's running windows
     TDateTime Zeit = 0;
     TDateTime StartTime = 0, StartTime1 = 0, StartTime2 = 0, StartTimeChanne = 0;
     TDateTime OldDateTime = 0, OldDateTime1 = 0, OldDateTime2 = 0, OldDateTimeChannel = 0;
@@ -34,15 +34,15 @@ struct ChartBook {
 // its current values count). Index 0 of the channel arrays is unused.
 struct ChartOptions {
     // "Sum graph"
-    bool DisplayModeSwitch = true;          // on: running, off: compressing
-    int DisplayTimeNumIO = 30;              // seconds
+    bool DisplayModeSwitch = true; // on: running, off: compressing
+    int DisplayTimeNumIO = 30;     // seconds
     bool CH1_AutoRangeSwitch = true;
     double CH1_minRangeIO = 0, CH1_maxRangeIO = 200;
     bool CH2_AutoRangeSwitch = true;
     double CH2_minRangeIO = 0, CH2_maxRangeIO = 200;
     // "Show channels in one graph (up to 4 channels)"
-    bool AddChannels = true;                // ticked
-    bool AddChannelsEnabled = false;        // enabled (both sensors, 3 or 4 channels in all)
+    bool AddChannels = true;         // ticked
+    bool AddChannelsEnabled = false; // enabled (both sensors, 3 or 4 channels in all)
     bool Channel_DisplayModeSwitch = true;
     int Channel_DisplayTimeNumIO = 30;
     bool Channel_AutoRangeSwitch = true;
@@ -125,7 +125,8 @@ void UpdateLiveCharts(LiveCharts& c, ChartBook& b, const Device& KVR, const Char
 // ---- replay of one table row (no fit, no removal, no counting) ----
 // Segments start at OldDateTime. Cells come from the store of parsed values, read with the
 // current decimal separator.
-void UpdateTempChartTime(RChartModel& RChart1, ChartBook& b, TDateTime Time, double Wert1, double Wert2, bool Zwei);
+void UpdateTempChartTime(RChartModel& RChart1, ChartBook& b, TDateTime Time, double Wert1, double Wert2,
+                         bool Zwei);
 // A sum-table cell that is not a number is drawn and stored as 0.
 void UpdateChartTimeAuto(RChartModel& RChart1, ChartBook& b, const Device& KVR, const RowValueStore& values,
                          int Zeile);
@@ -147,6 +148,7 @@ public:
     ~ChartPaintGuard();
     ChartPaintGuard(const ChartPaintGuard&) = delete;
     ChartPaintGuard& operator=(const ChartPaintGuard&) = delete;
+
 private:
     std::array<RChartModel*, 4> m_charts{};
     int m_count = 0;

@@ -20,26 +20,23 @@ std::array<int, 3> LiveGridColumnWidths(int gridWidth, int labelWidth1, int labe
 TColor LiveGridFontColor(int row)
 {
     switch (row) {
-    case 1: return 0xFF0000;   // blue
-    case 2: return 0x800000;   // navy
+    case 1: return 0xFF0000; // blue
+    case 2: return 0x800000; // navy
     default: return 0x000000;
     }
 }
 
 std::vector<int> SumTableColumnWidths(int tableWidth, int columnCount)
 {
-    if (columnCount <= 0)
-        return {};
+    if (columnCount <= 0) return {};
     return std::vector<int>(size_t(columnCount), std::max(0, (tableWidth - 10) / columnCount));
 }
 
 void FitSumTableColumns(QTableView& view)
 {
-    if (!view.model())
-        return;
+    if (!view.model()) return;
     const std::vector<int> w = SumTableColumnWidths(view.width(), view.model()->columnCount());
-    for (size_t c = 0; c < w.size(); ++c)
-        view.setColumnWidth(int(c), w[c]);
+    for (size_t c = 0; c < w.size(); ++c) view.setColumnWidth(int(c), w[c]);
 }
 
 namespace {
@@ -52,9 +49,8 @@ public:
     void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         const QRect r = option.rect;
-        const QColor brush = (option.state & QStyle::State_Selected)
-            ? ToQColor(kLiveGridSelectedColor)
-            : option.palette.color(QPalette::Base);
+        const QColor brush = (option.state & QStyle::State_Selected) ? ToQColor(kLiveGridSelectedColor)
+                                                                     : option.palette.color(QPalette::Base);
         p->save();
         p->setClipRect(r);
         p->fillRect(r, brush);
@@ -105,8 +101,7 @@ QString LiveGrid::Cell(int col, int row) const
 void LiveGrid::SetCell(int col, int row, const QString& text)
 {
     QTableWidgetItem* it = item(row, col);
-    if (!it || it->text() == text)
-        return;
+    if (!it || it->text() == text) return;
     it->setText(text);
     if (col == 0) {
         UpdateColumnWidths();
@@ -116,24 +111,21 @@ void LiveGrid::SetCell(int col, int row, const QString& text)
 
 void LiveGrid::ShowRow(int row, int height)
 {
-    if (row <= 0 || row >= rowCount())
-        return;   // row 0 stays hidden
+    if (row <= 0 || row >= rowCount()) return; // row 0 stays hidden
     setRowHeight(row, height);
     setRowHidden(row, false);
 }
 
 void LiveGrid::HideRow(int row)
 {
-    if (row >= 0 && row < rowCount())
-        setRowHidden(row, true);
+    if (row >= 0 && row < rowCount()) setRowHidden(row, true);
 }
 
 void LiveGrid::ClearCells()
 {
     for (int r = 0; r < rowCount(); ++r)
         for (int c = 0; c < columnCount(); ++c)
-            if (QTableWidgetItem* it = item(r, c))
-                it->setText(QString());
+            if (QTableWidgetItem* it = item(r, c)) it->setText(QString());
     UpdateColumnWidths();
 }
 
@@ -160,10 +152,10 @@ void LiveGrid::resizeEvent(QResizeEvent* e)
 void LiveGrid::UpdateColumnWidths()
 {
     const QFontMetrics fm(font());
-    const auto w = LiveGridColumnWidths(width(), fm.horizontalAdvance(Cell(0, 1)), fm.horizontalAdvance(Cell(0, 2)));
+    const auto w =
+        LiveGridColumnWidths(width(), fm.horizontalAdvance(Cell(0, 1)), fm.horizontalAdvance(Cell(0, 2)));
     for (int c = 0; c < 3; ++c)
-        if (columnWidth(c) != w[size_t(c)])
-            setColumnWidth(c, w[size_t(c)]);
+        if (columnWidth(c) != w[size_t(c)]) setColumnWidth(c, w[size_t(c)]);
 }
 
 } // namespace kvr

@@ -26,22 +26,26 @@ void RChartModel::SetJointY(int layer, int controller)
     lookChanged();
 }
 
-int RChartModel::JointX(int layer) const { return validLayer(layer) ? m_layers[std::size_t(layer)].jointX : 0; }
-int RChartModel::JointY(int layer) const { return validLayer(layer) ? m_layers[std::size_t(layer)].jointY : 0; }
+int RChartModel::JointX(int layer) const
+{
+    return validLayer(layer) ? m_layers[std::size_t(layer)].jointX : 0;
+}
+int RChartModel::JointY(int layer) const
+{
+    return validLayer(layer) ? m_layers[std::size_t(layer)].jointY : 0;
+}
 
 // A chain of joints is followed to its end; a cycle (which the setters cannot build in
 // one step but could in several) ends after as many steps as there are layers.
 int RChartModel::resolveX(int l) const
 {
-    for (int n = 0; n < kLayers && m_layers[std::size_t(l)].jointX != 0; ++n)
-        l = m_layers[std::size_t(l)].jointX;
+    for (int n = 0; n < kLayers && m_layers[std::size_t(l)].jointX != 0; ++n) l = m_layers[std::size_t(l)].jointX;
     return l;
 }
 
 int RChartModel::resolveY(int l) const
 {
-    for (int n = 0; n < kLayers && m_layers[std::size_t(l)].jointY != 0; ++n)
-        l = m_layers[std::size_t(l)].jointY;
+    for (int n = 0; n < kLayers && m_layers[std::size_t(l)].jointY != 0; ++n) l = m_layers[std::size_t(l)].jointY;
     return l;
 }
 
@@ -49,8 +53,14 @@ void RChartModel::SetRange(int layer, double xLow, double yLow, double xHigh, do
 {
     auto setOne = [&](int l) {
         Layer& L = m_layers[std::size_t(l)];
-        if (L.jointX == 0) { L.xLow = xLow; L.xHigh = xHigh; }
-        if (L.jointY == 0) { L.yLow = yLow; L.yHigh = yHigh; }
+        if (L.jointX == 0) {
+            L.xLow = xLow;
+            L.xHigh = xHigh;
+        }
+        if (L.jointY == 0) {
+            L.yLow = yLow;
+            L.yHigh = yHigh;
+        }
     };
     if (layer == 0) {
         for (int l = 1; l <= kLayers; ++l) setOne(l);
@@ -62,10 +72,22 @@ void RChartModel::SetRange(int layer, double xLow, double yLow, double xHigh, do
     lookChanged();
 }
 
-double RChartModel::XLow(int layer) const { return validLayer(layer) ? m_layers[std::size_t(resolveX(layer))].xLow : 0; }
-double RChartModel::XHigh(int layer) const { return validLayer(layer) ? m_layers[std::size_t(resolveX(layer))].xHigh : 0; }
-double RChartModel::YLow(int layer) const { return validLayer(layer) ? m_layers[std::size_t(resolveY(layer))].yLow : 0; }
-double RChartModel::YHigh(int layer) const { return validLayer(layer) ? m_layers[std::size_t(resolveY(layer))].yHigh : 0; }
+double RChartModel::XLow(int layer) const
+{
+    return validLayer(layer) ? m_layers[std::size_t(resolveX(layer))].xLow : 0;
+}
+double RChartModel::XHigh(int layer) const
+{
+    return validLayer(layer) ? m_layers[std::size_t(resolveX(layer))].xHigh : 0;
+}
+double RChartModel::YLow(int layer) const
+{
+    return validLayer(layer) ? m_layers[std::size_t(resolveY(layer))].yLow : 0;
+}
+double RChartModel::YHigh(int layer) const
+{
+    return validLayer(layer) ? m_layers[std::size_t(resolveY(layer))].yHigh : 0;
+}
 
 double RChartModel::RangeLow(ScaleId s) const
 {
@@ -119,8 +141,14 @@ void RChartModel::SetActiveLayer(int layer)
     if (validLayer(layer)) m_active = layer;
 }
 
-void RChartModel::MoveTo(double x, double y) { append(false, x, y); }
-void RChartModel::DrawTo(double x, double y) { append(true, x, y); }
+void RChartModel::MoveTo(double x, double y)
+{
+    append(false, x, y);
+}
+void RChartModel::DrawTo(double x, double y)
+{
+    append(true, x, y);
+}
 
 void RChartModel::append(bool line, double x, double y)
 {
@@ -187,13 +215,19 @@ const ChartItem& RChartModel::Item(int layer, int i) const
     return m_layers[std::size_t(layer)].items[std::size_t(i)];
 }
 
-std::uint64_t RChartModel::Appended(int layer) const { return validLayer(layer) ? m_layers[std::size_t(layer)].appended : 0; }
-std::uint64_t RChartModel::Removed(int layer) const { return validLayer(layer) ? m_layers[std::size_t(layer)].removed : 0; }
+std::uint64_t RChartModel::Appended(int layer) const
+{
+    return validLayer(layer) ? m_layers[std::size_t(layer)].appended : 0;
+}
+std::uint64_t RChartModel::Removed(int layer) const
+{
+    return validLayer(layer) ? m_layers[std::size_t(layer)].removed : 0;
+}
 
 // ---------------------------------------------------------------- FindMinMax
 
-void RChartModel::scanRange(const Layer& L, std::size_t a, std::size_t b, double xLow, double xHigh,
-                            double yLow, double yHigh, MinMax& r) const
+void RChartModel::scanRange(const Layer& L, std::size_t a, std::size_t b, double xLow, double xHigh, double yLow,
+                            double yHigh, MinMax& r) const
 {
     for (std::size_t i = a; i < b; ++i) {
         const ChartItem& it = L.items[i];
@@ -222,12 +256,14 @@ MinMax RChartModel::FindMinMax(int layer, double xLow, double yLow, double xHigh
     const Layer& L = m_layers[std::size_t(layer)];
     if (L.items.empty()) return r;
     // The aggregates cover the points inside the no-limit box; other limits are scanned.
-    if (!(yLow == -kNoLimit && yHigh == kNoLimit))
-        return FindMinMaxScan(layer, xLow, yLow, xHigh, yHigh);
+    if (!(yLow == -kNoLimit && yHigh == kNoLimit)) return FindMinMaxScan(layer, xLow, yLow, xHigh, yHigh);
 
     auto toResult = [](const Agg& g) {
         MinMax m;
-        m.MinX = g.minX; m.MaxX = g.maxX; m.MinY = g.minY; m.MaxY = g.maxY;
+        m.MinX = g.minX;
+        m.MaxX = g.maxX;
+        m.MinY = g.minY;
+        m.MaxY = g.maxY;
         return m;
     };
     auto blockAgg = [&](std::uint64_t absA, std::uint64_t absB) {

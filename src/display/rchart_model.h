@@ -31,7 +31,7 @@ struct ChartItem {
     TColor color = 0;
     std::uint8_t width = 1;
     std::uint8_t pen = psSolid;
-    bool line = false;   // false: MoveTo, true: DrawTo
+    bool line = false; // false: MoveTo, true: DrawTo
 };
 
 enum class ScaleId { Scale1X, Scale1Y, Scale2Y, Scale3Y, Scale4Y };
@@ -39,10 +39,10 @@ enum class ScaleId { Scale1X, Scale1Y, Scale2Y, Scale3Y, Scale4Y };
 // Look of one scale. Its range is that of its layer's axis (see RangeLow / RangeHigh).
 struct RScale {
     bool Visible = false;
-    bool RightSide = false;     // Y scales: left (false) or right (true) of the plot
-    int ScalePos = 0;           // distance from the plot in pixels
+    bool RightSide = false; // Y scales: left (false) or right (true) of the plot
+    int ScalePos = 0;       // distance from the plot in pixels
     QString Caption;
-    TColor ColorScale = 0;      // black
+    TColor ColorScale = 0; // black
     TColor FontColor = 0;
 };
 
@@ -89,7 +89,7 @@ public:
     void AutoRangeYOnly(int layer, double percent);
 
     // ---- drawing list ----
-    void SetActiveLayer(int layer);   // 1..16, others ignored
+    void SetActiveLayer(int layer); // 1..16, others ignored
     int ActiveLayer() const { return m_active; }
     void SetDataColor(TColor c) { m_color = c; }
     void SetLineWidth(int w) { m_width = std::uint8_t(w < 0 ? 0 : (w > 255 ? 255 : w)); }
@@ -127,27 +127,56 @@ public:
     const RCrossHair& CrossHair(int i) const { return m_cross[std::size_t(clampCross(i))]; }
     void CrossHairSetPos(int i, double x, double y);
     // Setters that the receive parser, the header and the redraw use; each repaints.
-    void SetScaleVisible(ScaleId s, bool on) { Scale(s).Visible = on; lookChanged(); }
-    void SetScaleCaption(ScaleId s, const QString& c) { Scale(s).Caption = c; lookChanged(); }
-    void SetScalePos(ScaleId s, int px) { Scale(s).ScalePos = px; lookChanged(); }
+    void SetScaleVisible(ScaleId s, bool on)
+    {
+        Scale(s).Visible = on;
+        lookChanged();
+    }
+    void SetScaleCaption(ScaleId s, const QString& c)
+    {
+        Scale(s).Caption = c;
+        lookChanged();
+    }
+    void SetScalePos(ScaleId s, int px)
+    {
+        Scale(s).ScalePos = px;
+        lookChanged();
+    }
     // ColorScale and the font colour together.
-    void SetScaleColor(ScaleId s, TColor c) { Scale(s).ColorScale = c; Scale(s).FontColor = c; lookChanged(); }
-    void SetMarginLeft(int px) { MarginLeft = px; lookChanged(); }
-    void SetCrossHairMode(int i, TCrossHairMode m) { CrossHair(i).Mode = m; crossChanged(); }
+    void SetScaleColor(ScaleId s, TColor c)
+    {
+        Scale(s).ColorScale = c;
+        Scale(s).FontColor = c;
+        lookChanged();
+    }
+    void SetMarginLeft(int px)
+    {
+        MarginLeft = px;
+        lookChanged();
+    }
+    void SetCrossHairMode(int i, TCrossHairMode m)
+    {
+        CrossHair(i).Mode = m;
+        crossChanged();
+    }
     // Call after changing scales, margins or crosshairs directly, so the view repaints.
     void Touch() { lookChanged(); }
 
     // ---- painting ----
     void SuppressPaint(bool on);
     bool PaintSuppressed() const { return m_suppressed; }
-    void ShowGraf();   // asks the view to repaint with the current items and ranges
+    void ShowGraf(); // asks the view to repaint with the current items and ranges
 
     // ---- for the view: change tracking ----
     // Called (at most once until the next MarkSynced) when the model changed while painting
     // is allowed.
     void SetDirtyCallback(std::function<void()> cb) { m_onDirty = std::move(cb); }
     bool Dirty() const { return m_dirty; }
-    void MarkSynced() { m_dirty = false; m_notified = false; }
+    void MarkSynced()
+    {
+        m_dirty = false;
+        m_notified = false;
+    }
     // The view could not paint (painting suppressed): ask again once painting is allowed.
     void RearmNotify() { m_notified = false; }
     // Bumped by ClearGraf; the view rebuilds everything when it changes.
@@ -164,13 +193,15 @@ public:
 private:
     struct Agg {
         double minX = kNoPoint, maxX = -kNoPoint, minY = kNoPoint, maxY = -kNoPoint;
-        void add(double x, double y) {
+        void add(double x, double y)
+        {
             if (x < minX) minX = x;
             if (x > maxX) maxX = x;
             if (y < minY) minY = y;
             if (y > maxY) maxY = y;
         }
-        void add(const Agg& o) {
+        void add(const Agg& o)
+        {
             if (o.minX < minX) minX = o.minX;
             if (o.maxX > maxX) maxX = o.maxX;
             if (o.minY < minY) minY = o.minY;
@@ -182,15 +213,16 @@ private:
         double xLow = 0, xHigh = 1, yLow = 0, yHigh = 1;
         int jointX = 0, jointY = 0;
         ChunkedQueue<ChartItem> items;
-        std::uint64_t appended = 0, removed = 0;   // absolute index of items.front() == removed
+        std::uint64_t appended = 0, removed = 0; // absolute index of items.front() == removed
         // Aggregates over the points that lie within the no-limit box, per block of kBlock
         // absolute indices; blocks.front() is block number removed / kBlock.
         ChunkedQueue<Agg, 4096> blocks;
-        Agg whole;                 // all current items; valid while wholeValid
+        Agg whole; // all current items; valid while wholeValid
         bool wholeValid = true;
-        std::uint64_t descents = 0;   // adjacent pairs not in ascending X order
+        std::uint64_t descents = 0; // adjacent pairs not in ascending X order
     };
-    static bool inBox(double x, double y) {
+    static bool inBox(double x, double y)
+    {
         return x > -kNoLimit && x < kNoLimit && y > -kNoLimit && y < kNoLimit;
     }
     static int clampCross(int i) { return i < 1 ? 0 : (i > 4 ? 3 : i - 1); }
@@ -198,14 +230,22 @@ private:
     int resolveX(int l) const;
     int resolveY(int l) const;
     void append(bool line, double x, double y);
-    void scanRange(const Layer& L, std::size_t a, std::size_t b, double xLow, double xHigh,
-                   double yLow, double yHigh, MinMax& r) const;
+    void scanRange(const Layer& L, std::size_t a, std::size_t b, double xLow, double xHigh, double yLow,
+                   double yHigh, MinMax& r) const;
     void markDirty();
-    void lookChanged() { ++m_lookVersion; markDirty(); }
-    void crossChanged() { ++m_crossVersion; markDirty(); }
+    void lookChanged()
+    {
+        ++m_lookVersion;
+        markDirty();
+    }
+    void crossChanged()
+    {
+        ++m_crossVersion;
+        markDirty();
+    }
 
-    std::array<Layer, kLayers + 1> m_layers;   // index 0 unused
-    ChunkedQueue<std::uint8_t> m_order;         // layer of each item, oldest first
+    std::array<Layer, kLayers + 1> m_layers; // index 0 unused
+    ChunkedQueue<std::uint8_t> m_order;      // layer of each item, oldest first
     std::array<RScale, 5> m_scales;
     std::array<RCrossHair, 4> m_cross;
     int m_active = 1;

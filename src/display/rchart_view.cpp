@@ -17,8 +17,8 @@ class TimeOfDayTicker : public QCPAxisTicker {
 protected:
     double getTickStep(const QCPRange& range) override
     {
-        static const double steps[] = {1, 2, 5, 10, 15, 30, 60, 120, 300, 600, 900, 1800,
-                                       3600, 7200, 10800, 21600, 43200, 86400};
+        static const double steps[] = {1,   2,   5,    10,   15,   30,    60,    120,   300,
+                                       600, 900, 1800, 3600, 7200, 10800, 21600, 43200, 86400};
         const double perTick = range.size() * 86400.0 / std::max(1, tickCount());
         for (double s : steps)
             if (s >= perTick) return s / 86400.0;
@@ -44,6 +44,7 @@ protected:
 class WideLineGraph : public QCPGraph {
 public:
     using QCPGraph::QCPGraph;
+
 protected:
     void drawLinePlot(QCPPainter* painter, const QVector<QPointF>& lines) const override
     {
@@ -75,26 +76,47 @@ struct PointAgg {
     void add(std::uint64_t i, double y)
     {
         if (std::isnan(y)) {
-            if (!nan) { nan = true; nanI = i; }
+            if (!nan) {
+                nan = true;
+                nanI = i;
+            }
             return;
         }
-        if (!any || y < minY) { minY = y; minI = i; }
-        if (!any || y > maxY) { maxY = y; maxI = i; }
+        if (!any || y < minY) {
+            minY = y;
+            minI = i;
+        }
+        if (!any || y > maxY) {
+            maxY = y;
+            maxI = i;
+        }
         any = true;
     }
     // Takes in the extremes of other points, with the earliest index winning ties as the
     // point-by-point adds would have it; merging a point twice changes nothing.
     void merge(const PointAgg& o)
     {
-        if (o.nan && (!nan || o.nanI < nanI)) { nan = true; nanI = o.nanI; }
+        if (o.nan && (!nan || o.nanI < nanI)) {
+            nan = true;
+            nanI = o.nanI;
+        }
         if (!o.any) return;
-        if (!any || o.minY < minY || (o.minY == minY && o.minI < minI)) { minY = o.minY; minI = o.minI; }
-        if (!any || o.maxY > maxY || (o.maxY == maxY && o.maxI < maxI)) { maxY = o.maxY; maxI = o.maxI; }
+        if (!any || o.minY < minY || (o.minY == minY && o.minI < minI)) {
+            minY = o.minY;
+            minI = o.minI;
+        }
+        if (!any || o.maxY > maxY || (o.maxY == maxY && o.maxI < maxI)) {
+            maxY = o.maxY;
+            maxI = o.maxI;
+        }
         any = true;
     }
 };
 
-QColor Qc(TColor c) { return ToQColor(c); }
+QColor Qc(TColor c)
+{
+    return ToQColor(c);
+}
 
 Qt::PenStyle QtPen(std::uint8_t p)
 {
@@ -138,9 +160,9 @@ struct RChart::Run {
     // block of 2^k points for k = 1, 2, ...: a repaint hands the plot about two points per
     // pixel column whatever the length of the series.
     ChunkedQueue<QPointF> pts;
-    std::uint64_t base = 0;   // absolute index of pts.front()
+    std::uint64_t base = 0; // absolute index of pts.front()
     std::vector<ChunkedQueue<PointAgg, 4096>> levels;
-    std::vector<std::uint64_t> levelFirst;   // block number of levels[k].front()
+    std::vector<std::uint64_t> levelFirst; // block number of levels[k].front()
     bool unordered = false;
 
     std::uint64_t end() const { return base + pts.size(); }
@@ -157,7 +179,7 @@ struct RChart::Run {
         // a long file cost twenty times the copying.
         addTo(0, i, y);
         for (std::size_t li = 0; li + 1 < levels.size(); ++li) {
-            const std::uint64_t span = std::uint64_t(2) << li;   // points per block of level li
+            const std::uint64_t span = std::uint64_t(2) << li; // points per block of level li
             if (((i + 1) & (span - 1)) != 0) break;
             mergeInto(li + 1, i >> (li + 2), levels[li].back());
         }
@@ -199,8 +221,7 @@ struct RChart::Run {
     }
 };
 
-RChart::RChart(RChartModel& model, QWidget* parent)
-    : QWidget(parent), m_model(model)
+RChart::RChart(RChartModel& model, QWidget* parent) : QWidget(parent), m_model(model)
 {
     m_plot = new QCustomPlot(this);
     auto* lay = new QVBoxLayout(this);
@@ -233,12 +254,10 @@ RChart::RChart(RChartModel& model, QWidget* parent)
         m_cross[std::size_t(i)] = line;
     }
 
-    connect(m_plot, &QCustomPlot::mousePress, this, [this](QMouseEvent* e) {
-        emit mouseDown(e->button(), e->modifiers(), e->pos());
-    });
-    connect(m_plot, &QCustomPlot::mouseRelease, this, [this](QMouseEvent* e) {
-        emit mouseUp(e->button(), e->modifiers(), e->pos());
-    });
+    connect(m_plot, &QCustomPlot::mousePress, this,
+            [this](QMouseEvent* e) { emit mouseDown(e->button(), e->modifiers(), e->pos()); });
+    connect(m_plot, &QCustomPlot::mouseRelease, this,
+            [this](QMouseEvent* e) { emit mouseUp(e->button(), e->modifiers(), e->pos()); });
     connect(m_plot, &QCustomPlot::mouseMove, this, [this](QMouseEvent* e) {
         const bool in = m_plot->axisRect()->rect().contains(e->pos());
         double x = 0, y = 0;
@@ -308,7 +327,10 @@ int RChart::GraphPointCount(int layer) const
     return n;
 }
 
-int RChart::GraphRunCount(int layer) const { return int(m_layers[std::size_t(layer)].runs.size()); }
+int RChart::GraphRunCount(int layer) const
+{
+    return int(m_layers[std::size_t(layer)].runs.size());
+}
 
 // ---------------------------------------------------------------- repaint scheduling
 
@@ -316,7 +338,8 @@ void RChart::schedule()
 {
     if (m_scheduled) return;
     m_scheduled = true;
-    QMetaObject::invokeMethod(this, [this] { flush(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { flush(); }, Qt::QueuedConnection);
 }
 
 void RChart::flush()
@@ -371,8 +394,10 @@ bool RChart::eventFilter(QObject* o, QEvent* e)
         const bool left = me->button() == Qt::LeftButton;
         if (m_plot->selectionRect()->isActive()) {
             if (!left) {
-                if (e->type() == QEvent::MouseButtonRelease) emit mouseUp(me->button(), me->modifiers(), me->pos());
-                else emit mouseDown(me->button(), me->modifiers(), me->pos());
+                if (e->type() == QEvent::MouseButtonRelease)
+                    emit mouseUp(me->button(), me->modifiers(), me->pos());
+                else
+                    emit mouseDown(me->button(), me->modifiers(), me->pos());
                 return true;
             }
         } else if (e->type() != QEvent::MouseButtonRelease) {
@@ -397,9 +422,12 @@ QCPAxis* RChart::scaleAxis(int k)
     auto used = [&](QCPAxis* x) {
         return std::any_of(m_scaleAxes.begin(), m_scaleAxes.end(), [&](QCPAxis* y) { return y == x; });
     };
-    if (k == 1 && !right) a = m_plot->yAxis;
-    else if (right && !used(m_plot->yAxis2)) a = m_plot->yAxis2;
-    else a = rect->addAxis(right ? QCPAxis::atRight : QCPAxis::atLeft);
+    if (k == 1 && !right)
+        a = m_plot->yAxis;
+    else if (right && !used(m_plot->yAxis2))
+        a = m_plot->yAxis2;
+    else
+        a = rect->addAxis(right ? QCPAxis::atRight : QCPAxis::atLeft);
     a->setTicker(QSharedPointer<QCPAxisTicker>(new NumberTicker));
     a->setTickLabelFont(m_plot->font());
     a->setLabelFont(m_plot->font());
@@ -409,8 +437,10 @@ QCPAxis* RChart::scaleAxis(int k)
         for (auto& L : m_layers)
             for (auto& r : L.runs)
                 if (r->graph->valueAxis() == old) r->graph->setValueAxis(a);
-        if (old != m_plot->yAxis && old != m_plot->yAxis2) rect->removeAxis(old);
-        else old->setVisible(false);
+        if (old != m_plot->yAxis && old != m_plot->yAxis2)
+            rect->removeAxis(old);
+        else
+            old->setVisible(false);
     }
     return a;
 }
@@ -569,8 +599,7 @@ void RChart::syncLayer(int layer)
         for (std::uint64_t i = 0; i < removals; ++i) mirrorRemoveFront(layer);
         L.removed = R;
     }
-    for (std::uint64_t abs = L.appended; abs < A; ++abs)
-        mirrorAppend(layer, m_model.Item(layer, int(abs - R)));
+    for (std::uint64_t abs = L.appended; abs < A; ++abs) mirrorAppend(layer, m_model.Item(layer, int(abs - R)));
     L.appended = A;
 }
 
@@ -578,7 +607,7 @@ void RChart::mirrorAppend(int layer, const ChartItem& it)
 {
     LayerMirror& L = m_layers[std::size_t(layer)];
     const bool newRun = L.runs.empty() || L.runs.back()->color != it.color || L.runs.back()->width != it.width
-                        || L.runs.back()->pen != it.pen;
+        || L.runs.back()->pen != it.pen;
     if (newRun) {
         auto run = std::make_unique<Run>();
         run->graph = new WideLineGraph(xAxisOf(layer), yAxisOf(layer));
@@ -594,20 +623,21 @@ void RChart::mirrorAppend(int layer, const ChartItem& it)
     const double nan = std::numeric_limits<double>::quiet_NaN();
     // Values the painter cannot place are drawn as a break.
     auto shown = [&](double y) { return (std::isfinite(y) && std::fabs(y) < 1e250) ? y : nan; };
-    auto addPoint = [&](double x, double y) {
-        run.push(x, shown(y));
-    };
+    auto addPoint = [&](double x, double y) { run.push(x, shown(y)); };
     std::uint8_t created = 0;
     const bool xOk = std::isfinite(it.x);
     if (!it.line) {
         const bool same = !newRun && L.hasLast && !run.verts.empty() && L.lastX == it.x
-                          && (L.lastY == it.y || (std::isnan(L.lastY) && std::isnan(it.y)));
+            && (L.lastY == it.y || (std::isnan(L.lastY) && std::isnan(it.y)));
         if (same) {
             ++run.verts.back().refs;
         } else {
             std::uint8_t pts = 0;
             if (xOk) {
-                if (!run.verts.empty()) { addPoint(it.x, nan); ++pts; }
+                if (!run.verts.empty()) {
+                    addPoint(it.x, nan);
+                    ++pts;
+                }
                 addPoint(it.x, it.y);
                 ++pts;
             }
@@ -617,12 +647,18 @@ void RChart::mirrorAppend(int layer, const ChartItem& it)
     } else {
         if (newRun && L.hasLast) {
             std::uint8_t pts = 0;
-            if (std::isfinite(L.lastX)) { addPoint(L.lastX, L.lastY); pts = 1; }
+            if (std::isfinite(L.lastX)) {
+                addPoint(L.lastX, L.lastY);
+                pts = 1;
+            }
             run.verts.push_back({1, pts});
             ++created;
         }
         std::uint8_t pts = 0;
-        if (xOk) { addPoint(it.x, it.y); pts = 1; }
+        if (xOk) {
+            addPoint(it.x, it.y);
+            pts = 1;
+        }
         run.verts.push_back({1, pts});
         ++created;
     }

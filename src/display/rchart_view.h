@@ -73,7 +73,7 @@ private:
     struct Run;
     struct LayerMirror {
         std::deque<std::unique_ptr<Run>> runs;
-        ChunkedQueue<std::uint8_t, 4096> created;   // vertices created per mirrored item
+        ChunkedQueue<std::uint8_t, 4096> created; // vertices created per mirrored item
         std::uint64_t appended = 0, removed = 0;
         bool hasLast = false;
         double lastX = 0, lastY = 0;
@@ -91,16 +91,16 @@ private:
     void mirrorRemoveFront(int layer);
     QCPAxis* xAxisOf(int layer);
     QCPAxis* yAxisOf(int layer);
-    QCPAxis* scaleAxis(int k);   // k = 1..4
+    QCPAxis* scaleAxis(int k); // k = 1..4
     void onSelectionRect(const QRect& rect);
     void refreshGraphs();
 
     RChartModel& m_model;
     QCustomPlot* m_plot = nullptr;
     std::array<LayerMirror, RChartModel::kLayers + 1> m_layers;
-    std::array<QCPAxis*, 5> m_scaleAxes{};          // 1..4
+    std::array<QCPAxis*, 5> m_scaleAxes{}; // 1..4
     std::array<bool, 5> m_scaleRight{};
-    std::array<QCPAxis*, RChartModel::kLayers + 1> m_ownX{}, m_ownY{};   // hidden axes of layers 5..16
+    std::array<QCPAxis*, RChartModel::kLayers + 1> m_ownX{}, m_ownY{}; // hidden axes of layers 5..16
     std::array<QCPItemStraightLine*, 4> m_cross{};
     std::uint64_t m_generation = ~std::uint64_t(0);
     std::uint64_t m_look = ~std::uint64_t(0);

@@ -9,9 +9,13 @@ namespace kvr {
 
 namespace {
 
-constexpr ScaleId kY[] = {ScaleId::Scale1X, ScaleId::Scale1Y, ScaleId::Scale2Y, ScaleId::Scale3Y, ScaleId::Scale4Y};
+constexpr ScaleId kY[] = {ScaleId::Scale1X, ScaleId::Scale1Y, ScaleId::Scale2Y, ScaleId::Scale3Y,
+                          ScaleId::Scale4Y};
 
-int channels(const Sensor& s) { return std::clamp(s.NumberOfChannels, 1, 4); }
+int channels(const Sensor& s)
+{
+    return std::clamp(s.NumberOfChannels, 1, 4);
+}
 
 // A layer over the whole series: X [start, end], Y by the rule or the fixed range.
 void rangeLayer(RChartModel& c, int layer, TDateTime start, TDateTime end, bool automatic, double lo, double hi)

@@ -55,11 +55,20 @@ public:
                 Flush();
         });
         connect(table, &QAbstractItemModel::rowsAboutToBeRemoved, this, [this] { beginResetModel(); });
-        connect(table, &QAbstractItemModel::rowsRemoved, this, [this] { m_rows = m_table->rowCount(); endResetModel(); });
+        connect(table, &QAbstractItemModel::rowsRemoved, this, [this] {
+            m_rows = m_table->rowCount();
+            endResetModel();
+        });
         connect(table, &QAbstractItemModel::modelAboutToBeReset, this, [this] { beginResetModel(); });
-        connect(table, &QAbstractItemModel::modelReset, this, [this] { m_rows = m_table->rowCount(); endResetModel(); });
+        connect(table, &QAbstractItemModel::modelReset, this, [this] {
+            m_rows = m_table->rowCount();
+            endResetModel();
+        });
         connect(table, &QAbstractItemModel::layoutAboutToBeChanged, this, [this] { beginResetModel(); });
-        connect(table, &QAbstractItemModel::layoutChanged, this, [this] { m_rows = m_table->rowCount(); endResetModel(); });
+        connect(table, &QAbstractItemModel::layoutChanged, this, [this] {
+            m_rows = m_table->rowCount();
+            endResetModel();
+        });
         connect(table, &QAbstractItemModel::columnsAboutToBeInserted, this,
                 [this](const QModelIndex&, int first, int last) { beginInsertColumns({}, first, last); });
         connect(table, &QAbstractItemModel::columnsInserted, this, [this] { endInsertColumns(); });
@@ -68,10 +77,9 @@ public:
         connect(table, &QAbstractItemModel::columnsRemoved, this, [this] { endRemoveColumns(); });
         connect(table, &QAbstractItemModel::dataChanged, this,
                 [this](const QModelIndex& tl, const QModelIndex& br, const QList<int>& roles) {
-                    if (tl.row() >= m_rows)
-                        return;
-                    emit dataChanged(index(tl.row(), tl.column()), index(std::min(br.row(), m_rows - 1), br.column()),
-                                     roles);
+                    if (tl.row() >= m_rows) return;
+                    emit dataChanged(index(tl.row(), tl.column()),
+                                     index(std::min(br.row(), m_rows - 1), br.column()), roles);
                 });
         connect(table, &QAbstractItemModel::headerDataChanged, this, &QAbstractItemModel::headerDataChanged);
     }
@@ -83,8 +91,7 @@ public:
     void Flush()
     {
         const int rows = m_table->rowCount();
-        if (rows <= m_rows)
-            return;
+        if (rows <= m_rows) return;
         beginInsertRows({}, m_rows, rows - 1);
         m_rows = rows;
         endInsertRows();
@@ -109,7 +116,9 @@ private:
 };
 
 ReportListView::ReportListView(TextTable* model, QWidget* parent)
-    : QTableView(parent), m_table(model), m_rows(new AnnouncedRows(model, this))
+    : QTableView(parent),
+      m_table(model),
+      m_rows(new AnnouncedRows(model, this))
 {
     setModel(m_rows);
     setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -146,15 +155,13 @@ int ReportListView::ShownRows() const
 void ReportListView::ForceRowBatching(bool on)
 {
     m_rows->forceBatching = on;
-    if (!on)
-        FlushRows();
+    if (!on) FlushRows();
 }
 
 void ReportListView::RowsWaiting()
 {
     // A hidden view waits for its showEvent; a shown one for the batch timer.
-    if (isVisible() && !m_batch.isActive())
-        m_batch.start();
+    if (isVisible() && !m_batch.isActive()) m_batch.start();
 }
 
 void ReportListView::FlushRows()
@@ -163,8 +170,7 @@ void ReportListView::FlushRows()
     m_rows->Flush();
     if (m_scrollAfterFlush) {
         m_scrollAfterFlush = false;
-        if (isVisible() && m_rows->rowCount() > 0)
-            scrollToBottom();
+        if (isVisible() && m_rows->rowCount() > 0) scrollToBottom();
     }
 }
 
@@ -176,8 +182,7 @@ void ReportListView::ScrollToLastRow()
         m_scrollPending = false;
         clearSelection();
         // Rows still waiting for their batch are scrolled to once they are shown.
-        if (m_rows->Pending() > 0)
-            m_scrollAfterFlush = true;
+        if (m_rows->Pending() > 0) m_scrollAfterFlush = true;
         // A view on a tab in the background is brought to its last row when it is shown:
         // scrolling a view that is not shown costs time in proportion to its rows.
         if (!isVisible()) {

@@ -19,10 +19,10 @@ namespace {
 // cannot convert under '.' (nothing else consumes a ','), and the other way round; a text
 // with neither converts to the same number under both.
 enum Kind : std::uint8_t {
-    kBad = 0,     // converts under neither
-    kAny = 1,     // converts under both, to the same number
-    kComma = 2,   // only under ','
-    kDot = 3,     // only under '.'
+    kBad = 0,   // converts under neither
+    kAny = 1,   // converts under both, to the same number
+    kComma = 2, // only under ','
+    kDot = 3,   // only under '.'
 };
 
 constexpr std::int64_t kLate = std::numeric_limits<std::int64_t>::max();
@@ -33,7 +33,10 @@ locale_t cLocale()
     return loc;
 }
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
 
 // The text path's grammar on bytes: sign, digits with at most one separator, an exponent;
 // nothing around it. The converted text is handed to the same C conversion, so the number
@@ -47,11 +50,17 @@ Kind parsePlain(QByteArrayView b, char sep, Kind ok, double& out)
     int o = 0;
     if (b[i] == '+' || b[i] == '-') buf[o++] = b[i++];
     int mant = 0;
-    while (i < n && isDigit(b[i])) { buf[o++] = b[i++]; ++mant; }
+    while (i < n && isDigit(b[i])) {
+        buf[o++] = b[i++];
+        ++mant;
+    }
     if (i < n && b[i] == sep) {
         buf[o++] = '.';
         ++i;
-        while (i < n && isDigit(b[i])) { buf[o++] = b[i++]; ++mant; }
+        while (i < n && isDigit(b[i])) {
+            buf[o++] = b[i++];
+            ++mant;
+        }
     }
     if (mant == 0) return kBad;
     if (i < n && (b[i] == 'e' || b[i] == 'E')) {
@@ -59,7 +68,10 @@ Kind parsePlain(QByteArrayView b, char sep, Kind ok, double& out)
         ++i;
         if (i < n && (b[i] == '+' || b[i] == '-')) buf[o++] = b[i++];
         int ed = 0;
-        while (i < n && isDigit(b[i])) { buf[o++] = b[i++]; ++ed; }
+        while (i < n && isDigit(b[i])) {
+            buf[o++] = b[i++];
+            ++ed;
+        }
         if (ed == 0) return kBad;
     }
     if (i != n) return kBad;
@@ -87,9 +99,14 @@ Kind parseCell(QByteArrayView b, double& out)
     int commas = 0, dots = 0;
     bool plain = true;
     for (char c : b) {
-        if (c == ',') ++commas;
-        else if (c == '.') ++dots;
-        else if (!(isDigit(c) || c == '+' || c == '-' || c == 'e' || c == 'E')) { plain = false; break; }
+        if (c == ',')
+            ++commas;
+        else if (c == '.')
+            ++dots;
+        else if (!(isDigit(c) || c == '+' || c == '-' || c == 'e' || c == 'E')) {
+            plain = false;
+            break;
+        }
     }
     if (plain) {
         if (commas && dots) return kBad;
@@ -334,9 +351,17 @@ void RowValueStore::Sync() const
     auto third = std::async(std::launch::async, [this] { syncPart(2); });
     // Waits for both before anything is rethrown, so no thread outlives this call.
     std::exception_ptr failed;
-    try { syncPart(0); } catch (...) { failed = std::current_exception(); }
+    try {
+        syncPart(0);
+    } catch (...) {
+        failed = std::current_exception();
+    }
     for (auto* f : {&second, &third}) {
-        try { f->get(); } catch (...) { if (!failed) failed = std::current_exception(); }
+        try {
+            f->get();
+        } catch (...) {
+            if (!failed) failed = std::current_exception();
+        }
     }
     if (failed) std::rethrow_exception(failed);
 }
@@ -453,8 +478,7 @@ TDateTime RowValueStore::FromSeconds(std::int64_t s)
 std::size_t RowValueStore::MemoryBytes() const
 {
     std::size_t b = 0;
-    for (const Part& p : m_parts)
-    {
+    for (const Part& p : m_parts) {
         for (const auto& column : p.values) b += column.capacity() * sizeof(double);
         b += p.kinds.capacity();
     }

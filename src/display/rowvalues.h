@@ -29,12 +29,18 @@ class TextTable;
 
 // The cells the store holds for each row.
 enum class RowCell : int {
-    Sum1,                      // sum table, column 3: sensor 1's value
-    Sum2,                      // column 4: sensor 2's value
-    Temp1,                     // column 7: sensor 1's temperature
-    Temp2,                     // column 8: sensor 2's temperature
-    Channel1_1, Channel1_2, Channel1_3, Channel1_4,   // sensor 1's table, column (k - 1) * 3 + 3
-    Channel2_1, Channel2_2, Channel2_3, Channel2_4,   // sensor 2's table, the same columns
+    Sum1,  // sum table, column 3: sensor 1's value
+    Sum2,  // column 4: sensor 2's value
+    Temp1, // column 7: sensor 1's temperature
+    Temp2, // column 8: sensor 2's temperature
+    Channel1_1,
+    Channel1_2,
+    Channel1_3,
+    Channel1_4, // sensor 1's table, column (k - 1) * 3 + 3
+    Channel2_1,
+    Channel2_2,
+    Channel2_3,
+    Channel2_4, // sensor 2's table, the same columns
 };
 // Channel k (1..4) of sensor 1 or 2.
 RowCell ChannelCell(int sensor, int k);
@@ -113,17 +119,17 @@ public:
 private:
     struct Part {
         const TextTable* table = nullptr;
-        std::vector<int> columns;          // the columns held, 1-based
-        std::vector<double> values[4];     // one column per held cell: a dose pass reads only its own
-        std::vector<std::uint8_t> kinds;   // two bits per held cell (see rowvalues.cpp)
-        int parsed = 0;                    // rows converted so far
+        std::vector<int> columns;        // the columns held, 1-based
+        std::vector<double> values[4];   // one column per held cell: a dose pass reads only its own
+        std::vector<std::uint8_t> kinds; // two bits per held cell (see rowvalues.cpp)
+        int parsed = 0;                  // rows converted so far
     };
 
     void watch(int part);
     void reset(int part);
     void truncate(int part, int rows);
     void changed(int part, int firstRow, int lastRow);
-    void parseRow(int part, int row) const;   // 1-based; the row's slot must exist
+    void parseRow(int part, int row) const; // 1-based; the row's slot must exist
     void syncPart(int part) const;
     void rebuildRunning(int fromRow) const;
     void rebuildSuffix() const;

@@ -9,18 +9,16 @@ namespace {
 constexpr int kTrackWidth = 36;
 constexpr int kTrackHeight = 18;
 constexpr int kGap = 6;
-}
+} // namespace
 
-ToggleSwitch::ToggleSwitch(QWidget* parent)
-    : QAbstractButton(parent)
+ToggleSwitch::ToggleSwitch(QWidget* parent) : QAbstractButton(parent)
 {
     setCheckable(true);
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
     // toggled() fires only on a real change, from a click or from setChecked().
     connect(this, &QAbstractButton::toggled, this, [this](bool on) {
-        if (m_attached)
-            emit switched(on);
+        if (m_attached) emit switched(on);
     });
 }
 

@@ -16,8 +16,8 @@ void ApplyTwentySeconds(double& minX, double& maxX)
     if (span < 20.0 || std::isnan(span)) maxX = minX + 20.0 / 86400.0;
 }
 
-YRange LayerYRange(const RChartModel& chart, int layer, double xLow, double xHigh,
-                   bool automatic, double fixedMin, double fixedMax)
+YRange LayerYRange(const RChartModel& chart, int layer, double xLow, double xHigh, bool automatic, double fixedMin,
+                   double fixedMax)
 {
     if (!automatic) return {fixedMin, fixedMax};
     MinMax mm = chart.FindMinMax(layer, xLow, -kNoLimit, xHigh, kNoLimit);
@@ -25,8 +25,8 @@ YRange LayerYRange(const RChartModel& chart, int layer, double xLow, double xHig
     return {mm.MinY, mm.MaxY};
 }
 
-void FitLayerY(RChartModel& chart, int layer, double xLow, double xHigh,
-               bool automatic, double fixedMin, double fixedMax)
+void FitLayerY(RChartModel& chart, int layer, double xLow, double xHigh, bool automatic, double fixedMin,
+               double fixedMax)
 {
     const YRange y = LayerYRange(chart, layer, xLow, xHigh, automatic, fixedMin, fixedMax);
     chart.SetRange(layer, chart.RangeLow(ScaleId::Scale1X), y.low, chart.RangeHigh(ScaleId::Scale1X), y.high);

@@ -19,12 +19,12 @@ struct YRange {
 
 // The Y range a layer gets: automatic from the points strictly within [xLow, xHigh] by
 // the rule, or the fixed range whatever the data.
-YRange LayerYRange(const RChartModel& chart, int layer, double xLow, double xHigh,
-                   bool automatic, double fixedMin, double fixedMax);
+YRange LayerYRange(const RChartModel& chart, int layer, double xLow, double xHigh, bool automatic, double fixedMin,
+                   double fixedMax);
 
 // Sets the Y range of one layer by LayerYRange, keeping the chart's X range (zoom reset and
 // the redraw after loading use it).
-void FitLayerY(RChartModel& chart, int layer, double xLow, double xHigh,
-               bool automatic, double fixedMin, double fixedMax);
+void FitLayerY(RChartModel& chart, int layer, double xLow, double xHigh, bool automatic, double fixedMin,
+               double fixedMax);
 
 } // namespace kvr

@@ -8,21 +8,26 @@ namespace kvr {
 
 namespace {
 
-constexpr double kZoomMargin = 3.0;   // percent of the span at each end
+constexpr double kZoomMargin = 3.0; // percent of the span at each end
 
-int Channels(const Sensor& s) { return std::clamp(s.NumberOfChannels, 0, 4); }
+int Channels(const Sensor& s)
+{
+    return std::clamp(s.NumberOfChannels, 0, 4);
+}
 
 // A channel layer back to the whole series: the time window first, then its Y from the
 // points within the chart's window by the Y-range rule, or the fixed range.
-void ResetChannelLayer(RChartModel& c, int layer, TDateTime StartTime, TDateTime Zeit,
-                       bool automatic, double fixedMin, double fixedMax)
+void ResetChannelLayer(RChartModel& c, int layer, TDateTime StartTime, TDateTime Zeit, bool automatic,
+                       double fixedMin, double fixedMax)
 {
     c.SetRange(layer, StartTime, c.YLow(layer), Zeit, c.YHigh(layer));
     const double xLow = c.RangeLow(ScaleId::Scale1X), xHigh = c.RangeHigh(ScaleId::Scale1X);
     MinMax mm = c.FindMinMax(layer, xLow, -kNoLimit, xHigh, kNoLimit);
     ApplyYRangeRule(mm.MinY, mm.MaxY);
-    if (automatic) c.SetRange(layer, xLow, mm.MinY, xHigh, mm.MaxY);
-    else c.SetRange(layer, xLow, fixedMin, xHigh, fixedMax);
+    if (automatic)
+        c.SetRange(layer, xLow, mm.MinY, xHigh, mm.MaxY);
+    else
+        c.SetRange(layer, xLow, fixedMin, xHigh, fixedMax);
 }
 
 } // namespace
@@ -56,10 +61,14 @@ void ZoomPanCharts(LiveCharts& c, ChartId zoomed, const ChartOptions& o)
         m.SetRange(1, lo, m.RangeLow(ScaleId::Scale1Y), hi, m.RangeHigh(ScaleId::Scale1Y));
     }
     if (zoomed == ChartId::RChart1) {
-        if (o.CH1_AutoRangeSwitch) own.AutoRangeYOnly(1, kZoomMargin);
-        else own.SetRange(1, lo, o.CH1_minRangeIO, hi, o.CH1_maxRangeIO);
-        if (o.CH2_AutoRangeSwitch) own.AutoRangeYOnly(2, kZoomMargin);
-        else own.SetRange(2, lo, o.CH2_minRangeIO, hi, o.CH2_maxRangeIO);
+        if (o.CH1_AutoRangeSwitch)
+            own.AutoRangeYOnly(1, kZoomMargin);
+        else
+            own.SetRange(1, lo, o.CH1_minRangeIO, hi, o.CH1_maxRangeIO);
+        if (o.CH2_AutoRangeSwitch)
+            own.AutoRangeYOnly(2, kZoomMargin);
+        else
+            own.SetRange(2, lo, o.CH2_minRangeIO, hi, o.CH2_maxRangeIO);
         return;
     }
     bool automatic = o.G1_AutoRangeSwitch;
@@ -73,8 +82,10 @@ void ZoomPanCharts(LiveCharts& c, ChartId zoomed, const ChartOptions& o)
         fixedMin = o.Channel_minRangeIO;
         fixedMax = o.Channel_maxRangeIO;
     }
-    if (automatic) own.AutoRangeYOnly(0, kZoomMargin);
-    else own.SetRange(0, lo, fixedMin, hi, fixedMax);
+    if (automatic)
+        own.AutoRangeYOnly(0, kZoomMargin);
+    else
+        own.SetRange(0, lo, fixedMin, hi, fixedMax);
 }
 
 void PanStep(RChartModel& chart, double x, double panStartX)
@@ -99,8 +110,7 @@ ResetZoomGuard::~ResetZoomGuard()
         m->SuppressPaint(false);
 }
 
-void ResetZoomCharts(LiveCharts& c, const Device& KVR, const ChartOptions& o,
-                     TDateTime StartTime, TDateTime Zeit)
+void ResetZoomCharts(LiveCharts& c, const Device& KVR, const ChartOptions& o, TDateTime StartTime, TDateTime Zeit)
 {
     RChartModel& sum = c.RChart1;
     sum.SetRange(1, StartTime, sum.RangeLow(ScaleId::Scale1Y), Zeit, sum.RangeHigh(ScaleId::Scale1Y));
@@ -122,7 +132,8 @@ void ResetZoomCharts(LiveCharts& c, const Device& KVR, const ChartOptions& o,
             if (s2.ShowSum) sum.SetScalePos(ScaleId::Scale2Y, 52);
         }
         for (int i = 1; i <= Channels(s1); ++i)
-            ResetChannelLayer(c.MultiChart1, i, StartTime, Zeit, o.G1_AutoRangeSwitch, o.G1_minRangeIO, o.G1_maxRangeIO);
+            ResetChannelLayer(c.MultiChart1, i, StartTime, Zeit, o.G1_AutoRangeSwitch, o.G1_minRangeIO,
+                              o.G1_maxRangeIO);
     }
     if (s2.connected) {
         if (s2.ShowSum) {
@@ -130,12 +141,13 @@ void ResetZoomCharts(LiveCharts& c, const Device& KVR, const ChartOptions& o,
             sum.SetScalePos(ScaleId::Scale2Y, s1.ShowSum ? 52 : 0);
         }
         for (int i = 1; i <= Channels(s2); ++i)
-            ResetChannelLayer(c.MultiChart2, i, StartTime, Zeit, o.G2_AutoRangeSwitch, o.G2_minRangeIO, o.G2_maxRangeIO);
+            ResetChannelLayer(c.MultiChart2, i, StartTime, Zeit, o.G2_AutoRangeSwitch, o.G2_minRangeIO,
+                              o.G2_maxRangeIO);
     }
     const int n1 = Channels(s1), n2 = Channels(s2);
     for (int layer = 1; layer <= n1 + n2; ++layer)
-        ResetChannelLayer(c.ChannelRChart, layer, StartTime, Zeit, o.Channel_AutoRangeSwitch,
-                          o.Channel_minRangeIO, o.Channel_maxRangeIO);
+        ResetChannelLayer(c.ChannelRChart, layer, StartTime, Zeit, o.Channel_AutoRangeSwitch, o.Channel_minRangeIO,
+                          o.Channel_maxRangeIO);
 }
 
 CursorPoint CursorAt(double x)

@@ -37,8 +37,7 @@ void PanStep(RChartModel& chart, double x, double panStartX);
 // all-channels chart ranged by the Y-range rule or fixed. Painting of the four charts is
 // suspended throughout and allowed again at the end, in the same order. The caller runs
 // Integral before painting resumes (see ResetZoomGuard).
-void ResetZoomCharts(LiveCharts& c, const Device& KVR, const ChartOptions& o,
-                     TDateTime StartTime, TDateTime Zeit);
+void ResetZoomCharts(LiveCharts& c, const Device& KVR, const ChartOptions& o, TDateTime StartTime, TDateTime Zeit);
 
 // Suspends painting of the four charts for the lifetime of the guard, and allows it again
 // in chart order also when a step in between throws.
@@ -48,6 +47,7 @@ public:
     ~ResetZoomGuard();
     ResetZoomGuard(const ResetZoomGuard&) = delete;
     ResetZoomGuard& operator=(const ResetZoomGuard&) = delete;
+
 private:
     LiveCharts& m_c;
 };

@@ -12,31 +12,26 @@ static constexpr int kInitialColumns = 100;
 
 TCSVReader::TCSVReader(QIODevice& aStream, char aDelimiter)
 {
-    if (!aStream.isReadable())
-        throw std::runtime_error("The file cannot be read.");
+    if (!aStream.isReadable()) throw std::runtime_error("The file cannot be read.");
     const qint64 remaining = aStream.isSequential() ? -1 : aStream.size() - aStream.pos();
-    if (remaining > qint64(INT_MAX) - 2)
-        throw std::runtime_error("The file is too large.");
+    if (remaining > qint64(INT_MAX) - 2) throw std::runtime_error("The file is too large.");
     if (remaining >= 0) {
         // One read straight into the buffer, with room for the sentinels.
         fBuffer.resize(qsizetype(remaining) + 2);
         const qint64 got = remaining ? aStream.read(fBuffer.data(), remaining) : 0;
-        if (got != remaining)
-            throw std::runtime_error(aStream.errorString().toStdString());
+        if (got != remaining) throw std::runtime_error(aStream.errorString().toStdString());
         init(aDelimiter);
         return;
     }
     fBuffer = aStream.readAll();
-    if (fBuffer.size() > qsizetype(INT_MAX) - 2)
-        throw std::runtime_error("The file is too large.");
+    if (fBuffer.size() > qsizetype(INT_MAX) - 2) throw std::runtime_error("The file is too large.");
     fBuffer.resize(fBuffer.size() + 2);
     init(aDelimiter);
 }
 
 TCSVReader::TCSVReader(QByteArrayView data, char aDelimiter)
 {
-    if (data.size() > qsizetype(INT_MAX) - 2)
-        throw std::runtime_error("The file is too large.");
+    if (data.size() > qsizetype(INT_MAX) - 2) throw std::runtime_error("The file is too large.");
     fBuffer.reserve(data.size() + 2);
     fBuffer.append(data);
     fBuffer.resize(data.size() + 2);
@@ -45,16 +40,14 @@ TCSVReader::TCSVReader(QByteArrayView data, char aDelimiter)
 
 TCSVReader::TCSVReader(QByteArray&& data, char aDelimiter) : fBuffer(std::move(data))
 {
-    if (fBuffer.size() > qsizetype(INT_MAX) - 2)
-        throw std::runtime_error("The file is too large.");
+    if (fBuffer.size() > qsizetype(INT_MAX) - 2) throw std::runtime_error("The file is too large.");
     fBuffer.resize(fBuffer.size() + 2);
     init(aDelimiter);
 }
 
 TCSVReader::TCSVReader(char* data, qsizetype size, char aDelimiter)
 {
-    if (size > qsizetype(INT_MAX) - 2)
-        throw std::runtime_error("The file is too large.");
+    if (size > qsizetype(INT_MAX) - 2) throw std::runtime_error("The file is too large.");
     fData = data;
     fSize = int(size) + 2;
     init(aDelimiter);
@@ -126,8 +119,7 @@ void TCSVReader::storeColumn(const char* start, const char* p)
 void TCSVReader::Next()
 {
     if (fAtEOF) {
-        if (fIsEOF)
-            throw std::runtime_error("Try to read past eof");
+        if (fIsEOF) throw std::runtime_error("Try to read past eof");
         fIsEOF = true;
         fColumnCount = 0;
         return;

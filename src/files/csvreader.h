@@ -69,7 +69,7 @@ private:
     QByteArray fBuffer;
     char* fData = nullptr;
     const char* fPos = nullptr;
-    const char* fEnd = nullptr;   // the zero sentinel
+    const char* fEnd = nullptr; // the zero sentinel
     int fSize = 0;
     char fQuote = '"';
     char fDelimiter = ';';

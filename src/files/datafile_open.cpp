@@ -16,10 +16,8 @@ QString OpenDialogs::AskFileName(QWidget* parent)
     // Linux file names are case-sensitive, so both spellings of each extension are listed.
     dlg.setNameFilter(QStringLiteral("CSV File (*.csv *.CSV);;XML File (*.xml *.XML);;All Files (*)"));
     dlg.setDefaultSuffix(QStringLiteral("csv"));
-    if (!Pfad.isEmpty() && QDir(Pfad).exists())
-        dlg.setDirectory(Pfad);
-    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
-        return {};
+    if (!Pfad.isEmpty() && QDir(Pfad).exists()) dlg.setDirectory(Pfad);
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return {};
     return dlg.selectedFiles().constFirst();
 }
 

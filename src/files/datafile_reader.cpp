@@ -111,7 +111,7 @@ void readHeaderBlock(const QStringList& lines, DataFileLoad& r)
 {
     Device& KVR = r.KVR;
     ResetSensorRecords(KVR);
-    int section = 0;   // 0 none, 1 CH1, 2 CH2
+    int section = 0; // 0 none, 1 CH1, 2 CH2
     int channel = 1;
     int idLine = 0;
     for (int i = 0; i < lines.size(); ++i) {
@@ -124,7 +124,10 @@ void readHeaderBlock(const QStringList& lines, DataFileLoad& r)
         if (value == QLatin1String("[KVR Info]")) {
             idLine = i + 1;
         } else if (key == QLatin1String("Type")) {
-            if (s) s->TypNumber[0] = value; else KVR.Typ = value;
+            if (s)
+                s->TypNumber[0] = value;
+            else
+                KVR.Typ = value;
         } else if (key == QLatin1String("Serial N.")) {
             KVR.Serialnumber = value;
         } else if (key == QLatin1String("Manu.Date")) {
@@ -155,7 +158,8 @@ void readHeaderBlock(const QStringList& lines, DataFileLoad& r)
             // hold would index past them, so the file is refused instead of read in part.
             if (!channelCount(value, n))
                 throw Refused(QStringLiteral("\"%1\" is not a channel count from 1 to 4 (line %2).")
-                                  .arg(value.trimmed()).arg(i + 1));
+                                  .arg(value.trimmed())
+                                  .arg(i + 1));
             s->NumberOfChannels = n;
             r.ChannelTabs[std::size_t(section - 1)] = n > 1;
             if (n > 1) r.SetupChannels[std::size_t(section - 1)] = n;
@@ -202,7 +206,10 @@ public:
     }
 };
 
-bool emptyOrDash(QByteArrayView v) { return v.isEmpty() || (v.size() == 1 && v[0] == '-'); }
+bool emptyOrDash(QByteArrayView v)
+{
+    return v.isEmpty() || (v.size() == 1 && v[0] == '-');
+}
 
 void nameSensorTable(TextTable& t, const Sensor& s, bool withChannels)
 {
@@ -223,8 +230,10 @@ void takeUnits(const TCSVReader& csv, int& col, int k, int n, StrArr& units)
 {
     for (int j = 0; j < k; ++j, ++col) {
         const QString unit = TextInBrackets(FromCp1252(csv.Columns(col)));
-        if (j == k - 1) units[0] = unit;
-        else if (j + 1 <= n) units[std::size_t(j + 1)] = unit;
+        if (j == k - 1)
+            units[0] = unit;
+        else if (j + 1 <= n)
+            units[std::size_t(j + 1)] = unit;
     }
 }
 
@@ -290,8 +299,8 @@ void readSampleTable(TCSVReader& csv, DataFileLoad& r, const DataFileOptions& op
                     r.ChannelTabs[std::size_t(s)] = N[s] > 1;
                     if (N[s] > 1) nameSensorTable(*multi[s], *sensors[s], true);
                 }
-                r.AddChannelsEnabled = KVR.Sensor1.connected && KVR.Sensor2.connected
-                                       && (N[0] + N[1] == 3 || N[0] + N[1] == 4);
+                r.AddChannelsEnabled =
+                    KVR.Sensor1.connected && KVR.Sensor2.connected && (N[0] + N[1] == 3 || N[0] + N[1] == 4);
                 r.ShowAdChannelSheet = r.AddChannelsEnabled && options.AddChannelsChecked;
                 // The unit of each column is the text in brackets of its title.
                 int col = 3;
@@ -415,8 +424,7 @@ DataFileLoad LoadDataFile(const QString& path, const Device& current, const Data
     if (!f.open(QIODevice::ReadOnly))
         return refused(QStringLiteral("The file cannot be opened: %1").arg(f.errorString()));
     const qint64 size = f.size();
-    if (size >= kMaxDataFileSize)
-        return refused(QStringLiteral("The file is too large (2 GiB or more)."));
+    if (size >= kMaxDataFileSize) return refused(QStringLiteral("The file is too large (2 GiB or more)."));
 
     // A private mapping lends the page cache's copy of the file instead of a second one in
     // fresh memory, which for a large recording is most of the cost of reading it. The

@@ -32,9 +32,9 @@ constexpr qint64 kMaxDataFileSize = qint64(2) * 1024 * 1024 * 1024 - 2;
 
 struct DataFileLoad {
     bool Ok = false;
-    QString Error;    // why the file was refused, for the message; empty when Ok
+    QString Error; // why the file was refused, for the message; empty when Ok
 
-    Device KVR;       // the records as the file leaves them
+    Device KVR; // the records as the file leaves them
     // The process-wide decimal separator after the load: the one the file declares, if any.
     std::optional<QChar> DecimalSeparator;
 
@@ -42,23 +42,23 @@ struct DataFileLoad {
     // cells are cleaned already: "-" and empty are "0", and a row whose date or time is
     // empty has "0" in both. A row is left out only when it would be empty in all three.
     std::unique_ptr<TextTable> RL, MultiRL1, MultiRL2;
-    bool HeaderFound = false;   // the sample table's column header row was found
+    bool HeaderFound = false; // the sample table's column header row was found
     int CH1_TEMP_COLUMN = 0, CH2_TEMP_COLUMN = 0;
-    std::array<int, 2> K{1, 1};   // column group width per sensor
+    std::array<int, 2> K{1, 1}; // column group width per sensor
 
     // What the window shows. Index 0 is sensor 1, index 1 sensor 2.
-    std::array<std::optional<bool>, 2> ChannelTabs;    // unset: tabs stay as they are
-    std::array<int, 2> SetupChannels{0, 0};            // >1: show that many channel controls
-    std::array<bool, 2> HideSumScale{false, false};    // Scale1Y, Scale2Y of the sum chart
-    bool AddChannelsEnabled = false;                   // meaningful when HeaderFound
-    bool ShowAdChannelSheet = false;                   // meaningful when HeaderFound
+    std::array<std::optional<bool>, 2> ChannelTabs; // unset: tabs stay as they are
+    std::array<int, 2> SetupChannels{0, 0};         // >1: show that many channel controls
+    std::array<bool, 2> HideSumScale{false, false}; // Scale1Y, Scale2Y of the sum chart
+    bool AddChannelsEnabled = false;                // meaningful when HeaderFound
+    bool ShowAdChannelSheet = false;                // meaningful when HeaderFound
     std::array<bool, 2> LiveRowVisible{false, false};
     std::array<QString, 2> LiveLabel;
     std::array<bool, 2> SensorTableVisible{false, false}; // a sensor table is shown when N > 1
 };
 
 struct DataFileOptions {
-    bool AddChannelsChecked = false;   // the settings dialog's AddChannels tick
+    bool AddChannelsChecked = false; // the settings dialog's AddChannels tick
 };
 
 // Reads a whole data file held in bytes (Windows-1252). current is the device record before

@@ -14,8 +14,7 @@ namespace kvr {
 QString FileDialogDirectory()
 {
     const QFileInfo dir(Pfad);
-    if (!Pfad.isEmpty() && dir.isDir())
-        return dir.absoluteFilePath();
+    if (!Pfad.isEmpty() && dir.isDir()) return dir.absoluteFilePath();
     return QDir::homePath();
 }
 
@@ -35,26 +34,23 @@ std::unique_ptr<QFileDialog> SaveDialogs::CreateFileDialog(QWidget* parent)
 QString SaveDialogs::AskFileName(QWidget* parent)
 {
     const std::unique_ptr<QFileDialog> dlg = CreateFileDialog(parent);
-    if (dlg->exec() != QDialog::Accepted || dlg->selectedFiles().isEmpty())
-        return {};
+    if (dlg->exec() != QDialog::Accepted || dlg->selectedFiles().isEmpty()) return {};
     return dlg->selectedFiles().constFirst();
 }
 
 bool SaveDialogs::ConfirmOverwrite(QWidget* parent, const QString&)
 {
     QMessageBox box(QMessageBox::Question, QStringLiteral("Question"),
-                    QStringLiteral("File already exists. Override?"),
-                    QMessageBox::Ok | QMessageBox::Cancel, parent);
+                    QStringLiteral("File already exists. Override?"), QMessageBox::Ok | QMessageBox::Cancel,
+                    parent);
     return box.exec() == QMessageBox::Ok;
 }
 
 void SaveDialogs::ShowSaveError(QWidget* parent, const QString& reason)
 {
-    QMessageBox box(QMessageBox::Information, QStringLiteral("Notice"),
-                    QStringLiteral("Error saving data!"),
+    QMessageBox box(QMessageBox::Information, QStringLiteral("Notice"), QStringLiteral("Error saving data!"),
                     QMessageBox::Ok | QMessageBox::Cancel, parent);
-    if (!reason.isEmpty())
-        box.setInformativeText(reason);
+    if (!reason.isEmpty()) box.setInformativeText(reason);
     box.exec();
 }
 
@@ -65,8 +61,7 @@ QString SavedCaption(const QString& fileName)
 
 namespace {
 
-SaveOutcome writeTo(QWidget* parent, const QString& fileName, const DataFileSource& src,
-                    SaveDialogs& dialogs)
+SaveOutcome writeTo(QWidget* parent, const QString& fileName, const DataFileSource& src, SaveDialogs& dialogs)
 {
     SaveOutcome out;
     // Saved files always declare and carry the separator of the tables; the number
@@ -80,8 +75,7 @@ SaveOutcome writeTo(QWidget* parent, const QString& fileName, const DataFileSour
     out.Saved = true;
     out.Caption = SavedCaption(fileName);
     CurrentFileName = fileName;
-    if (parent)
-        parent->window()->setWindowTitle(out.Caption);
+    if (parent) parent->window()->setWindowTitle(out.Caption);
     return out;
 }
 
@@ -96,21 +90,18 @@ SaveOutcome SaveAs(QWidget* parent, const DataFileSource& src, SaveDialogs& dial
             out.Cancelled = true;
             return out;
         }
-        if (QFileInfo::exists(name) && !dialogs.ConfirmOverwrite(parent, name))
-            continue;
+        if (QFileInfo::exists(name) && !dialogs.ConfirmOverwrite(parent, name)) continue;
         return writeTo(parent, name, src, dialogs);
     }
 }
 
 SaveOutcome Save(QWidget* parent, const DataFileSource& src, SaveDialogs& dialogs)
 {
-    if (CurrentFileName.isEmpty())
-        return SaveAs(parent, src, dialogs);
+    if (CurrentFileName.isEmpty()) return SaveAs(parent, src, dialogs);
     const SaveOutcome out = writeTo(parent, CurrentFileName, src, dialogs);
     // The current file's folder may be gone or locked for good: every further Save would fail
     // the same way and the recording would be stranded, so another place is offered at once.
-    if (!out.Saved)
-        return SaveAs(parent, src, dialogs);
+    if (!out.Saved) return SaveAs(parent, src, dialogs);
     return out;
 }
 

@@ -26,9 +26,9 @@ public:
 };
 
 struct SaveOutcome {
-    bool Saved = false;      // the file was written; CurrentFileName and Caption are new
-    bool Cancelled = false;  // the user cancelled; nothing was written or changed
-    QString Caption;         // "Software KVR - " + file name, when saved
+    bool Saved = false;     // the file was written; CurrentFileName and Caption are new
+    bool Cancelled = false; // the user cancelled; nothing was written or changed
+    QString Caption;        // "Software KVR - " + file name, when saved
 };
 
 // The folder a file dialog opens in: the data directory, or the home folder while the data

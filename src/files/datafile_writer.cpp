@@ -12,7 +12,10 @@ namespace kvr {
 namespace {
 
 // Same clamp as the recording: the arrays hold four channels.
-int channels(const Sensor& s) { return std::clamp(s.NumberOfChannels, 1, 4); }
+int channels(const Sensor& s)
+{
+    return std::clamp(s.NumberOfChannels, 1, 4);
+}
 
 class LineWriter {
 public:
@@ -26,8 +29,7 @@ public:
     }
     bool flush()
     {
-        if (m_ok && !m_buf.isEmpty() && m_out.write(m_buf) != m_buf.size())
-            m_ok = false;
+        if (m_ok && !m_buf.isEmpty() && m_out.write(m_buf) != m_buf.size()) m_ok = false;
         m_buf.clear();
         return m_ok;
     }
@@ -73,19 +75,18 @@ void titles(QString& out, const Sensor& s, const QString& prefix, bool dose)
     out += prefix + s.SensorTyp[0] + QStringLiteral(" [") + unit[0] + QStringLiteral("];");
 }
 
-QString cell(const QStringList& row, int col)   // 1-based; outside the row reads as empty
+QString cell(const QStringList& row, int col) // 1-based; outside the row reads as empty
 {
     return col >= 1 && col <= row.size() ? row[col - 1] : QString();
 }
 
 // Cells of one sensor's group: channel k from its channel table column 3k (+1 for the
 // dose), then the head from the sum table.
-void cells(QString& out, const QStringList& channelRow, const QStringList& sumRow, int n,
-           int channelOffset, int headCol)
+void cells(QString& out, const QStringList& channelRow, const QStringList& sumRow, int n, int channelOffset,
+           int headCol)
 {
     if (n > 1)
-        for (int k = 1; k <= n; ++k)
-            out += cell(channelRow, 3 * k + channelOffset) + QLatin1Char(';');
+        for (int k = 1; k <= n; ++k) out += cell(channelRow, 3 * k + channelOffset) + QLatin1Char(';');
     out += cell(sumRow, headCol) + QLatin1Char(';');
 }
 
@@ -98,6 +99,7 @@ public:
         FormatSettings().DecimalSeparator = m_decimal;
         FormatSettings().ListSeparator = m_list;
     }
+
 private:
     QChar m_decimal, m_list;
 };
@@ -106,10 +108,8 @@ private:
 
 QString DataFileTitle(const QString& typ)
 {
-    if (typ == QLatin1String("739099") || typ == QLatin1String("739000XC"))
-        return QStringLiteral("KVR data file");
-    if (typ == QLatin1String("739000XM"))
-        return QStringLiteral("vantex data file");
+    if (typ == QLatin1String("739099") || typ == QLatin1String("739000XC")) return QStringLiteral("KVR data file");
+    if (typ == QLatin1String("739000XM")) return QStringLiteral("vantex data file");
     return QStringLiteral("KVR data file");
 }
 
@@ -117,8 +117,7 @@ QString DataFileHost(const QString& typ)
 {
     if (typ == QLatin1String("739099") || typ == QLatin1String("739000XC"))
         return QStringLiteral("www.example.net");
-    if (typ == QLatin1String("739000XM"))
-        return QStringLiteral("www.example.org");
+    if (typ == QLatin1String("739000XM")) return QStringLiteral("www.example.org");
     return QStringLiteral("www.example.com");
 }
 

@@ -32,6 +32,7 @@ public:
     ~FormatGuard() { FormatSettings() = m_saved; }
     FormatGuard(const FormatGuard&) = delete;
     FormatGuard& operator=(const FormatGuard&) = delete;
+
 private:
     TFormatSettings m_saved;
 };
@@ -41,11 +42,9 @@ private:
 QList<QByteArray> splitLines(const QByteArray& text)
 {
     QList<QByteArray> lines = text.split('\n');
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
+    if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
     for (QByteArray& l : lines)
-        if (l.endsWith('\r'))
-            l.chop(1);
+        if (l.endsWith('\r')) l.chop(1);
     return lines;
 }
 
@@ -89,8 +88,7 @@ QString RegistryFirm(const QString& deviceTyp)
 {
     if (deviceTyp == QLatin1String("739099") || deviceTyp == QLatin1String("739000XC"))
         return QStringLiteral("Corvan Semiconductor Equipment BV");
-    if (deviceTyp == QLatin1String("739000XM"))
-        return QStringLiteral("Mirdel Ultraviolet GmbH");
+    if (deviceTyp == QLatin1String("739000XM")) return QStringLiteral("Mirdel Ultraviolet GmbH");
     return QStringLiteral("Kelvaro Dr. Tessand GmbH");
 }
 
@@ -98,7 +96,7 @@ QString RegistryRecord(const RegistryEntry& e)
 {
     FormatGuard formats;
     return RegistryKey(e.Serial) + QLatin1Char(';') + DateToStr(e.BuildDate) + QLatin1Char(';')
-         + DateToStr(RegistryToday()) + QLatin1Char(';') + e.Client + QLatin1Char(';') + e.Firmware;
+        + DateToStr(RegistryToday()) + QLatin1Char(';') + e.Client + QLatin1Char(';') + e.Firmware;
 }
 
 QByteArray NewRegistry(const QString& deviceTyp, const QString& record)
@@ -113,8 +111,7 @@ QByteArray NewRegistry(const QString& deviceTyp, const QString& record)
         record,
     };
     QByteArray out;
-    for (const QString& l : lines)
-        out += ToCp1252(l) + "\r\n";
+    for (const QString& l : lines) out += ToCp1252(l) + "\r\n";
     return out;
 }
 
@@ -122,8 +119,7 @@ bool RegistryHasKey(const QByteArray& registry, const QString& key)
 {
     const QByteArray k = ToCp1252(key);
     for (const QByteArray& line : splitLines(registry))
-        if (startsWithKey(line, k))
-            return true;
+        if (startsWithKey(line, k)) return true;
     return false;
 }
 
@@ -142,8 +138,7 @@ QByteArray RegistryWithRecord(const QByteArray& registry, const QString& key, co
         }
         out += "\r\n";
     }
-    if (!replaced)
-        out += rec + "\r\n";
+    if (!replaced) out += rec + "\r\n";
     return out;
 }
 

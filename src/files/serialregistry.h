@@ -35,7 +35,7 @@ QByteArray RegistryWithRecord(const QByteArray& registry, const QString& key, co
 enum class RegistryStatus { Written, Declined, Failed };
 struct RegistryResult {
     RegistryStatus Status = RegistryStatus::Failed;
-    QString Error;   // what went wrong, for the message, when Failed
+    QString Error; // what went wrong, for the message, when Failed
 };
 
 // Records e in the registry file, replacing its file in one step, so that the registry is

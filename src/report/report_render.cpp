@@ -17,7 +17,7 @@ const QString kTotalVar = QStringLiteral("TOTALPAGES#");
 
 struct Placed {
     const ReportBand* band;
-    double top;   // mm
+    double top; // mm
 };
 
 QFont fontOf(const ReportFont& f)
@@ -30,7 +30,10 @@ QFont fontOf(const ReportFont& f)
     return font;
 }
 
-double pxPerMm(const QPaintDevice& d) { return d.logicalDpiX() / 25.4; }
+double pxPerMm(const QPaintDevice& d)
+{
+    return d.logicalDpiX() / 25.4;
+}
 
 QRectF fitted(const QRectF& box, const QImage& img, bool stretch)
 {
@@ -118,9 +121,12 @@ PreparedReport PrepareReport(const ReportTemplate& t, const ReportValueFn& value
     for (std::size_t i = 0; i < pages.size(); ++i) {
         const QString page = IntToStr(qint64(i + 1));
         const ReportValueFn pageValues = [&](const QString& name, QString& value) {
-            if (name.compare(kPageVar, Qt::CaseInsensitive) == 0) value = page;
-            else if (name.compare(kTotalVar, Qt::CaseInsensitive) == 0) value = total;
-            else return values ? values(name, value) : false;
+            if (name.compare(kPageVar, Qt::CaseInsensitive) == 0)
+                value = page;
+            else if (name.compare(kTotalVar, Qt::CaseInsensitive) == 0)
+                value = total;
+            else
+                return values ? values(name, value) : false;
             return true;
         };
         PreparedPage out;
@@ -157,8 +163,8 @@ void PaintReport(const PreparedReport& r, QPagedPaintDevice& device, QPainter& p
         for (const PreparedImage& img : page.Images) {
             // Charts come with an alpha channel; an opaque image goes into the PDF as one
             // picture, with no separate transparency mask beside it.
-            const QImage opaque = img.Image.hasAlphaChannel() ? img.Image.convertToFormat(QImage::Format_RGB32)
-                                                              : img.Image;
+            const QImage opaque =
+                img.Image.hasAlphaChannel() ? img.Image.convertToFormat(QImage::Format_RGB32) : img.Image;
             painter.drawImage(px(img.Rect), opaque);
         }
         painter.setPen(Qt::black);
@@ -169,7 +175,7 @@ void PaintReport(const PreparedReport& r, QPagedPaintDevice& device, QPainter& p
             const QRectF box = px(t.Rect);
             // Texts from the device or a file are drawn as they are: no markup, no mnemonics.
             const int flags = (t.AlignRight ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop | Qt::TextSingleLine
-                              | Qt::TextDontClip;
+                | Qt::TextDontClip;
             for (int l = 0; l < t.Lines.size(); ++l) {
                 if (t.Lines[l].isEmpty()) continue;
                 painter.drawText(QRectF(box.x(), box.y() + l * lineH, box.width(), lineH), flags, t.Lines[l]);
@@ -224,8 +230,9 @@ bool WriteReportPdf(const PreparedReport& r, const QString& fileName, QString* e
     // The last bytes leave the buffer only here; a failure of that write would otherwise be
     // lost in the close inside commit() and a cut file would replace the old one.
     if (checked.Failed() || !file.flush() || file.error() != QFileDevice::NoError) {
-        const QString why = file.error() != QFileDevice::NoError ? file.errorString()
-                                                                  : QStringLiteral("The file could not be written completely.");
+        const QString why = file.error() != QFileDevice::NoError
+            ? file.errorString()
+            : QStringLiteral("The file could not be written completely.");
         file.cancelWriting();
         return fail(why);
     }

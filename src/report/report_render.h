@@ -20,15 +20,15 @@ using ReportValueFn = std::function<bool(const QString& name, QString& value)>;
 
 struct PreparedText {
     QString Name;
-    QRectF Rect;          // mm from the top left corner of the printable area
-    QStringList Lines;    // variables already replaced
+    QRectF Rect;       // mm from the top left corner of the printable area
+    QStringList Lines; // variables already replaced
     ReportFont Font;
     bool AlignRight = false;
 };
 
 struct PreparedImage {
     QString Name;
-    QRectF Rect;          // mm, where the image lands (proportions kept or stretched)
+    QRectF Rect; // mm, where the image lands (proportions kept or stretched)
     QImage Image;
 };
 

@@ -15,8 +15,7 @@ QString ReportTargets::AskPdfFileName(QWidget* parent)
     dlg.setNameFilter(kPdfFilter);
     dlg.setDefaultSuffix(QStringLiteral("pdf"));
     dlg.setOption(QFileDialog::DontConfirmOverwrite, true);
-    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
-        return {};
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return {};
     return dlg.selectedFiles().constFirst();
 }
 

@@ -8,12 +8,12 @@ namespace {
 
 const ReportFont kHeading{QStringLiteral("Arial"), 29, true};
 const ReportFont kColumns{QStringLiteral("Arial"), 19, false};
-const ReportFont kDefault{QStringLiteral("Arial"), 13.333, false};   // 10 pt
+const ReportFont kDefault{QStringLiteral("Arial"), 13.333, false}; // 10 pt
 const ReportFont kFooter{QStringLiteral("Times New Roman"), 11, false};
 
-constexpr double kWidth = 180;     // page width inside the margins
-constexpr double kHalf = 87;       // the two halves of the data bands
-constexpr double kHeadingH = 9;    // one bold 29-pixel line
+constexpr double kWidth = 180;  // page width inside the margins
+constexpr double kHalf = 87;    // the two halves of the data bands
+constexpr double kHeadingH = 9; // one bold 29-pixel line
 
 ReportMemo memo(const QString& name, QRectF r, QStringList lines, const ReportFont& f, bool right = false)
 {
@@ -61,10 +61,10 @@ ReportBand channelData(int s)
         const double x = (k - 1) % 2 * kHalf, y = (k - 1) / 2 * 21.5;
         b.Memos.push_back(memo(QStringLiteral("Info%1CH%2").arg(s).arg(k), {x, y, 38, 21.5},
                                {"[Sensor" + n + "CH" + c + "]", "type", "wavelength", "range"}, kDefault));
-        b.Memos.push_back(memo(QStringLiteral("Value%1CH%2").arg(s).arg(k), {x + 38, y, kHalf - 38, 21.5},
-                               {"", "[Type" + n + "CH" + c + "]", "[Wavelength" + n + "CH" + c + "]",
-                                "[Range" + n + "CH" + c + "]"},
-                               kDefault));
+        b.Memos.push_back(memo(
+            QStringLiteral("Value%1CH%2").arg(s).arg(k), {x + 38, y, kHalf - 38, 21.5},
+            {"", "[Type" + n + "CH" + c + "]", "[Wavelength" + n + "CH" + c + "]", "[Range" + n + "CH" + c + "]"},
+            kDefault));
     }
     return b;
 }
@@ -96,10 +96,14 @@ ReportPicture* ReportTemplate::Picture(const QString& name)
 
 bool ReportTemplate::SetVisible(const QString& name, bool on)
 {
-    if (ReportBand* b = Band(name)) b->Visible = on;
-    else if (ReportMemo* m = Memo(name)) m->Visible = on;
-    else if (ReportPicture* p = Picture(name)) p->Visible = on;
-    else return false;
+    if (ReportBand* b = Band(name))
+        b->Visible = on;
+    else if (ReportMemo* m = Memo(name))
+        m->Visible = on;
+    else if (ReportPicture* p = Picture(name))
+        p->Visible = on;
+    else
+        return false;
     return true;
 }
 
@@ -129,8 +133,8 @@ ReportTemplate BuildReportTemplate()
     ReportBand dose{"Dosis", BandKind::DetailData, 73, false, true, {}, {}};
     dose.Memos.push_back(memo("DosisHeading", {0, 0, kWidth, kHeadingH}, {"Measurement info:"}, kHeading));
     doseColumns(dose, "Dosis",
-                {"start time:", "end time:", "duration:", "", "[DoseText1]", "[DoseMaxText1]", "[DoseMinText1]", "",
-                 "[DoseText2]", "[DoseMaxText2]", "[DoseMinText2]", ""},
+                {"start time:", "end time:", "duration:", "", "[DoseText1]", "[DoseMaxText1]", "[DoseMinText1]",
+                 "", "[DoseText2]", "[DoseMaxText2]", "[DoseMinText2]", ""},
                 {"[STIME]", "[ETIME]", "[DTIME]", "", "[DOSE1]", "[CH1MAX]", "[CH1MIN]", "", "[DOSE2]", "[CH2MAX]",
                  "[CH2MIN]"},
                 kHeadingH);
@@ -163,8 +167,8 @@ ReportTemplate BuildReportTemplate()
     }
 
     ReportBand footer{"PageFooter1", BandKind::PageFooter, 11, false, true, {}, {}};
-    footer.Memos.push_back(memo("Address", {0, 0, 60, 11},
-                                {"KVR Radiometer", "Example Street 1", "12345 Example Town"}, kFooter));
+    footer.Memos.push_back(
+        memo("Address", {0, 0, 60, 11}, {"KVR Radiometer", "Example Street 1", "12345 Example Town"}, kFooter));
     footer.Memos.push_back(memo("Contact", {62, 0, 70, 11},
                                 {"Phone +00 000 000 00 00", "info@example.com", "www.example.com"}, kFooter));
     footer.Memos.push_back(memo("PageNumber", {kWidth - 30, 6, 30, 5}, {kPageNumberText}, kDefault, true));

@@ -22,8 +22,8 @@ struct ReportFont {
 
 struct ReportMemo {
     QString Name;
-    QRectF Rect;          // mm, inside its band
-    QStringList Lines;    // "[name]" is replaced by the variable's value
+    QRectF Rect;       // mm, inside its band
+    QStringList Lines; // "[name]" is replaced by the variable's value
     ReportFont Font;
     bool AlignRight = false;
     bool Visible = true;
@@ -31,7 +31,7 @@ struct ReportMemo {
 
 struct ReportPicture {
     QString Name;
-    QRectF Rect;          // mm, inside its band
+    QRectF Rect; // mm, inside its band
     QImage Image;
     bool Stretch = false; // fill the rectangle; otherwise keep the proportions, centred
     bool Visible = true;
@@ -42,7 +42,7 @@ enum class BandKind { MasterData, DetailData, PageFooter };
 struct ReportBand {
     QString Name;
     BandKind Kind = BandKind::MasterData;
-    double Height = 0;           // mm
+    double Height = 0; // mm
     bool StartNewPage = false;
     bool Visible = true;
     std::vector<ReportMemo> Memos;
@@ -50,9 +50,9 @@ struct ReportBand {
 };
 
 struct ReportTemplate {
-    QSizeF PageSize{210, 297};                  // mm
-    QMarginsF Margins{15, 10, 15, 10};          // mm: left, top, right, bottom
-    std::vector<ReportBand> Bands;              // in the order they print
+    QSizeF PageSize{210, 297};         // mm
+    QMarginsF Margins{15, 10, 15, 10}; // mm: left, top, right, bottom
+    std::vector<ReportBand> Bands;     // in the order they print
 
     ReportBand* Band(const QString& name);
     ReportMemo* Memo(const QString& name);

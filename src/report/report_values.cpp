@@ -17,8 +17,14 @@ struct Entry {
     Getter get;
 };
 
-const Sensor& sensorOf(const ReportData& d, int s) { return s == 1 ? d.KVR->Sensor1 : d.KVR->Sensor2; }
-const QString& doseCell(const ReportData& d, int s) { return s == 1 ? d.DoseCell1 : d.DoseCell2; }
+const Sensor& sensorOf(const ReportData& d, int s)
+{
+    return s == 1 ? d.KVR->Sensor1 : d.KVR->Sensor2;
+}
+const QString& doseCell(const ReportData& d, int s)
+{
+    return s == 1 ? d.DoseCell1 : d.DoseCell2;
+}
 
 // First and last row of the sum table as date-times; false when either does not convert
 // (a table with no rows included), and then the three time variables stay empty.
@@ -39,9 +45,8 @@ std::vector<Entry> buildEntries()
     auto add = [&e](const QString& name, Getter g) { e.push_back({name, std::move(g)}); };
     for (int s = 1; s <= 2; ++s) {
         const QString n = QString::number(s);
-        add("Sensor" + n, [s](const ReportData& d) {
-            return QStringLiteral("CH%1 - ").arg(s) + sensorOf(d, s).SensorTyp[0];
-        });
+        add("Sensor" + n,
+            [s](const ReportData& d) { return QStringLiteral("CH%1 - ").arg(s) + sensorOf(d, s).SensorTyp[0]; });
         add("Serialnumber" + n, [s](const ReportData& d) { return sensorOf(d, s).Serialnumber; });
         add("TypNumber" + n, [s](const ReportData& d) { return sensorOf(d, s).TypNumber[0]; });
         add("Wavelength" + n, [s](const ReportData& d) { return sensorOf(d, s).Wavelenght[0]; });

@@ -20,9 +20,9 @@ namespace kvr {
 // ------------------------------------------------------------------ DirectoryEdit
 
 DirectoryEdit::DirectoryEdit(QWidget* parent)
-    : QWidget(parent)
-    , m_edit(new QLineEdit(this))
-    , m_button(new QToolButton(this))
+    : QWidget(parent),
+      m_edit(new QLineEdit(this)),
+      m_button(new QToolButton(this))
 {
     auto* lay = new QHBoxLayout(this);
     lay->setContentsMargins(0, 0, 0, 0);
@@ -48,8 +48,8 @@ void DirectoryEdit::setDirectory(const QString& dir)
 
 void DirectoryEdit::openDialog()
 {
-    const QString chosen = QFileDialog::getExistingDirectory(this, QString(), directory(),
-                                                            QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
+    const QString chosen = QFileDialog::getExistingDirectory(
+        this, QString(), directory(), QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
     emit afterDialog(chosen, !chosen.isEmpty());
 }
 
@@ -58,24 +58,22 @@ void DirectoryEdit::openDialog()
 bool HasWriteAccess(const QString& path)
 {
     const int slash = path.lastIndexOf(QLatin1Char('/'));
-    if (slash < 0 || path.contains(QChar(0)))
-        return false;
+    if (slash < 0 || path.contains(QChar(0))) return false;
     const QString dir = path.left(slash + 1);
-    if (!QDir::isAbsolutePath(dir) || !QFileInfo(dir).isDir())
-        return false;
+    if (!QDir::isAbsolutePath(dir) || !QFileInfo(dir).isDir()) return false;
     // A few names in case another probe happens to hold one; NewOnly never opens an existing file.
     for (int attempt = 0; attempt < 8; ++attempt) {
-        const QString probe = dir + QStringLiteral(".kvr-write-test-%1-%2.tmp")
-                                        .arg(QCoreApplication::applicationPid())
-                                        .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+        const QString probe = dir
+            + QStringLiteral(".kvr-write-test-%1-%2.tmp")
+                  .arg(QCoreApplication::applicationPid())
+                  .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
         QFile f(probe);
         if (f.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
             f.close();
             f.remove();
             return true;
         }
-        if (f.exists())
-            continue;
+        if (f.exists()) continue;
         return false;
     }
     return false;
@@ -88,12 +86,10 @@ DataDirectoryOutcome ApplyDataDirectory(const QString& text, DirectoryEdit* edit
 {
     QString dir = text.trimmed();
     if (dir.isEmpty() || dir.contains(QChar(0))) {
-        if (edit)
-            edit->setDirectory(Pfad);
+        if (edit) edit->setDirectory(Pfad);
         return DataDirectoryOutcome::Unchanged;
     }
-    if (!dir.endsWith(QLatin1Char('/')))
-        dir += QLatin1Char('/');
+    if (!dir.endsWith(QLatin1Char('/'))) dir += QLatin1Char('/');
 
     if (!HasWriteAccess(dir)) {
         host.showMessage(QStringLiteral("Kein Schreibzugriff auf: ") + dir);
@@ -104,16 +100,14 @@ DataDirectoryOutcome ApplyDataDirectory(const QString& text, DirectoryEdit* edit
             // A folder dialog may still write its choice into the edit after this handler.
             QPointer<DirectoryEdit> guard(edit);
             QTimer::singleShot(25, edit, [guard] {
-                if (guard)
-                    guard->setDirectory(Pfad);
+                if (guard) guard->setDirectory(Pfad);
             });
         }
         return DataDirectoryOutcome::NoAccess;
     }
 
     Pfad = dir;
-    if (edit)
-        edit->setDirectory(Pfad);
+    if (edit) edit->setDirectory(Pfad);
     const SettingsResult r = WriteSetupIni(host, form, false);
     if (!r.ok) {
         host.showMessage(r.message);
@@ -125,8 +119,7 @@ DataDirectoryOutcome ApplyDataDirectory(const QString& text, DirectoryEdit* edit
 DataDirectoryOutcome DataDirectoryAfterDialog(DirectoryEdit& edit, TSetupForm& form, SetupIniHost& host,
                                               const QString& name, bool accepted)
 {
-    if (!accepted)
-        return DataDirectoryOutcome::Unchanged;
+    if (!accepted) return DataDirectoryOutcome::Unchanged;
     return ApplyDataDirectory(name, &edit, form, host);
 }
 

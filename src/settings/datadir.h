@@ -55,10 +55,10 @@ bool HasWriteAccess(const QString& path);
 
 // The result of applying a directory text.
 enum class DataDirectoryOutcome {
-    Unchanged,    // empty or invalid text: nothing changed
-    Stored,       // Pfad changed (with trailing '/') and the settings were written
-    StoreFailed,  // Pfad changed but the settings file could not be written (message shown)
-    NoAccess      // write test failed: message shown, Pfad and the edit keep the old directory
+    Unchanged,   // empty or invalid text: nothing changed
+    Stored,      // Pfad changed (with trailing '/') and the settings were written
+    StoreFailed, // Pfad changed but the settings file could not be written (message shown)
+    NoAccess     // write test failed: message shown, Pfad and the edit keep the old directory
 };
 
 // Applies a directory text: appends '/' when missing, runs the write test, and on success

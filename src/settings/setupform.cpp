@@ -31,8 +31,7 @@ QLabel* label(QWidget* parent, const QString& text, int x, int y, int w)
 
 } // namespace
 
-TSetupForm::TSetupForm(QWidget* parent)
-    : QDialog(parent)
+TSetupForm::TSetupForm(QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Setup"));
     // Dialog border with the system menu only: no minimise, maximise or context help.
@@ -149,8 +148,7 @@ TSetupForm::TSetupForm(QWidget* parent)
     Channel_AutoRangeSwitchClick();
     G1_AutoRangeSwitchClick();
     G2_AutoRangeSwitchClick();
-    for (Chart c : {SumChart, ChannelChart, Multi1Chart, Multi2Chart})
-        ShowDisplayMode(c);
+    for (Chart c : {SumChart, ChannelChart, Multi1Chart, Multi2Chart}) ShowDisplayMode(c);
     AddChannelsClick();
 
     connect(AddChannels, &QCheckBox::toggled, this, [this] { AddChannelsClick(); });
@@ -160,7 +158,8 @@ TSetupForm::TSetupForm(QWidget* parent)
     connect(G1_AutoRangeSwitch, &ToggleSwitch::switched, this, [this] { G1_AutoRangeSwitchClick(); });
     connect(G2_AutoRangeSwitch, &ToggleSwitch::switched, this, [this] { G2_AutoRangeSwitchClick(); });
     connect(DisplayModeSwitch, &ToggleSwitch::switched, this, [this] { DisplayModeSwitchClick(); });
-    connect(Channel_DisplayModeSwitch, &ToggleSwitch::switched, this, [this] { Channel_DisplayModeSwitchClick(); });
+    connect(Channel_DisplayModeSwitch, &ToggleSwitch::switched, this,
+            [this] { Channel_DisplayModeSwitchClick(); });
     connect(G1_DisplayModeSwitch, &ToggleSwitch::switched, this, [this] { G1_DisplayModeSwitchClick(); });
     connect(G2_DisplayModeSwitch, &ToggleSwitch::switched, this, [this] { G2_DisplayModeSwitchClick(); });
 }
@@ -199,7 +198,8 @@ void TSetupForm::FormCreate()
         const int left = (i - 1) * 110;
         for (int g = 0; g < 2; ++g) {
             QGroupBox* box = g == 0 ? Graph1GroupBox : Graph2GroupBox;
-            auto* check = new QCheckBox(QStringLiteral("CH ") + QString::fromLatin1(std::to_string(i).c_str()), box);
+            auto* check =
+                new QCheckBox(QStringLiteral("CH ") + QString::fromLatin1(std::to_string(i).c_str()), box);
             check->setGeometry(left + 15, 77, 45, 20);
             check->setChecked(true);
             // The colour box starts right of the check box's caption, which needs the whole
@@ -232,14 +232,26 @@ void TSetupForm::autoRange(ToggleSwitch* sw, NumIO* minIO, NumIO* maxIO)
     maxIO->setVisible(fixed);
 }
 
-void TSetupForm::CH1_AutoRangeSwitchClick() { autoRange(CH1_AutoRangeSwitch, CH1_minRangeIO, CH1_maxRangeIO); }
-void TSetupForm::CH2_AutoRangeSwitchClick() { autoRange(CH2_AutoRangeSwitch, CH2_minRangeIO, CH2_maxRangeIO); }
+void TSetupForm::CH1_AutoRangeSwitchClick()
+{
+    autoRange(CH1_AutoRangeSwitch, CH1_minRangeIO, CH1_maxRangeIO);
+}
+void TSetupForm::CH2_AutoRangeSwitchClick()
+{
+    autoRange(CH2_AutoRangeSwitch, CH2_minRangeIO, CH2_maxRangeIO);
+}
 void TSetupForm::Channel_AutoRangeSwitchClick()
 {
     autoRange(Channel_AutoRangeSwitch, Channel_minRangeIO, Channel_maxRangeIO);
 }
-void TSetupForm::G1_AutoRangeSwitchClick() { autoRange(G1_AutoRangeSwitch, G1_minRangeIO, G1_maxRangeIO); }
-void TSetupForm::G2_AutoRangeSwitchClick() { autoRange(G2_AutoRangeSwitch, G2_minRangeIO, G2_maxRangeIO); }
+void TSetupForm::G1_AutoRangeSwitchClick()
+{
+    autoRange(G1_AutoRangeSwitch, G1_minRangeIO, G1_maxRangeIO);
+}
+void TSetupForm::G2_AutoRangeSwitchClick()
+{
+    autoRange(G2_AutoRangeSwitch, G2_minRangeIO, G2_maxRangeIO);
+}
 
 ToggleSwitch* TSetupForm::displayModeSwitch(Chart chart) const
 {
@@ -259,9 +271,21 @@ void TSetupForm::ShowDisplayMode(Chart chart)
     TimeSpinEdit* time = DisplayTimeNumIO;
     switch (chart) {
     case SumChart: break;
-    case ChannelChart: mode = Channel_ModelLabel; range = Channel_RunnLabel2; time = Channel_DisplayTimeNumIO; break;
-    case Multi1Chart: mode = G1_ModelLabel; range = G1_RunnLabel2; time = G1_DisplayTimeNumIO; break;
-    case Multi2Chart: mode = G2_ModelLabel; range = G2_RunnLabel2; time = G2_DisplayTimeNumIO; break;
+    case ChannelChart:
+        mode = Channel_ModelLabel;
+        range = Channel_RunnLabel2;
+        time = Channel_DisplayTimeNumIO;
+        break;
+    case Multi1Chart:
+        mode = G1_ModelLabel;
+        range = G1_RunnLabel2;
+        time = G1_DisplayTimeNumIO;
+        break;
+    case Multi2Chart:
+        mode = G2_ModelLabel;
+        range = G2_RunnLabel2;
+        time = G2_DisplayTimeNumIO;
+        break;
     }
     const bool running = displayModeSwitch(chart)->isOn();
     mode->setText(running ? QStringLiteral("running") : QStringLiteral("compressing"));
@@ -276,10 +300,22 @@ void TSetupForm::displayMode(Chart chart)
     ShowDisplayMode(chart);
 }
 
-void TSetupForm::DisplayModeSwitchClick() { displayMode(SumChart); }
-void TSetupForm::Channel_DisplayModeSwitchClick() { displayMode(ChannelChart); }
-void TSetupForm::G1_DisplayModeSwitchClick() { displayMode(Multi1Chart); }
-void TSetupForm::G2_DisplayModeSwitchClick() { displayMode(Multi2Chart); }
+void TSetupForm::DisplayModeSwitchClick()
+{
+    displayMode(SumChart);
+}
+void TSetupForm::Channel_DisplayModeSwitchClick()
+{
+    displayMode(ChannelChart);
+}
+void TSetupForm::G1_DisplayModeSwitchClick()
+{
+    displayMode(Multi1Chart);
+}
+void TSetupForm::G2_DisplayModeSwitchClick()
+{
+    displayMode(Multi2Chart);
+}
 
 void CopyColorNames(const TSetupForm& form, Device& device)
 {

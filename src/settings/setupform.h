@@ -46,11 +46,11 @@ public:
     explicit TSetupForm(QWidget* parent = nullptr);
 
     // ---- window
-    QPushButton* BitBtn1 = nullptr;  // "OK"
-    QPushButton* BitBtn2 = nullptr;  // "Cancel"
+    QPushButton* BitBtn1 = nullptr; // "OK"
+    QPushButton* BitBtn2 = nullptr; // "Cancel"
     QTabWidget* PageControl1 = nullptr;
-    QWidget* TabSheet1 = nullptr;    // "Axis Options"
-    QWidget* General = nullptr;      // "General"
+    QWidget* TabSheet1 = nullptr; // "Axis Options"
+    QWidget* General = nullptr;   // "General"
 
     // ---- "Sum graph"
     QGroupBox* GroupBox5 = nullptr;
@@ -105,7 +105,7 @@ public:
 
     // ---- "General"
     QCheckBox* SetTimeCheckBox = nullptr;
-    QGroupBox* DecimalGroup = nullptr;  // kept invisible; nothing reads it
+    QGroupBox* DecimalGroup = nullptr; // kept invisible; nothing reads it
 
     // ---- handlers (also run when code changes the control's state)
     void AddChannelsClick();
@@ -136,8 +136,7 @@ private:
     };
     void FormCreate();
     GroupRow buildRangeRow(QWidget* box, int y, const QString& caption);
-    void buildModeRow(QWidget* box, int y, ToggleSwitch*& sw, QLabel*& mode, QLabel*& range,
-                      TimeSpinEdit*& time);
+    void buildModeRow(QWidget* box, int y, ToggleSwitch*& sw, QLabel*& mode, QLabel*& range, TimeSpinEdit*& time);
     void autoRange(ToggleSwitch* sw, NumIO* minIO, NumIO* maxIO);
     void displayMode(Chart chart);
 };

@@ -37,8 +37,7 @@ QString numbered(const char* key, int i)
 QString defaultDataDirectory()
 {
     QString home = QDir::homePath();
-    if (!home.endsWith(QLatin1Char('/')))
-        home += QLatin1Char('/');
+    if (!home.endsWith(QLatin1Char('/'))) home += QLatin1Char('/');
     return home;
 }
 
@@ -47,7 +46,10 @@ class Reader {
 public:
     Reader(const IniFile& ini, QStringList* bad) : m_ini(ini), m_bad(bad) {}
 
-    QString str(const QString& s, const QString& k, const QString& def) const { return m_ini.readString(s, k, def); }
+    QString str(const QString& s, const QString& k, const QString& def) const
+    {
+        return m_ini.readString(s, k, def);
+    }
     bool boolean(const QString& s, const QString& k, bool def) const
     {
         bool invalid = false;
@@ -73,8 +75,7 @@ public:
 private:
     void note(bool invalid, const QString& s, const QString& k) const
     {
-        if (invalid && m_bad)
-            *m_bad << QStringLiteral("[%1] %2=%3").arg(s, k, m_ini.readString(s, k, QString()));
+        if (invalid && m_bad) *m_bad << QStringLiteral("[%1] %2=%3").arg(s, k, m_ini.readString(s, k, QString()));
     }
     const IniFile& m_ini;
     QStringList* m_bad;
@@ -186,10 +187,8 @@ void writeDialogPart(IniFile& ini, const TSetupForm& form)
 bool ensureFolder(const QString& path, QString& error)
 {
     const QString dir = QFileInfo(path).absolutePath();
-    if (QFileInfo(dir).isDir())
-        return true;
-    if (QDir().mkpath(dir) && QFileInfo(dir).isDir())
-        return true;
+    if (QFileInfo(dir).isDir()) return true;
+    if (QDir().mkpath(dir) && QFileInfo(dir).isDir()) return true;
     error = QStringLiteral("The settings folder %1 could not be created.").arg(QDir::toNativeSeparators(dir));
     return false;
 }
@@ -209,19 +208,16 @@ QString SettingsFilePath()
 {
     const QString profile = qEnvironmentVariable("ALLUSERSPROFILE");
     QString base = profile;
-    if (base.isEmpty())
-        base = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    if (base.isEmpty()) base = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
     // "/" and "/srv/" alike: the file name below brings its own separator.
-    while (base.endsWith(QLatin1Char('/')))
-        base.chop(1);
+    while (base.endsWith(QLatin1Char('/'))) base.chop(1);
     return base + QStringLiteral("/KVR/KVR.ini");
 }
 
 bool IsServiceCode(const IniFile& ini)
 {
     int code = 0;
-    if (!TryStrToInt(QStringLiteral(KVR_SERVICE_CODE), code))
-        return false;
+    if (!TryStrToInt(QStringLiteral(KVR_SERVICE_CODE), code)) return false;
     bool invalid = false;
     const int version = ini.readInteger(QStringLiteral("SYSTEM"), QStringLiteral("Version"), 0, &invalid);
     return !invalid && ini.valueExists(QStringLiteral("SYSTEM"), QStringLiteral("Version")) && version == code;
@@ -233,11 +229,9 @@ void ReadSetupPass(const IniFile& ini, SetupIniHost& host, TSetupForm& form, boo
     host.decimal() = r.boolean(kSetup, QStringLiteral("Decimal"), true) ? QLatin1Char(',') : QLatin1Char('.');
     PortName = r.str(kSetup, QStringLiteral("PortName"), QStringLiteral("COM1"));
     Pfad = r.str(kSetup, QStringLiteral("Pfad"), defaultDataDirectory());
-    if (DirectoryEdit* edit = host.dataDirectoryEdit())
-        edit->setDirectory(Pfad);
+    if (DirectoryEdit* edit = host.dataDirectoryEdit()) edit->setDirectory(Pfad);
     const bool expand = r.boolean(kSetup, QStringLiteral("Expand"), true);
-    if (host.sideMenuOpen() != expand)
-        host.setSideMenuOpen(expand);
+    if (host.sideMenuOpen() != expand) host.setSideMenuOpen(expand);
 
     readDialogPart(r, form, host.device());
 
@@ -247,10 +241,8 @@ void ReadSetupPass(const IniFile& ini, SetupIniHost& host, TSetupForm& form, boo
         int width = r.integer(kPosition, QStringLiteral("Width"), 530);
         int height = r.integer(kPosition, QStringLiteral("Height"), 640);
         // A window without area cannot be shown or grabbed again.
-        if (width < 1)
-            width = 530;
-        if (height < 1)
-            height = 640;
+        if (width < 1) width = 530;
+        if (height < 1) height = 640;
         const bool maximized = r.boolean(kPosition, QStringLiteral("State"), false);
         host.setWindowBounds(QRect(left, top, width, height), maximized);
     }
@@ -303,8 +295,9 @@ SettingsResult ReadSetupIni(SetupIniHost& host, TSetupForm& form, bool withPosit
         result = failure(error + QStringLiteral(" The default settings are used."));
         result.unusablePath = true;
     } else if (ini.load() == IniFile::LoadStatus::Failed) {
-        result = failure(QStringLiteral("The settings file %1 could not be read (%2). The default settings are used.")
-                             .arg(QDir::toNativeSeparators(path), ini.errorString()));
+        result =
+            failure(QStringLiteral("The settings file %1 could not be read (%2). The default settings are used.")
+                        .arg(QDir::toNativeSeparators(path), ini.errorString()));
         result.unusablePath = true;
         ini = IniFile(path);
     }
@@ -312,8 +305,9 @@ SettingsResult ReadSetupIni(SetupIniHost& host, TSetupForm& form, bool withPosit
     ReadSetupPass(ini, host, form, withPosition, &bad);
     if (!bad.isEmpty()) {
         result.badValues = bad;
-        const QString msg = QStringLiteral("The settings file %1 holds values that are not valid; their defaults are used: %2")
-                                .arg(QDir::toNativeSeparators(path), bad.join(QStringLiteral(", ")));
+        const QString msg =
+            QStringLiteral("The settings file %1 holds values that are not valid; their defaults are used: %2")
+                .arg(QDir::toNativeSeparators(path), bad.join(QStringLiteral(", ")));
         if (result.message.isEmpty()) {
             result.message = msg;
             qCWarning(lcSettings).noquote() << msg;
@@ -333,16 +327,18 @@ SettingsResult WriteSetupIni(SetupIniHost& host, const TSetupForm& form, bool wi
     }
     IniFile ini(path);
     if (ini.load() == IniFile::LoadStatus::Failed) {
-        SettingsResult r = failure(QStringLiteral("The settings file %1 could not be read (%2), so it was left as it is. "
-                                                  "The settings were not saved.")
-                                       .arg(QDir::toNativeSeparators(path), ini.errorString()));
+        SettingsResult r =
+            failure(QStringLiteral("The settings file %1 could not be read (%2), so it was left as it is. "
+                                   "The settings were not saved.")
+                        .arg(QDir::toNativeSeparators(path), ini.errorString()));
         r.unusablePath = true;
         return r;
     }
     WriteSetupPass(ini, host, form, withPosition);
     if (!ini.save())
-        return failure(QStringLiteral("The settings file %1 could not be written (%2). The settings were not saved.")
-                           .arg(QDir::toNativeSeparators(path), ini.errorString()));
+        return failure(
+            QStringLiteral("The settings file %1 could not be written (%2). The settings were not saved.")
+                .arg(QDir::toNativeSeparators(path), ini.errorString()));
     return {};
 }
 
@@ -351,8 +347,7 @@ bool RunSetupDialog(TSetupForm& form, SetupIniHost& host)
     const IniFile snapshot = CaptureDialogSettings(form);
     if (form.exec() == QDialog::Accepted) {
         const SettingsResult r = WriteSetupIni(host, form, false);
-        if (!r.ok)
-            host.showMessage(r.message);
+        if (!r.ok) host.showMessage(r.message);
         CopyColorNames(form, host.device());
         host.redrawFromTables();
         host.refreshInspectors();

@@ -62,9 +62,9 @@ struct SetupIniHost {
 };
 
 struct SettingsResult {
-    bool ok = true;          // false: the file (or its folder) could not be read or written
-    QString message;         // one clear warning for the user or the log; empty when all went well
-    QStringList badValues;   // read: "[Graph] CH1max=12,5" for each value replaced by its default
+    bool ok = true;        // false: the file (or its folder) could not be read or written
+    QString message;       // one clear warning for the user or the log; empty when all went well
+    QStringList badValues; // read: "[Graph] CH1max=12,5" for each value replaced by its default
     // The path, or the folder it needs, holds something that cannot be used as the settings
     // file (a folder, a FIFO, a device, a file without permission); it was left alone.
     bool unusablePath = false;

@@ -12,8 +12,7 @@ namespace kvr {
 
 // ------------------------------------------------------------------ NumIO
 
-NumIO::NumIO(QWidget* parent)
-    : QDoubleSpinBox(parent)
+NumIO::NumIO(QWidget* parent) : QDoubleSpinBox(parent)
 {
     // Two decimals are what the field shows; the value itself keeps its precision, so a
     // range read from the settings file is used and written back as it stands.
@@ -25,8 +24,7 @@ NumIO::NumIO(QWidget* parent)
 
 void NumIO::setLeftText(const QString& text, int width)
 {
-    if (!m_label)
-        m_label = new QLabel(parentWidget());
+    if (!m_label) m_label = new QLabel(parentWidget());
     m_label->setText(text);
     m_labelWidth = width;
     m_label->setVisible(!isHidden());
@@ -35,15 +33,13 @@ void NumIO::setLeftText(const QString& text, int width)
 
 void NumIO::placeLabel()
 {
-    if (m_label)
-        m_label->setGeometry(x() - m_labelWidth - 4, y(), m_labelWidth, height());
+    if (m_label) m_label->setGeometry(x() - m_labelWidth - 4, y(), m_labelWidth, height());
 }
 
 void NumIO::setVisible(bool visible)
 {
     QDoubleSpinBox::setVisible(visible);
-    if (m_label)
-        m_label->setVisible(visible);
+    if (m_label) m_label->setVisible(visible);
 }
 
 void NumIO::moveEvent(QMoveEvent* e)
@@ -57,8 +53,7 @@ bool NumIO::parse(const QString& text, double& out)
     QString t = text.trimmed();
     t.replace(QLatin1Char(','), QLatin1Char('.'));
     double v = 0;
-    if (!TryStrToFloat(t, v, QLatin1Char('.')) || !std::isfinite(v))
-        return false;
+    if (!TryStrToFloat(t, v, QLatin1Char('.')) || !std::isfinite(v)) return false;
     out = v;
     return true;
 }
@@ -69,15 +64,12 @@ QString NumIO::textFromValue(double value) const
     const double rounded = std::round(value * 100.0) / 100.0;
     const double shown = std::isfinite(rounded) ? rounded : value;
     QString s = FloatToStr(shown);
-    if (s.contains(QLatin1Char('E')))
-        return s;
+    if (s.contains(QLatin1Char('E'))) return s;
     const QChar sep = FormatSettings().DecimalSeparator;
     const int at = s.indexOf(sep);
-    if (at < 0)
-        return s + sep + QStringLiteral("00");
+    if (at < 0) return s + sep + QStringLiteral("00");
     const int decimals = s.size() - at - 1;
-    if (decimals < 2)
-        s += QString(2 - decimals, QLatin1Char('0'));
+    if (decimals < 2) s += QString(2 - decimals, QLatin1Char('0'));
     return s;
 }
 
@@ -90,19 +82,16 @@ double NumIO::valueFromText(const QString& text) const
 QValidator::State NumIO::validate(QString& input, int&) const
 {
     const QString t = input.trimmed();
-    if (t.isEmpty())
-        return QValidator::Intermediate;
+    if (t.isEmpty()) return QValidator::Intermediate;
     double v = 0;
-    if (parse(t, v))
-        return (v >= minimum() && v <= maximum()) ? QValidator::Acceptable : QValidator::Intermediate;
+    if (parse(t, v)) return (v >= minimum() && v <= maximum()) ? QValidator::Acceptable : QValidator::Intermediate;
     static const QRegularExpression partial(QStringLiteral("^[+-]?\\d*([.,]\\d*)?([eE][+-]?\\d*)?$"));
     return partial.match(t).hasMatch() ? QValidator::Intermediate : QValidator::Invalid;
 }
 
 // ------------------------------------------------------------------ TimeSpinEdit
 
-TimeSpinEdit::TimeSpinEdit(QWidget* parent)
-    : QSpinBox(parent)
+TimeSpinEdit::TimeSpinEdit(QWidget* parent) : QSpinBox(parent)
 {
     setRange(30, 3600);
     setSingleStep(10);
@@ -117,36 +106,30 @@ QString TimeSpinEdit::textFromValue(int value) const
 int TimeSpinEdit::valueFromText(const QString& text) const
 {
     int v = 0;
-    if (!TryStrToInt(text.trimmed(), v))
-        return value();
+    if (!TryStrToInt(text.trimmed(), v)) return value();
     return qBound(minimum(), v, maximum());
 }
 
 QValidator::State TimeSpinEdit::validate(QString& input, int&) const
 {
     const QString t = input.trimmed();
-    if (t.isEmpty())
-        return QValidator::Intermediate;
+    if (t.isEmpty()) return QValidator::Intermediate;
     for (QChar c : t)
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return QValidator::Invalid;
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return QValidator::Invalid;
     bool ok = false;
     const int v = t.toInt(&ok);
-    if (!ok)
-        return QValidator::Invalid;
+    if (!ok) return QValidator::Invalid;
     return (v >= minimum() && v <= maximum()) ? QValidator::Acceptable : QValidator::Intermediate;
 }
 
 // ------------------------------------------------------------------ ColorComboBox
 
-ColorComboBox::ColorComboBox(QWidget* parent)
-    : QComboBox(parent)
+ColorComboBox::ColorComboBox(QWidget* parent) : QComboBox(parent)
 {
     setIconSize(QSize(22, 12));
     // The first sixteen named colours are the standard list.
     const auto& named = NamedColors();
-    for (int i = 0; i < 16 && i < named.size(); ++i)
-        addColor(named[i].second);
+    for (int i = 0; i < 16 && i < named.size(); ++i) addColor(named[i].second);
     connect(this, &QComboBox::currentIndexChanged, this, [this] { setToolTip(ColorName(colorValue())); });
 }
 

@@ -53,7 +53,8 @@ private slots:
             QVERIFY(contrast(p.color(group, QPalette::ButtonText), p.color(group, QPalette::Button)) > 0.5);
             QVERIFY(contrast(p.color(group, QPalette::Text), p.color(group, QPalette::Base)) > 0.5);
             QVERIFY(contrast(p.color(group, QPalette::WindowText), p.color(group, QPalette::Window)) > 0.5);
-            QVERIFY(contrast(p.color(group, QPalette::HighlightedText), p.color(group, QPalette::Highlight)) > 0.3);
+            QVERIFY(contrast(p.color(group, QPalette::HighlightedText), p.color(group, QPalette::Highlight))
+                    > 0.3);
         }
     }
 

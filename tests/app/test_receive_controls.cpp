@@ -50,11 +50,12 @@ private slots:
         f.SerialNumber->setValue(2);
         const QDate before = f.BuildDate->date();
         f.ReadDevice = true;
-        f.Parser.Receive(serialLine + "\r\nType: RM 22\r\nManu.Date: 31.02.2020\r\n"
-                         "Customer: Lab A\r\nNotes: none\r\n");
+        f.Parser.Receive(serialLine
+                         + "\r\nType: RM 22\r\nManu.Date: 31.02.2020\r\n"
+                           "Customer: Lab A\r\nNotes: none\r\n");
         QCOMPARE(f.SerialNumber->value(), serial);
         QCOMPARE(f.TypeEdit->text(), QString("RM 22"));
-        QCOMPARE(f.BuildDate->date(), before);   // no such date: the picker stays
+        QCOMPARE(f.BuildDate->date(), before); // no such date: the picker stays
         QCOMPARE(f.ClientEdit1->text(), QString("Lab A"));
         QCOMPARE(f.NotizEdit->text(), QString("none"));
         QVERIFY(!f.ReadDevice);
@@ -72,13 +73,14 @@ private slots:
     {
         QTest::addColumn<QString>("firmware");
         QTest::addColumn<QString>("unit");
-        QTest::addColumn<int>("pressed");   // 0, 1, 2 = Unit0, Unit1, Unit2
-        QTest::addColumn<QStringList>("captions");   // Unit2, Unit1, Unit0
-        QTest::newRow("old firmware") << "1.25" << "W/cm2" << 1
-                                      << QStringList{"mW/cm\u00B2", "W/cm\u00B2", "W/m\u00B2"};
+        QTest::addColumn<int>("pressed");          // 0, 1, 2 = Unit0, Unit1, Unit2
+        QTest::addColumn<QStringList>("captions"); // Unit2, Unit1, Unit0
+        QTest::newRow("old firmware") << "1.25"
+                                      << "W/cm2" << 1 << QStringList{"mW/cm\u00B2", "W/cm\u00B2", "W/m\u00B2"};
         QTest::newRow("firmware 1.30") << "1.30" << QString::fromLatin1("\xB5W/cm2") << 1
                                        << QStringList{"mW/cm\u00B2", "\u00B5W/cm\u00B2", "W/m\u00B2"};
-        QTest::newRow("lux") << "1.30" << "Mlx" << 0 << QStringList{"lx", "klx", "Mlx"};
+        QTest::newRow("lux") << "1.30"
+                             << "Mlx" << 0 << QStringList{"lx", "klx", "Mlx"};
     }
     void unitLinePressesAndCaptionsBothSets()
     {
@@ -88,7 +90,8 @@ private slots:
         QFETCH(QStringList, captions);
         TMainForm f;
         f.ReadDevice = true;
-        f.Parser.Receive("Firmware: " + firmware + "\r\nNotes: x\r\nSensor 2: connected\r\nUnit; " + unit + "\r\n");
+        f.Parser.Receive("Firmware: " + firmware + "\r\nNotes: x\r\nSensor 2: connected\r\nUnit; " + unit
+                         + "\r\n");
         const QList<QRadioButton*> sets[] = {{f.CH2_Unit2, f.CH2_Unit1, f.CH2_Unit0},
                                              {f.CH2_Unit2_1, f.CH2_Unit1_1, f.CH2_Unit0_1}};
         for (const auto& set : sets) {
@@ -113,8 +116,7 @@ private slots:
             const int n = f.RLView->model()->columnCount();
             QVERIFY(n > 0);
             const int want = (f.RLView->width() - 10) / n;
-            for (int c = 0; c < n; ++c)
-                QCOMPARE(f.RLView->columnWidth(c), want);
+            for (int c = 0; c < n; ++c) QCOMPARE(f.RLView->columnWidth(c), want);
         }
     }
     // Presence lines and the channel count show and hide the sensor's controls.

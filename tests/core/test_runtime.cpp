@@ -17,21 +17,36 @@ private slots:
         QTest::addColumn<double>("value");
         QTest::addColumn<QString>("sep");
         QTest::addColumn<QString>("text");
-        QTest::newRow("zero") << 0.0 << "," << "0";
-        QTest::newRow("integer") << 42.0 << "," << "42";
-        QTest::newRow("comma") << 1.5 << "," << "1,5";
-        QTest::newRow("dot") << 1.5 << "." << "1.5";
-        QTest::newRow("negative") << -0.25 << "," << "-0,25";
-        QTest::newRow("15 digits kept") << 123456789012345.0 << "," << "123456789012345";
-        QTest::newRow("16th digit rounds") << 1234567890123456.0 << "," << "1,23456789012346E15";
-        QTest::newRow("binary noise hidden") << 0.1 + 0.2 << "," << "0,3";
-        QTest::newRow("rounds to 15") << 2.00000000000000044 << "," << "2";
-        QTest::newRow("small fixed") << 0.0001 << "," << "0,0001";
-        QTest::newRow("small exponent") << 0.00001 << "," << "1E-5";
-        QTest::newRow("float max") << 3.4028234663852886e38 << "," << "3,40282346638529E38";
-        QTest::newRow("infinity") << std::numeric_limits<double>::infinity() << "," << "INF";
-        QTest::newRow("-infinity") << -std::numeric_limits<double>::infinity() << "," << "-INF";
-        QTest::newRow("nan") << std::numeric_limits<double>::quiet_NaN() << "," << "NAN";
+        QTest::newRow("zero") << 0.0 << ","
+                              << "0";
+        QTest::newRow("integer") << 42.0 << ","
+                                 << "42";
+        QTest::newRow("comma") << 1.5 << ","
+                               << "1,5";
+        QTest::newRow("dot") << 1.5 << "."
+                             << "1.5";
+        QTest::newRow("negative") << -0.25 << ","
+                                  << "-0,25";
+        QTest::newRow("15 digits kept") << 123456789012345.0 << ","
+                                        << "123456789012345";
+        QTest::newRow("16th digit rounds") << 1234567890123456.0 << ","
+                                           << "1,23456789012346E15";
+        QTest::newRow("binary noise hidden") << 0.1 + 0.2 << ","
+                                             << "0,3";
+        QTest::newRow("rounds to 15") << 2.00000000000000044 << ","
+                                      << "2";
+        QTest::newRow("small fixed") << 0.0001 << ","
+                                     << "0,0001";
+        QTest::newRow("small exponent") << 0.00001 << ","
+                                        << "1E-5";
+        QTest::newRow("float max") << 3.4028234663852886e38 << ","
+                                   << "3,40282346638529E38";
+        QTest::newRow("infinity") << std::numeric_limits<double>::infinity() << ","
+                                  << "INF";
+        QTest::newRow("-infinity") << -std::numeric_limits<double>::infinity() << ","
+                                   << "-INF";
+        QTest::newRow("nan") << std::numeric_limits<double>::quiet_NaN() << ","
+                             << "NAN";
     }
     void floatToStr()
     {
@@ -49,17 +64,28 @@ private slots:
         QTest::addColumn<double>("value");
         QTest::addColumn<QString>("sep");
         QTest::addColumn<QString>("text");
-        QTest::newRow("fraction") << 9.25 << "," << "9,25";
-        QTest::newRow("dot") << 9.25 << "." << "9.25";
-        QTest::newRow("nine digits round into the exponent form") << 123456789.0 << "," << "1,2345679E08";
-        QTest::newRow("eight digits stay fixed") << 12345678.0 << "," << "12345678";
-        QTest::newRow("small: two exponent digits") << 0.00001234 << "," << "1,234E-05";
-        QTest::newRow("0,0001 stays fixed") << 0.0001 << "," << "0,0001";
-        QTest::newRow("zero") << 0.0 << "," << "0";
-        QTest::newRow("negative") << -2.5 << "," << "-2,5";
-        QTest::newRow("rounding carries") << 99999999.6 << "," << "1E08";
-        QTest::newRow("three exponent digits") << 1e300 << "," << "1E300";
-        QTest::newRow("float max") << 3.4028234663852886e38 << "," << "3,4028235E38";
+        QTest::newRow("fraction") << 9.25 << ","
+                                  << "9,25";
+        QTest::newRow("dot") << 9.25 << "."
+                             << "9.25";
+        QTest::newRow("nine digits round into the exponent form") << 123456789.0 << ","
+                                                                  << "1,2345679E08";
+        QTest::newRow("eight digits stay fixed") << 12345678.0 << ","
+                                                 << "12345678";
+        QTest::newRow("small: two exponent digits") << 0.00001234 << ","
+                                                    << "1,234E-05";
+        QTest::newRow("0,0001 stays fixed") << 0.0001 << ","
+                                            << "0,0001";
+        QTest::newRow("zero") << 0.0 << ","
+                              << "0";
+        QTest::newRow("negative") << -2.5 << ","
+                                  << "-2,5";
+        QTest::newRow("rounding carries") << 99999999.6 << ","
+                                          << "1E08";
+        QTest::newRow("three exponent digits") << 1e300 << ","
+                                               << "1E300";
+        QTest::newRow("float max") << 3.4028234663852886e38 << ","
+                                   << "3,4028235E38";
     }
     void generalFormatOfEightDigits()
     {
@@ -77,18 +103,30 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("ok");
         QTest::addColumn<double>("value");
-        QTest::newRow("comma") << "," << "12,5" << true << 12.5;
-        QTest::newRow("dot under comma") << "," << "12.5" << false << 0.0;
-        QTest::newRow("dot") << "." << "12.5" << true << 12.5;
-        QTest::newRow("comma under dot") << "." << "12,5" << false << 0.0;
-        QTest::newRow("blanks around") << "," << "  -3,25 " << true << -3.25;
-        QTest::newRow("exponent") << "," << "1,5E3" << true << 1500.0;
-        QTest::newRow("leading separator") << "," << ",5" << true << 0.5;
-        QTest::newRow("empty") << "," << "" << false << 0.0;
-        QTest::newRow("word") << "," << "abc" << false << 0.0;
-        QTest::newRow("trailing junk") << "," << "1,5x" << false << 0.0;
-        QTest::newRow("two separators") << "," << "1,5,2" << false << 0.0;
-        QTest::newRow("bare exponent") << "," << "1E" << false << 0.0;
+        QTest::newRow("comma") << ","
+                               << "12,5" << true << 12.5;
+        QTest::newRow("dot under comma") << ","
+                                         << "12.5" << false << 0.0;
+        QTest::newRow("dot") << "."
+                             << "12.5" << true << 12.5;
+        QTest::newRow("comma under dot") << "."
+                                         << "12,5" << false << 0.0;
+        QTest::newRow("blanks around") << ","
+                                       << "  -3,25 " << true << -3.25;
+        QTest::newRow("exponent") << ","
+                                  << "1,5E3" << true << 1500.0;
+        QTest::newRow("leading separator") << ","
+                                           << ",5" << true << 0.5;
+        QTest::newRow("empty") << ","
+                               << "" << false << 0.0;
+        QTest::newRow("word") << ","
+                              << "abc" << false << 0.0;
+        QTest::newRow("trailing junk") << ","
+                                       << "1,5x" << false << 0.0;
+        QTest::newRow("two separators") << ","
+                                        << "1,5,2" << false << 0.0;
+        QTest::newRow("bare exponent") << ","
+                                       << "1E" << false << 0.0;
     }
     void strToFloat()
     {
@@ -121,7 +159,8 @@ private slots:
             int h, n, s, ms;
             DecodeTime(dt, h, n, s, ms);
             if (h * 3600 + n * 60 + s != sec || ms != 0)
-                QFAIL(qPrintable(QString("second %1 decoded as %2:%3:%4.%5").arg(sec).arg(h).arg(n).arg(s).arg(ms)));
+                QFAIL(
+                    qPrintable(QString("second %1 decoded as %2:%3:%4.%5").arg(sec).arg(h).arg(n).arg(s).arg(ms)));
         }
         QCOMPARE(TimeToStr(day + 45296 / 86400.0), QString("12:34:56"));
         QCOMPARE(DateToStr(day + 0.99999), QString("14.12.2026"));
@@ -136,12 +175,12 @@ private slots:
         QCOMPARE(StrToTime("12:00:05"), EncodeTime(12, 0, 5, 0));
         QVERIFY_THROWS_EXCEPTION(EConvertError, StrToDate("31.02.2026"));
         // Two-digit years, as older devices give their dates: a century window, not year 24 AD.
-        const std::pair<const char*, TDateTime> twoDigits[] = {
-            {"01.02.24", EncodeDate(2024, 2, 1)}, {"31.12.49", EncodeDate(2049, 12, 31)},
-            {"01.01.50", EncodeDate(1950, 1, 1)}, {"15.06.99", EncodeDate(1999, 6, 15)},
-            {"29.02.00", EncodeDate(2000, 2, 29)}};
-        for (const auto& [text, date] : twoDigits)
-            QCOMPARE(StrToDate(text), date);
+        const std::pair<const char*, TDateTime> twoDigits[] = {{"01.02.24", EncodeDate(2024, 2, 1)},
+                                                               {"31.12.49", EncodeDate(2049, 12, 31)},
+                                                               {"01.01.50", EncodeDate(1950, 1, 1)},
+                                                               {"15.06.99", EncodeDate(1999, 6, 15)},
+                                                               {"29.02.00", EncodeDate(2000, 2, 29)}};
+        for (const auto& [text, date] : twoDigits) QCOMPARE(StrToDate(text), date);
         QVERIFY_THROWS_EXCEPTION(EConvertError, StrToTime("25:00:00"));
     }
 

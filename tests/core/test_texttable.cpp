@@ -11,7 +11,8 @@ private slots:
     void cellsKeepAnyTextInTheirColumn_data()
     {
         QTest::addColumn<QString>("odd");
-        QTest::newRow("unit separator") << QStringLiteral("1\x1f" "5");
+        QTest::newRow("unit separator") << QStringLiteral("1\x1f"
+                                                          "5");
         QTest::newRow("only a unit separator") << QStringLiteral("\x1f");
         QTest::newRow("record separator and zero") << QString::fromUtf8("a\x1e\0b", 4);
         QTest::newRow("line ends") << QStringLiteral("a\r\nb");

@@ -16,14 +16,17 @@ public:
     {
         int n = 0;
         for (const QString& c : calls)
-            if (c.startsWith(name + '('))
-                ++n;
+            if (c.startsWith(name + '(')) ++n;
         return n;
     }
 
     void Log(const QString& line) override { rec("Log", {line}); }
     void ShowError(const QString& m) override { rec("ShowError", {m}); }
-    bool USB_Send(const QString& s) override { rec("USB_Send", {s}); return true; }
+    bool USB_Send(const QString& s) override
+    {
+        rec("USB_Send", {s});
+        return true;
+    }
     void WritePort(const QString& s) override { rec("WritePort", {s}); }
     void Delay(unsigned ms) override
     {

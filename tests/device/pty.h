@@ -17,8 +17,7 @@ public:
     {
         int slave = -1;
         char name[256] = {};
-        if (::openpty(&m_master, &slave, name, nullptr, nullptr) != 0)
-            return;
+        if (::openpty(&m_master, &slave, name, nullptr, nullptr) != 0) return;
         // The master side passes bytes untouched; the slave's own settings are the component's.
         termios t;
         ::tcgetattr(m_master, &t);
@@ -49,20 +48,17 @@ public:
         t.start();
         while (got.size() < count && t.elapsed() < boundMs) {
             pollfd p{m_master, POLLIN, 0};
-            if (::poll(&p, 1, 50) <= 0)
-                continue;
+            if (::poll(&p, 1, 50) <= 0) continue;
             char buf[512];
             const ssize_t n = ::read(m_master, buf, sizeof buf);
-            if (n > 0)
-                got.append(buf, n);
+            if (n > 0) got.append(buf, n);
         }
         return got;
     }
 
     void closeMaster()
     {
-        if (m_master >= 0)
-            ::close(m_master);
+        if (m_master >= 0) ::close(m_master);
         m_master = -1;
     }
 

@@ -15,7 +15,10 @@ using namespace kvr;
 namespace {
 
 // Device bytes as the port hands them over: one character per byte.
-QString L1(const char* bytes) { return QString::fromLatin1(bytes); }
+QString L1(const char* bytes)
+{
+    return QString::fromLatin1(bytes);
+}
 
 // The marks for the stream table: a chunk that is not bytes but an event.
 const QString kTimer2 = QStringLiteral("<Timer2>");
@@ -40,8 +43,7 @@ struct Fixture {
     // "#Log" (number of Log calls) ...
     QString Get(const QString& name)
     {
-        if (name.startsWith('#'))
-            return IntToStr(sink.Count(name.mid(1)));
+        if (name.startsWith('#')) return IntToStr(sink.Count(name.mid(1)));
         if (name.startsWith("S1.") || name.startsWith("S2.")) {
             Sensor& s = S(name);
             const QString fld = name.mid(3);
@@ -83,8 +85,7 @@ struct Fixture {
             {"Buffer", [&] { return parser.AnswerUSB().Buffer(); }},
         };
         const auto it = m.find(name);
-        if (it == m.end())
-            qFatal("unknown field %s", qPrintable(name));
+        if (it == m.end()) qFatal("unknown field %s", qPrintable(name));
         return it->second();
     }
 
@@ -94,31 +95,51 @@ struct Fixture {
         const QString name = assignment.left(eq);
         const QString v = assignment.mid(eq + 1);
         const bool on = v == "1";
-        if (name == "ReadSensor1") f.ReadSensor1 = on;
-        else if (name == "ReadSensor2") f.ReadSensor2 = on;
-        else if (name == "ReadDevice") f.ReadDevice = on;
-        else if (name == "ReadData") f.ReadData = on;
-        else if (name == "TestComPort") f.TestComPort = on;
-        else if (name == "WaitForAnswer") f.WaitForAnswer = on;
-        else if (name == "InfoReadSensor") f.InfoReadSensor = v.toInt();
-        else if (name == "KVR_Firm") f.KVR_Firm = StrToFloat(QString(v).replace('.', ','));
-        else if (name == "RepeatStr") f.RepeatStr = v;
-        else if (name == "MeasurementOpen") MeasurementOpen = v.toInt();
-        else if (name == "KVR.Averaging") kvr.Averaging = v;
-        else if (name.endsWith(".connected")) S(name).connected = on;
-        else if (name.endsWith(".ShowSum")) S(name).ShowSum = on;
-        else if (name.endsWith(".NumberOfChannels")) S(name).NumberOfChannels = v.toInt();
-        else if (name.endsWith(".Serialnumber")) S(name).Serialnumber = v;
-        else if (name.endsWith(".Wert0")) S(name).Wert[0] = v.toDouble();
-        else qFatal("unknown setup %s", qPrintable(name));
+        if (name == "ReadSensor1")
+            f.ReadSensor1 = on;
+        else if (name == "ReadSensor2")
+            f.ReadSensor2 = on;
+        else if (name == "ReadDevice")
+            f.ReadDevice = on;
+        else if (name == "ReadData")
+            f.ReadData = on;
+        else if (name == "TestComPort")
+            f.TestComPort = on;
+        else if (name == "WaitForAnswer")
+            f.WaitForAnswer = on;
+        else if (name == "InfoReadSensor")
+            f.InfoReadSensor = v.toInt();
+        else if (name == "KVR_Firm")
+            f.KVR_Firm = StrToFloat(QString(v).replace('.', ','));
+        else if (name == "RepeatStr")
+            f.RepeatStr = v;
+        else if (name == "MeasurementOpen")
+            MeasurementOpen = v.toInt();
+        else if (name == "KVR.Averaging")
+            kvr.Averaging = v;
+        else if (name.endsWith(".connected"))
+            S(name).connected = on;
+        else if (name.endsWith(".ShowSum"))
+            S(name).ShowSum = on;
+        else if (name.endsWith(".NumberOfChannels"))
+            S(name).NumberOfChannels = v.toInt();
+        else if (name.endsWith(".Serialnumber"))
+            S(name).Serialnumber = v;
+        else if (name.endsWith(".Wert0"))
+            S(name).Wert[0] = v.toDouble();
+        else
+            qFatal("unknown setup %s", qPrintable(name));
     }
 
     void Feed(const QStringList& chunks)
     {
         for (const QString& c : chunks) {
-            if (c == kTimer2) parser.Timer2Timer();
-            else if (c == kResetLink) parser.ResetLink();
-            else parser.Receive(c);
+            if (c == kTimer2)
+                parser.Timer2Timer();
+            else if (c == kResetLink)
+                parser.ResetLink();
+            else
+                parser.Receive(c);
         }
     }
 
@@ -135,9 +156,15 @@ bool InOrder(const QStringList& calls, const QStringList& want, QString& missing
         bool found = false;
         while (at < calls.size()) {
             const QString& c = calls[at++];
-            if (prefix ? c.startsWith(p) : c == p) { found = true; break; }
+            if (prefix ? c.startsWith(p) : c == p) {
+                found = true;
+                break;
+            }
         }
-        if (!found) { missing = w; return false; }
+        if (!found) {
+            missing = w;
+            return false;
+        }
     }
     return true;
 }
@@ -162,9 +189,9 @@ void TestAnswerParser::streams_data()
 {
     QTest::addColumn<QStringList>("setup");
     QTest::addColumn<QStringList>("chunks");
-    QTest::addColumn<QStringList>("expect");   // "field=value"
-    QTest::addColumn<QStringList>("calls");    // in this order, others may come between
-    QTest::addColumn<QStringList>("absent");   // call names that must not occur
+    QTest::addColumn<QStringList>("expect"); // "field=value"
+    QTest::addColumn<QStringList>("calls");  // in this order, others may come between
+    QTest::addColumn<QStringList>("absent"); // call names that must not occur
 
     // ---- framing
     QTest::newRow("line split across two events is handled once, when CR LF arrives")
@@ -182,17 +209,17 @@ void TestAnswerParser::streams_data()
         << QStringList{"S2.connected=0", "#Log=1"} << QStringList{"Log(abc\nSensor 2: not connected)"}
         << QStringList{};
     QTest::newRow("lone CR is no line end")
-        << QStringList{} << QStringList{"KVR A\rB\r\n"}
-        << QStringList{"KVR.TextZeile=A\rB", "#Log=1"} << QStringList{} << QStringList{};
+        << QStringList{} << QStringList{"KVR A\rB\r\n"} << QStringList{"KVR.TextZeile=A\rB", "#Log=1"}
+        << QStringList{} << QStringList{};
     QTest::newRow("two lines in one event, in order; three channels show the CH1 tabs")
         << QStringList{} << QStringList{"Sensor 1: connected\r\nNumber of Channels; 3\r\n"}
         << QStringList{"S1.connected=1", "S1.NumberOfChannels=3", "ReadSensor1=1", "InfoReadSensor=1"}
-        << QStringList{"Log(Sensor 1: connected)", "ShowSensorControls(1,1)", "ShowRecordingControls(1)",
-                       "Log(Number of Channels; 3)", "ShowChannelTabs(1,1)", "ShowSetupChannels(1,3)"}
+        << QStringList{"Log(Sensor 1: connected)",   "ShowSensorControls(1,1)", "ShowRecordingControls(1)",
+                       "Log(Number of Channels; 3)", "ShowChannelTabs(1,1)",    "ShowSetupChannels(1,3)"}
         << QStringList{};
     QTest::newRow("empty lines are logged and do nothing else")
-        << QStringList{} << QStringList{"\r\n\r\n"} << QStringList{"#Log=2"}
-        << QStringList{"Log()", "Log()"} << QStringList{"USB_Send", "HandleDataLine"};
+        << QStringList{} << QStringList{"\r\n\r\n"} << QStringList{"#Log=2"} << QStringList{"Log()", "Log()"}
+        << QStringList{"USB_Send", "HandleDataLine"};
     QTest::newRow("an overlong stream without CR LF is dropped up to the next CR LF")
         << QStringList{} << QStringList{QString(70000, 'x'), QString(1000, 'y'), "zz\r\nKVR Radiometer 1\r\n"}
         << QStringList{"KVR.TextZeile=Radiometer 1", "#Log=2", "Buffer="}
@@ -200,18 +227,17 @@ void TestAnswerParser::streams_data()
 
     // ---- presence lines
     QTest::newRow("Sensor 1: not connected, the other absent too")
-        << QStringList{"S1.connected=1", "S1.NumberOfChannels=3", "S1.Serialnumber=77", "ReadSensor1=1",
-                       "MeasurementOpen=1", "S1.Wert0=5"}
+        << QStringList{"S1.connected=1", "S1.NumberOfChannels=3", "S1.Serialnumber=77",
+                       "ReadSensor1=1",  "MeasurementOpen=1",     "S1.Wert0=5"}
         << QStringList{"Sensor 1: not connected\r\n"}
-        << QStringList{"S1.connected=0", "S1.NumberOfChannels=1", "S1.Serialnumber=77", "S1.Wert0=0",
-                       "ReadSensor1=0", "MeasurementOpen=0"}
+        << QStringList{"S1.connected=0", "S1.NumberOfChannels=1", "S1.Serialnumber=77",
+                       "S1.Wert0=0",     "ReadSensor1=0",         "MeasurementOpen=0"}
         << QStringList{"ShowSensorControls(1,0)", "ShowChannelTabs(1,0)", "SetSumAxisVisible(1,0)",
                        "ShowRecordingControls(0)", "UpdateInspector()"}
         << QStringList{"SetSumAxis2Pos"};
     QTest::newRow("Sensor 1 absent while sensor 2 is connected")
         << QStringList{"S1.connected=1", "S2.connected=1", "MeasurementOpen=1"}
-        << QStringList{"Sensor 1: not connected\r\n"}
-        << QStringList{"S1.connected=0", "MeasurementOpen=1"}
+        << QStringList{"Sensor 1: not connected\r\n"} << QStringList{"S1.connected=0", "MeasurementOpen=1"}
         << QStringList{"SetSumAxisVisible(1,0)", "SetSumAxis2Pos(0)", "UpdateInspector()"}
         << QStringList{"ShowRecordingControls"};
     QTest::newRow("Sensor 1:not connected without blank reads as present")
@@ -229,22 +255,29 @@ void TestAnswerParser::streams_data()
         << QStringList{"SetSumAxis2Pos", "ShowRecordingControls"};
 
     // ---- sensor information block: keys, cut rules, blank-free and as-received values
-    QTest::newRow("sensor keys")
-        << QStringList{"ReadSensor2=1"}
-        << QStringList{L1("Calibration date; 01.02. 2024\r\n"
-                          "Serial number; 12 34\r\n"
-                          "Type; AB 12\r\n"
-                          "Ch2; Type; C D\r\n"
-                          "Wavelength range; 250 - 400 nm\r\n"
-                          "Ch3; Wavelength range; 300 nm \r\n"
-                          "Measuring range; 0 - 20 mW/cm2\r\n"
-                          "Ch4; Measuring range; 0 - 5 W/m2\r\n"
-                          "Sensor type; 3fach, UV A Sensor, Family\r\n")}
-        << QStringList{"S2.CalibDate=01.02.2024", "S2.Serialnumber=1234", "S2.TypNumber0=AB12",
-                       "S2.TypNumber2=CD", "S2.Wavelenght0= 250 - 400 nm", "S2.Wavelenght3= 300 nm ",
-                       "S2.Messbereich0= 0 - 20 mW/cm2", "S2.ShowSum=1", "S2.Messbereich4= 0 - 5 W/m2",
-                       "S2.SensorTyp0=UVASensor", "S1.Serialnumber=", "ReadSensor2=1"}
-        << QStringList{} << QStringList{"SetSumAxisVisible"};
+    QTest::newRow("sensor keys") << QStringList{"ReadSensor2=1"}
+                                 << QStringList{L1("Calibration date; 01.02. 2024\r\n"
+                                                   "Serial number; 12 34\r\n"
+                                                   "Type; AB 12\r\n"
+                                                   "Ch2; Type; C D\r\n"
+                                                   "Wavelength range; 250 - 400 nm\r\n"
+                                                   "Ch3; Wavelength range; 300 nm \r\n"
+                                                   "Measuring range; 0 - 20 mW/cm2\r\n"
+                                                   "Ch4; Measuring range; 0 - 5 W/m2\r\n"
+                                                   "Sensor type; 3fach, UV A Sensor, Family\r\n")}
+                                 << QStringList{"S2.CalibDate=01.02.2024",
+                                                "S2.Serialnumber=1234",
+                                                "S2.TypNumber0=AB12",
+                                                "S2.TypNumber2=CD",
+                                                "S2.Wavelenght0= 250 - 400 nm",
+                                                "S2.Wavelenght3= 300 nm ",
+                                                "S2.Messbereich0= 0 - 20 mW/cm2",
+                                                "S2.ShowSum=1",
+                                                "S2.Messbereich4= 0 - 5 W/m2",
+                                                "S2.SensorTyp0=UVASensor",
+                                                "S1.Serialnumber=",
+                                                "ReadSensor2=1"}
+                                 << QStringList{} << QStringList{"SetSumAxisVisible"};
     QTest::newRow("Type; preceded by a blank is dropped")
         << QStringList{"ReadSensor1=1"} << QStringList{" Type; AB\r\n"}
         << QStringList{"S1.TypNumber0=", "S1.TypNumber1="} << QStringList{} << QStringList{};
@@ -256,11 +289,11 @@ void TestAnswerParser::streams_data()
         << QStringList{"S1.ShowSum=0", "S1.Messbereich0= -"} << QStringList{"SetSumAxisVisible(1,0)"}
         << QStringList{};
     QTest::newRow("empty measuring range keeps ShowSum")
-        << QStringList{"ReadSensor1=1"} << QStringList{"Measuring range;\r\n"}
-        << QStringList{"S1.ShowSum=1"} << QStringList{} << QStringList{"SetSumAxisVisible"};
+        << QStringList{"ReadSensor1=1"} << QStringList{"Measuring range;\r\n"} << QStringList{"S1.ShowSum=1"}
+        << QStringList{} << QStringList{"SetSumAxisVisible"};
     QTest::newRow("END line closes the answer and refreshes the inspectors")
-        << QStringList{"ReadSensor1=1"} << QStringList{"Sensor 1 END\r\n"}
-        << QStringList{"ReadSensor1=0"} << QStringList{"RefreshInspectors()"} << QStringList{};
+        << QStringList{"ReadSensor1=1"} << QStringList{"Sensor 1 END\r\n"} << QStringList{"ReadSensor1=0"}
+        << QStringList{"RefreshInspectors()"} << QStringList{};
     QTest::newRow("single channel hides the channel tabs")
         << QStringList{"ReadSensor2=1", "S2.NumberOfChannels=3"} << QStringList{"Number of Channels; 1\r\n"}
         << QStringList{"S2.NumberOfChannels=1"} << QStringList{"ShowChannelTabs(2,0)"}
@@ -280,15 +313,18 @@ void TestAnswerParser::streams_data()
     QTest::newRow("W/cm2 before any firmware: old middle caption, wait ends")
         << QStringList{"ReadSensor1=1", "WaitForAnswer=1", "InfoReadSensor=1"} << QStringList{"Unit; W/cm2\r\n"}
         << QStringList{"S1.Einheit0=W/cm2", "S1.SensorEinheit=W/cm2", "WaitForAnswer=0", "InfoReadSensor=0"}
-        << QStringList{"SetUnitButton(1,1)", "StopTransferWatchdog()", "SetUnitCaption(1,2," + mW + ")",
-                       "SetUnitCaption(1,1," + W + ")", "SetUnitCaption(1,0," + Wm + ")",
-                       "SetSumAxisCaption(1,W/cm2)", "SetSumAxisVisible(1,1)", "ShowChannelChartAxis(1,W/cm2)"}
+        << QStringList{"SetUnitButton(1,1)",
+                       "StopTransferWatchdog()",
+                       "SetUnitCaption(1,2," + mW + ")",
+                       "SetUnitCaption(1,1," + W + ")",
+                       "SetUnitCaption(1,0," + Wm + ")",
+                       "SetSumAxisCaption(1,W/cm2)",
+                       "SetSumAxisVisible(1,1)",
+                       "ShowChannelChartAxis(1,W/cm2)"}
         << QStringList{"SetSumAxis2Pos"};
     QTest::newRow("firmware 1.30 then the same unit line: micro caption")
-        << QStringList{"ReadDevice=1"}
-        << QStringList{"Firmware: 1.30\r\nSensor 1: ok\r\nUnit; W/cm2\r\n"}
-        << QStringList{"KVR_Firm=1.3"}
-        << QStringList{"SetUnitButton(1,1)", "SetUnitCaption(1,1," + uW + ")"}
+        << QStringList{"ReadDevice=1"} << QStringList{"Firmware: 1.30\r\nSensor 1: ok\r\nUnit; W/cm2\r\n"}
+        << QStringList{"KVR_Firm=1.3"} << QStringList{"SetUnitButton(1,1)", "SetUnitCaption(1,1," + uW + ")"}
         << QStringList{"SetUnitCaption(1,1," + W + ")"};
     QTest::newRow("firmware 1.25 captions the middle buttons of both sensors")
         << QStringList{"ReadDevice=1"} << QStringList{"Firmware: 1.25\r\n"}
@@ -297,12 +333,12 @@ void TestAnswerParser::streams_data()
     QTest::newRow("unit lx gives the lux captions")
         << QStringList{"ReadSensor2=1", "S1.ShowSum=0"} << QStringList{"Unit; lx\r\n"}
         << QStringList{"S2.Einheit0=lx"}
-        << QStringList{"SetUnitButton(2,2)", "SetUnitCaption(2,2,lx)", "SetUnitCaption(2,1,klx)",
+        << QStringList{"SetUnitButton(2,2)",      "SetUnitCaption(2,2,lx)", "SetUnitCaption(2,1,klx)",
                        "SetUnitCaption(2,0,Mlx)", "SetSumAxisVisible(2,1)", "SetSumAxis2Pos(0)"}
         << QStringList{};
     QTest::newRow("sensor 2 unit with sensor 1 sum shown puts the axis at 52")
-        << QStringList{"ReadSensor2=1", "S1.ShowSum=1"} << QStringList{"Unit; W/m2\r\n"}
-        << QStringList{} << QStringList{"SetUnitButton(2,0)", "SetSumAxis2Pos(52)"} << QStringList{};
+        << QStringList{"ReadSensor2=1", "S1.ShowSum=1"} << QStringList{"Unit; W/m2\r\n"} << QStringList{}
+        << QStringList{"SetUnitButton(2,0)", "SetSumAxis2Pos(52)"} << QStringList{};
     QTest::newRow("micro unit as the single byte 0xB5")
         << QStringList{"ReadSensor1=1", "S2.ShowSum=1"} << QStringList{L1("Unit; \xB5W/cm2\r\n")}
         << QStringList{QString::fromUtf8("S1.Einheit0=µW/cm2")}
@@ -321,14 +357,13 @@ void TestAnswerParser::streams_data()
         << QStringList{"ReadSensor1=1", "RepeatStr=Info\tSensor1\t\r\n"}
         << QStringList{"KVR Radiometer\r\nNACK: no such command. Use [HELP] for more information.\r\n"
                        "1;2;3;4;5;6;7;8;9;10;11;12;13;14;15;16;17;18;19;20;\r\n"}
-        << QStringList{"ReadDevice=0", "KVR.TextZeile=", "RepeatStr=Info\tSensor1\t\r\n"}
-        << QStringList{} << QStringList{"ShowDeviceControls", "Delay", "WritePort", "USB_Send"};
+        << QStringList{"ReadDevice=0", "KVR.TextZeile=", "RepeatStr=Info\tSensor1\t\r\n"} << QStringList{}
+        << QStringList{"ShowDeviceControls", "Delay", "WritePort", "USB_Send"};
     QTest::newRow("inside the device answer a refusal is dropped")
         << QStringList{"ReadDevice=1", "RepeatStr=Info\tDevice\t\r\n"} << QStringList{"_comERROR\r\n"}
         << QStringList{"RepeatStr=Info\tDevice\t\r\n"} << QStringList{} << QStringList{"Delay", "WritePort"};
     QTest::newRow("sensor answer inside the device answer; device reading resumes after END")
-        << QStringList{"ReadDevice=1"}
-        << QStringList{"Sensor 1: ok\r\nType; X\r\nSensor 1 END\r\nTyp: K 1\r\n"}
+        << QStringList{"ReadDevice=1"} << QStringList{"Sensor 1: ok\r\nType; X\r\nSensor 1 END\r\nTyp: K 1\r\n"}
         << QStringList{"S1.TypNumber0=X", "KVR.Typ=K 1", "ReadDevice=1"} << QStringList{"ShowType(K 1)"}
         << QStringList{};
 
@@ -348,11 +383,13 @@ void TestAnswerParser::streams_data()
                        "Manu.Date: 01.02.2020\r\n"
                        "Customer: ACME  Ltd\r\n"
                        "Notizen: none yet\r\n"}
-        << QStringList{"KVR.Serialnumber=4711 A", "KVR.Typ=K-1 ", "KVR.BuildDate=01.02.2020",
-                       "KVR.Client=ACME  Ltd", "KVR.Notiz=none yet", "ReadDevice=0", "WaitForAnswer=0"}
-        << QStringList{"ShowSerialNumber(4711 A)", "ShowType(K-1 )", "StartTimer2()", "ShowBuildDate(01.02.2020)",
-                       "StopTimer2()", "StartTimer2()", "ShowClient(ACME  Ltd)", "ShowNotes(none yet)",
-                       "StopTransferWatchdog()", "RefreshInspectors()", "StopTimer2()"}
+        << QStringList{"KVR.Serialnumber=4711 A", "KVR.Typ=K-1 ",       "KVR.BuildDate=01.02.2020",
+                       "KVR.Client=ACME  Ltd",    "KVR.Notiz=none yet", "ReadDevice=0",
+                       "WaitForAnswer=0"}
+        << QStringList{"ShowSerialNumber(4711 A)",  "ShowType(K-1 )",      "StartTimer2()",
+                       "ShowBuildDate(01.02.2020)", "StopTimer2()",        "StartTimer2()",
+                       "ShowClient(ACME  Ltd)",     "ShowNotes(none yet)", "StopTransferWatchdog()",
+                       "RefreshInspectors()",       "StopTimer2()"}
         << QStringList{};
     // The other key of each pair (the devices answer in either language).
     QTest::newRow("device keys, the other key of each pair")
@@ -362,11 +399,13 @@ void TestAnswerParser::streams_data()
                        "Herst.Dat. 01.02.2020\r\n"
                        "Kunde: ACME  Ltd\r\n"
                        "Notes: none yet\r\n"}
-        << QStringList{"KVR.Serialnumber=4711 A", "KVR.Typ=K-1 ", "KVR.BuildDate=01.02.2020",
-                       "KVR.Client=ACME  Ltd", "KVR.Notiz=none yet", "ReadDevice=0", "WaitForAnswer=0"}
-        << QStringList{"ShowSerialNumber(4711 A)", "ShowType(K-1 )", "StartTimer2()", "ShowBuildDate(01.02.2020)",
-                       "StopTimer2()", "StartTimer2()", "ShowClient(ACME  Ltd)", "ShowNotes(none yet)",
-                       "StopTransferWatchdog()", "RefreshInspectors()", "StopTimer2()"}
+        << QStringList{"KVR.Serialnumber=4711 A", "KVR.Typ=K-1 ",       "KVR.BuildDate=01.02.2020",
+                       "KVR.Client=ACME  Ltd",    "KVR.Notiz=none yet", "ReadDevice=0",
+                       "WaitForAnswer=0"}
+        << QStringList{"ShowSerialNumber(4711 A)",  "ShowType(K-1 )",      "StartTimer2()",
+                       "ShowBuildDate(01.02.2020)", "StopTimer2()",        "StartTimer2()",
+                       "ShowClient(ACME  Ltd)",     "ShowNotes(none yet)", "StopTransferWatchdog()",
+                       "RefreshInspectors()",       "StopTimer2()"}
         << QStringList{};
     QTest::newRow("device keys, the short German serial key")
         << QStringList{"ReadDevice=1"} << QStringList{"x Serien N.: 12 B\r\n"}
@@ -374,18 +413,17 @@ void TestAnswerParser::streams_data()
         << QStringList{};
     QTest::newRow("invalid manufacturing date keeps the text, picker untouched")
         << QStringList{"ReadDevice=1"} << QStringList{"Herst.Dat. 32.13.2020\r\n"}
-        << QStringList{"KVR.BuildDate=32.13.2020"} << QStringList{"StartTimer2()"}
-        << QStringList{"ShowBuildDate"};
+        << QStringList{"KVR.BuildDate=32.13.2020"} << QStringList{"StartTimer2()"} << QStringList{"ShowBuildDate"};
     QTest::newRow("Timer2 ends a device answer without notes line")
         << QStringList{} << QStringList{"KVR Radiometer\r\nManu.Date: 01.02.2020\r\n", kTimer2, "Notes: late\r\n"}
-        << QStringList{"ReadDevice=0", "KVR.Notiz="}
-        << QStringList{"StartTimer2()", "StopTimer2()"} << QStringList{"RefreshInspectors", "ShowNotes"};
+        << QStringList{"ReadDevice=0", "KVR.Notiz="} << QStringList{"StartTimer2()", "StopTimer2()"}
+        << QStringList{"RefreshInspectors", "ShowNotes"};
     QTest::newRow("KVR inside the device answer is a new identification line")
         << QStringList{"ReadDevice=1"} << QStringList{"Customer: KVR Labs\r\n"}
         << QStringList{"KVR.Client=", "KVR.TextZeile=Labs"} << QStringList{} << QStringList{"ShowClient"};
     QTest::newRow("a Set line is consumed without effect")
-        << QStringList{"ReadDevice=1"} << QStringList{"Set Typ: X\r\n"}
-        << QStringList{"KVR.Typ="} << QStringList{} << QStringList{"ShowType"};
+        << QStringList{"ReadDevice=1"} << QStringList{"Set Typ: X\r\n"} << QStringList{"KVR.Typ="} << QStringList{}
+        << QStringList{"ShowType"};
 
     QTest::newRow("no other answer line ends the answer wait")
         << QStringList{"WaitForAnswer=1"}
@@ -405,24 +443,22 @@ void TestAnswerParser::streams_data()
         << QStringList{"RepeatStr=Info\tSensor1\t\r\n"} << QStringList{"_comERROR\r\n", "x _comERROR\r\n"}
         << QStringList{"#Delay=1", "#WritePort=1"} << QStringList{} << QStringList{};
     QTest::newRow("refusal with nothing kept does nothing")
-        << QStringList{} << QStringList{"_comERROR\r\n"} << QStringList{}
-        << QStringList{} << QStringList{"Delay", "WritePort"};
+        << QStringList{} << QStringList{"_comERROR\r\n"} << QStringList{} << QStringList{}
+        << QStringList{"Delay", "WritePort"};
     QTest::newRow("15 ';' stops the stray recording")
-        << QStringList{} << QStringList{"1;2;3;4;5;6;7;8;9;10;11;12;13;14;15;\r\n"}
-        << QStringList{} << QStringList{"USB_Send(Datarecording\tStop\r\n)"} << QStringList{"HandleDataLine"};
-    QTest::newRow("14 ';' does not")
-        << QStringList{} << QStringList{"1;2;3;4;5;6;7;8;9;10;11;12;13;14;\r\n"}
-        << QStringList{} << QStringList{} << QStringList{"USB_Send"};
+        << QStringList{} << QStringList{"1;2;3;4;5;6;7;8;9;10;11;12;13;14;15;\r\n"} << QStringList{}
+        << QStringList{"USB_Send(Datarecording\tStop\r\n)"} << QStringList{"HandleDataLine"};
+    QTest::newRow("14 ';' does not") << QStringList{} << QStringList{"1;2;3;4;5;6;7;8;9;10;11;12;13;14;\r\n"}
+                                     << QStringList{} << QStringList{} << QStringList{"USB_Send"};
 
     // ---- recording branches
     QTest::newRow("recording header goes to its branch, always first")
-        << QStringList{"ReadSensor1=1"} << QStringList{"xx Sensor 1;Messwert [lx]\r\n"}
-        << QStringList{} << QStringList{"HandleRecordingHeader(xx Sensor 1;Messwert [lx])"} << QStringList{};
+        << QStringList{"ReadSensor1=1"} << QStringList{"xx Sensor 1;Messwert [lx]\r\n"} << QStringList{}
+        << QStringList{"HandleRecordingHeader(xx Sensor 1;Messwert [lx])"} << QStringList{};
     const QString dataKVR = "KVR-UV;1,5;0;2;3;4;5;KVR-B;1;2;3;4;5;6;";
     QTest::newRow("a data line holding KVR is recorded, no device answer opens")
-        << QStringList{"ReadData=1"} << QStringList{dataKVR + "\r\n"}
-        << QStringList{"ReadDevice=0"} << QStringList{"HandleDataLine(" + dataKVR + ")"}
-        << QStringList{"ShowDeviceControls"};
+        << QStringList{"ReadData=1"} << QStringList{dataKVR + "\r\n"} << QStringList{"ReadDevice=0"}
+        << QStringList{"HandleDataLine(" + dataKVR + ")"} << QStringList{"ShowDeviceControls"};
     QTest::newRow("a data line inside an open sensor answer is recorded")
         << QStringList{"ReadData=1", "ReadSensor1=1"} << QStringList{"a;b;c;d;e;f;g;h;i;j;k;l;m;n;\r\n"}
         << QStringList{} << QStringList{"HandleDataLine(a;b;c;d;e;f;g;h;i;j;k;l;m;n;)"} << QStringList{};
@@ -447,8 +483,7 @@ void TestAnswerParser::streams_data()
 
     // ---- link reset
     QTest::newRow("after a reset a cut-off sensor answer no longer swallows the probe answer")
-        << QStringList{"TestComPort=1"}
-        << QStringList{"Sensor 1: ok\r\nCalibr", kResetLink, "KVR Radiometer\r\n"}
+        << QStringList{"TestComPort=1"} << QStringList{"Sensor 1: ok\r\nCalibr", kResetLink, "KVR Radiometer\r\n"}
         << QStringList{"ComAnswer=1", "ReadSensor1=0"} << QStringList{"Log(KVR Radiometer)"} << QStringList{};
     QTest::newRow("without the reset it would be swallowed")
         << QStringList{"TestComPort=1"} << QStringList{"Sensor 1: ok\r\nCalibr", "KVR Radiometer\r\n"}
@@ -464,8 +499,7 @@ void TestAnswerParser::streams()
     QFETCH(QStringList, absent);
 
     Fixture fx;
-    for (const QString& s : setup)
-        fx.Set(s);
+    for (const QString& s : setup) fx.Set(s);
     fx.Feed(chunks);
 
     for (const QString& e : expect) {
@@ -488,8 +522,9 @@ void TestAnswerParser::nestedReceiveInsideRepeatPause()
     fx.sink.onDelay = [&] { fx.parser.Receive("Device: x\r\nKVR Radio\r\n"); };
     fx.parser.Receive("_comERROR\r\nSerial ");
     const QStringList logs = fx.sink.calls.filter(QRegularExpression("^Log\\("));
-    QCOMPARE(logs, (QStringList{"Log(_comERROR)", "Log(Serial Device: x)", "Log(KVR Radio)",
-                                "Log(Txd Repeat: Info\tDevice\t)"}));
+    QCOMPARE(logs,
+             (QStringList{"Log(_comERROR)", "Log(Serial Device: x)", "Log(KVR Radio)",
+                          "Log(Txd Repeat: Info\tDevice\t)"}));
     QCOMPARE(fx.kvr.TextZeile, QString("Radio"));
     QCOMPARE(fx.parser.AnswerUSB().Buffer(), QString());
 }

@@ -19,7 +19,7 @@ struct Recorder {
     QStringList exceptions;
     QList<int> codes;
     QStringList errors;
-    QByteArray received;   // everything ReadStr returned, as bytes again
+    QByteArray received; // everything ReadStr returned, as bytes again
     int rxCalls = 0;
 
     void attach(ComPort& port)
@@ -62,8 +62,7 @@ void TestComPort::bytesBothWays_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QByteArray>("bytes");
 
-    QTest::newRow("command line") << QStringLiteral("Info\tDevice\t\r\n")
-                                  << QByteArray("Info\tDevice\t\r\n");
+    QTest::newRow("command line") << QStringLiteral("Info\tDevice\t\r\n") << QByteArray("Info\tDevice\t\r\n");
     QTest::newRow("micro sign is one byte")
         << QStringLiteral("Unit;\u00B5W/cm\u00B2\r\n") << QByteArray("Unit;\xB5W/cm\xB2\r\n");
     QTest::newRow("beyond Latin-1 the low byte goes out")
@@ -100,7 +99,7 @@ void TestComPort::bytesBothWays()
     QTRY_COMPARE(rec.received.size(), bytes.size());
     QCOMPARE(rec.received, bytes);
     QVERIFY(rec.exceptions.isEmpty());
-    QVERIFY(rec.errors.isEmpty());   // the refused DTR/RTS ioctl of a pty is not an error
+    QVERIFY(rec.errors.isEmpty()); // the refused DTR/RTS ioctl of a pty is not an error
 }
 
 void TestComPort::openFailureIsReportedInsideOpen_data()
@@ -143,7 +142,7 @@ void TestComPort::writeToClosedPortIsReportedInsideWrite()
     QCOMPARE(rec.exceptions.size(), 1);
     QCOMPARE(rec.codes.first(), int(ComPort::NotOpen));
     QString s;
-    QCOMPARE(port.ReadStr(s, 10), 0);   // reading a closed port reports nothing
+    QCOMPARE(port.ReadStr(s, 10), 0); // reading a closed port reports nothing
     QCOMPARE(rec.exceptions.size(), 1);
 }
 
@@ -180,7 +179,7 @@ void TestComPort::hangUpIsReportedOnceAndClosesThePort()
     port.Open();
     QVERIFY(port.Connected());
 
-    pty.closeMaster();   // the device is gone
+    pty.closeMaster(); // the device is gone
     QTRY_COMPARE(rec.exceptions.size(), 1);
     QCOMPARE(rec.codes.first(), int(ComPort::LinkLost));
     QVERIFY(rec.exceptions.first().contains(QLatin1String("Lost connection")));
@@ -202,11 +201,11 @@ void TestComPort::hangUpSeenByAWriteIsReportedOnce()
     QVERIFY(port.Connected());
 
     pty.closeMaster();
-    port.WriteStr(QStringLiteral("Set\tSensor1\r\n"));   // before the receive side noticed
+    port.WriteStr(QStringLiteral("Set\tSensor1\r\n")); // before the receive side noticed
     QCOMPARE(rec.exceptions.size(), 1);
     QCOMPARE(rec.codes.first(), int(ComPort::LinkLost));
     QVERIFY(!port.Connected());
-    kvr::Delay(100);   // the receive side must not report the same hang-up again
+    kvr::Delay(100); // the receive side must not report the same hang-up again
     QCOMPARE(rec.exceptions.size(), 1);
 }
 
@@ -256,15 +255,13 @@ void TestComPort::bytesArrivingDuringAWaitInTheHandlerAreDeliveredNested()
         QString s;
         port.ReadStr(s, count);
         all += s.toLatin1();
-        if (inWait)
-            seenInWait += s.toLatin1();
+        if (inWait) seenInWait += s.toLatin1();
         if (s.startsWith(QLatin1String("NACK"))) {
             pty.write("answer\r\n");
             inWait = true;
-            QElapsedTimer t;   // a bound for a loaded machine, not a timing check
+            QElapsedTimer t; // a bound for a loaded machine, not a timing check
             t.start();
-            while (seenInWait.isEmpty() && t.elapsed() < 5000)
-                kvr::Delay(200);
+            while (seenInWait.isEmpty() && t.elapsed() < 5000) kvr::Delay(200);
             inWait = false;
         }
         --depth;
@@ -319,8 +316,7 @@ void TestComPort::unreadBytesAreNotHandedOverAgain()
     QList<int> counts;
     port.OnRxChar = [&](int count) {
         counts << count;
-        if (counts.size() == 1)
-            kvr::Delay(100);
+        if (counts.size() == 1) kvr::Delay(100);
     };
     port.Port = pty.slavePath();
     port.Open();

@@ -26,23 +26,46 @@ void TestDeviceWatcher::translate_data()
 
     const std::optional<DeviceChange> nothing;
     QTest::newRow("USB serial plugged in")
-        << "tty" << "add" << "" << "/dev/ttyUSB0"
+        << "tty"
+        << "add"
+        << ""
+        << "/dev/ttyUSB0"
         << std::optional(DeviceChange{DeviceWatcher::Arrival, DeviceWatcher::Port, "/dev/ttyUSB0"});
     QTest::newRow("CDC serial unplugged")
-        << "tty" << "remove" << "" << "/dev/ttyACM1"
-        << std::optional(DeviceChange{DeviceWatcher::RemoveComplete, DeviceWatcher::Port,
-                                      "/dev/ttyACM1"});
+        << "tty"
+        << "remove"
+        << ""
+        << "/dev/ttyACM1"
+        << std::optional(DeviceChange{DeviceWatcher::RemoveComplete, DeviceWatcher::Port, "/dev/ttyACM1"});
     QTest::newRow("stick partition appears")
-        << "block" << "add" << "partition" << "/dev/sdb1"
-        << std::optional(DeviceChange{DeviceWatcher::Arrival, DeviceWatcher::Volume, "/dev/sdb1"});
-    QTest::newRow("tty changed") << "tty" << "change" << "" << "/dev/ttyUSB0" << nothing;
-    QTest::newRow("tty bound to a driver") << "tty" << "bind" << "" << "/dev/ttyUSB0" << nothing;
-    QTest::newRow("whole disk appears") << "block" << "add" << "disk" << "/dev/sdb" << nothing;
-    QTest::newRow("partition removed") << "block" << "remove" << "partition" << "/dev/sdb1"
-                                       << nothing;
-    QTest::newRow("tty without device node") << "tty" << "add" << "" << "" << nothing;
-    QTest::newRow("other subsystem") << "usb" << "add" << "usb_device" << "/dev/bus/usb/001/004"
-                                     << nothing;
+        << "block"
+        << "add"
+        << "partition"
+        << "/dev/sdb1" << std::optional(DeviceChange{DeviceWatcher::Arrival, DeviceWatcher::Volume, "/dev/sdb1"});
+    QTest::newRow("tty changed") << "tty"
+                                 << "change"
+                                 << ""
+                                 << "/dev/ttyUSB0" << nothing;
+    QTest::newRow("tty bound to a driver") << "tty"
+                                           << "bind"
+                                           << ""
+                                           << "/dev/ttyUSB0" << nothing;
+    QTest::newRow("whole disk appears") << "block"
+                                        << "add"
+                                        << "disk"
+                                        << "/dev/sdb" << nothing;
+    QTest::newRow("partition removed") << "block"
+                                       << "remove"
+                                       << "partition"
+                                       << "/dev/sdb1" << nothing;
+    QTest::newRow("tty without device node") << "tty"
+                                             << "add"
+                                             << ""
+                                             << "" << nothing;
+    QTest::newRow("other subsystem") << "usb"
+                                     << "add"
+                                     << "usb_device"
+                                     << "/dev/bus/usb/001/004" << nothing;
 }
 
 void TestDeviceWatcher::translate()

@@ -10,11 +10,10 @@ QStringList TakeAll(LineFramer& f)
 {
     QStringList out;
     QString line;
-    while (f.TakeLine(line))
-        out << line;
+    while (f.TakeLine(line)) out << line;
     return out;
 }
-}
+} // namespace
 
 class TestLineFramer : public QObject {
     Q_OBJECT
@@ -25,20 +24,19 @@ private slots:
         QTest::addColumn<QStringList>("lines");
         QTest::addColumn<QString>("rest");
         QTest::newRow("one line") << QStringList{"abc\r\n"} << QStringList{"abc"} << "";
-        QTest::newRow("split inside the text") << QStringList{"Firm", "ware: 1.3\r\n"}
-                                               << QStringList{"Firmware: 1.3"} << "";
+        QTest::newRow("split inside the text")
+            << QStringList{"Firm", "ware: 1.3\r\n"} << QStringList{"Firmware: 1.3"} << "";
         QTest::newRow("split between CR and LF") << QStringList{"abc\r", "\ndef"} << QStringList{"abc"} << "def";
         QTest::newRow("LF alone is text") << QStringList{"a\nb\r\n"} << QStringList{"a\nb"} << "";
         QTest::newRow("CR alone is text") << QStringList{"a\rb\r\n"} << QStringList{"a\rb"} << "";
         QTest::newRow("LF CR is no line end") << QStringList{"a\n\rb"} << QStringList{} << "a\n\rb";
         QTest::newRow("two lines and a tail") << QStringList{"a\r\nb\r\nc"} << QStringList{"a", "b"} << "c";
         QTest::newRow("empty lines") << QStringList{"\r\n\r\n"} << QStringList{"", ""} << "";
-        QTest::newRow("line of exactly the cap is kept")
-            << QStringList{QString(LineFramer::kCap, 'x'), "\r\n"} << QStringList{QString(LineFramer::kCap, 'x')}
-            << "";
+        QTest::newRow("line of exactly the cap is kept") << QStringList{QString(LineFramer::kCap, 'x'), "\r\n"}
+                                                         << QStringList{QString(LineFramer::kCap, 'x')} << "";
         QTest::newRow("overlong stream dropped up to the next CR LF")
-            << QStringList{QString(40000, 'x'), QString(40000, 'x'), "yy", "\r\nnext\r\nta"}
-            << QStringList{"next"} << "ta";
+            << QStringList{QString(40000, 'x'), QString(40000, 'x'), "yy", "\r\nnext\r\nta"} << QStringList{"next"}
+            << "ta";
         QTest::newRow("overlong line in one chunk is dropped too")
             << QStringList{"a\r\n" + QString(LineFramer::kCap + 1, 'x') + "\r\nb\r\n"} << QStringList{"a", "b"}
             << "";
@@ -64,8 +62,7 @@ private slots:
         QCOMPARE(f.Buffer(), rest);
         // The same with every chunk appended before any line is taken.
         LineFramer g;
-        for (const QString& c : chunks)
-            g.Append(c);
+        for (const QString& c : chunks) g.Append(c);
         QCOMPARE(TakeAll(g), lines);
     }
 
@@ -104,10 +101,26 @@ private slots:
         QTest::addColumn<QString>("beforeBlank");
         QTest::addColumn<QString>("afterComma");
         QTest::addColumn<QString>("beforeComma");
-        QTest::newRow("both present") << "a b,c d" << "b,c d" << "a" << "c d" << "a b";
-        QTest::newRow("absent: delete keeps, before is empty") << "abc" << "abc" << "" << "abc" << "";
-        QTest::newRow("leading") << " x,y" << "x,y" << "" << "y" << " x";
-        QTest::newRow("empty") << "" << "" << "" << "" << "";
+        QTest::newRow("both present") << "a b,c d"
+                                      << "b,c d"
+                                      << "a"
+                                      << "c d"
+                                      << "a b";
+        QTest::newRow("absent: delete keeps, before is empty") << "abc"
+                                                               << "abc"
+                                                               << ""
+                                                               << "abc"
+                                                               << "";
+        QTest::newRow("leading") << " x,y"
+                                 << "x,y"
+                                 << ""
+                                 << "y"
+                                 << " x";
+        QTest::newRow("empty") << ""
+                               << ""
+                               << ""
+                               << ""
+                               << "";
     }
     void textRoutines()
     {

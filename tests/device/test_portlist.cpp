@@ -30,8 +30,8 @@ void TestPortList::rule_data()
 
     const QStringList none;
     QTest::newRow("sorted as text, 10 before 2")
-        << QStringList{"/dev/ttyUSB2", "/dev/ttyUSB10", "/dev/ttyACM0", "/dev/ttyS0"} << QString()
-        << none << QStringList{"/dev/ttyACM0", "/dev/ttyS0", "/dev/ttyUSB10", "/dev/ttyUSB2"};
+        << QStringList{"/dev/ttyUSB2", "/dev/ttyUSB10", "/dev/ttyACM0", "/dev/ttyS0"} << QString() << none
+        << QStringList{"/dev/ttyACM0", "/dev/ttyS0", "/dev/ttyUSB10", "/dev/ttyUSB2"};
     QTest::newRow("case does not decide the order")
         << QStringList{"/dev/ttyb", "/dev/ttyA", "/dev/ttyC"} << QString() << none
         << QStringList{"/dev/ttyA", "/dev/ttyb", "/dev/ttyC"};
@@ -68,7 +68,7 @@ void TestPortList::replacedSourceIsTakenAsItIs()
 {
     const QStringList ports{"/dev/pts/9", "/dev/pts/10", "/dev/pts/3"};
     kvr::SetPortListSource([&] { return ports; });
-    kvr::PortName = QStringLiteral("/dev/null");   // exists, yet the source decides
+    kvr::PortName = QStringLiteral("/dev/null"); // exists, yet the source decides
     QCOMPARE(kvr::ListSerialPorts(), ports);
     kvr::SetPortListSource(nullptr);
     QVERIFY(!kvr::ListSerialPorts().contains(QStringLiteral("/dev/pts/10")));

@@ -9,7 +9,7 @@ using namespace kvr;
 
 namespace {
 
-const TDateTime kArrival = 46370 + EncodeTime(10, 20, 30, 0);   // 14.12.2026
+const TDateTime kArrival = 46370 + EncodeTime(10, 20, 30, 0); // 14.12.2026
 
 // A device with both heads connected and showing their sums, n1 and n2 channels.
 Device makeDevice(int n1, int n2)
@@ -33,8 +33,7 @@ QString headerLine(int n1, int n2)
     QString h = QStringLiteral("Sensor 1;Messwert");
     auto block = [&h](int n, const QString& tag) {
         if (n > 1) {
-            for (int i = 1; i <= n; ++i)
-                h += QStringLiteral(" %1%2 [%1u%2] [%1d%2]").arg(tag).arg(i);
+            for (int i = 1; i <= n; ++i) h += QStringLiteral(" %1%2 [%1u%2] [%1d%2]").arg(tag).arg(i);
         }
         h += QStringLiteral(" [%1U] [%1D]").arg(tag);
     };
@@ -53,16 +52,25 @@ QString dataLine(int n1, int n2, const QString& name1 = QStringLiteral("Alpha"),
     const DataLineLayout l = LayoutFor(n1, n2);
     QString line;
     for (int k = 1; k <= l.Fields; ++k) {
-        if (k == l.Sensor1Start) line += name1;
-        else if (k == l.Sensor2Start) line += name2;
-        else line += QString::number(k) + QStringLiteral(".5");
+        if (k == l.Sensor1Start)
+            line += name1;
+        else if (k == l.Sensor2Start)
+            line += name2;
+        else
+            line += QString::number(k) + QStringLiteral(".5");
         line += ';';
     }
     return line;
 }
 
-QString cellOf(int field) { return QString::number(field) + QStringLiteral(",5"); }
-double valueOf(int field) { return field + 0.5; }
+QString cellOf(int field)
+{
+    return QString::number(field) + QStringLiteral(",5");
+}
+double valueOf(int field)
+{
+    return field + 0.5;
+}
 
 struct Rig {
     Device kvr;
@@ -82,10 +90,7 @@ struct Rig {
         return HandleRecordingHeader(line, kvr, flags, tables(), o);
     }
     DataLineResult data(const QString& line) { return HandleDataLine(line, kvr, flags, tables(), in); }
-    void start()
-    {
-        QVERIFY(header(headerLine(ChannelCount(kvr.Sensor1), ChannelCount(kvr.Sensor2))).Taken);
-    }
+    void start() { QVERIFY(header(headerLine(ChannelCount(kvr.Sensor1), ChannelCount(kvr.Sensor2))).Taken); }
 };
 
 } // namespace
@@ -104,7 +109,8 @@ private slots:
         g.M1.SetColumnName(3, "kept");
         g.M1.AddRow({"x"});
         g.kvr.Sensor1.Einheit[1] = "old";
-        const HeaderResult r = g.header(QStringLiteral("garbage Sensor 1;Messwert [W/m2] [J/m2] [°C] [mW/cm2] [mJ/cm2] [°C]"));
+        const HeaderResult r =
+            g.header(QStringLiteral("garbage Sensor 1;Messwert [W/m2] [J/m2] [°C] [mW/cm2] [mJ/cm2] [°C]"));
         QVERIFY(r.Taken);
         QCOMPARE(g.kvr.Sensor1.Einheit[0], QString("W/m2"));
         QCOMPARE(g.kvr.Sensor1.DosisEinheit[0], QString("J/m2"));
@@ -135,11 +141,10 @@ private slots:
         QVERIFY(r.Taken);
         QCOMPARE(g.M1.ColCount(), 11);
         QCOMPARE(g.M1.RowCount(), 0);
-        const QStringList names = {"Date", "Time", "a1 Irradiance", "a1 Dose", "a1 Offset",
-                                   "a2 Irradiance", "a2 Dose", "a2 Offset",
-                                   "a3 Irradiance", "a3 Dose", "a3 Offset"};
-        for (int c = 1; c <= 11; ++c)
-            QCOMPARE(g.M1.ColumnName(c), names[c - 1]);
+        const QStringList names = {"Date",          "Time",          "a1 Irradiance", "a1 Dose",
+                                   "a1 Offset",     "a2 Irradiance", "a2 Dose",       "a2 Offset",
+                                   "a3 Irradiance", "a3 Dose",       "a3 Offset"};
+        for (int c = 1; c <= 11; ++c) QCOMPARE(g.M1.ColumnName(c), names[c - 1]);
         const Sensor& s1 = g.kvr.Sensor1;
         QCOMPARE(s1.SensorTyp[2], QString("a2"));
         QCOMPARE(s1.Einheit[3], QString("au3"));
@@ -186,8 +191,12 @@ private slots:
     }
     void allChannelsRule()
     {
-        QFETCH(bool, c1); QFETCH(bool, c2); QFETCH(int, n1); QFETCH(int, n2);
-        QFETCH(bool, enabled); QFETCH(int, margin);
+        QFETCH(bool, c1);
+        QFETCH(bool, c2);
+        QFETCH(int, n1);
+        QFETCH(int, n2);
+        QFETCH(bool, enabled);
+        QFETCH(int, margin);
         for (bool ticked : {false, true}) {
             Rig g(n1, n2);
             g.kvr.Sensor1.connected = c1;
@@ -216,7 +225,7 @@ private slots:
     {
         QTest::addColumn<bool>("sum1");
         QTest::addColumn<bool>("sum2");
-        QTest::addColumn<int>("pos");   // -1: left unchanged
+        QTest::addColumn<int>("pos"); // -1: left unchanged
         QTest::newRow("both") << true << true << 52;
         QTest::newRow("only 2") << false << true << 0;
         QTest::newRow("only 1") << true << false << -1;
@@ -224,7 +233,9 @@ private slots:
     }
     void sumScales()
     {
-        QFETCH(bool, sum1); QFETCH(bool, sum2); QFETCH(int, pos);
+        QFETCH(bool, sum1);
+        QFETCH(bool, sum2);
+        QFETCH(int, pos);
         Rig g(1, 1);
         g.kvr.Sensor1.ShowSum = sum1;
         g.kvr.Sensor2.ShowSum = sum2;
@@ -237,7 +248,7 @@ private slots:
     void headerResetsTheSeries()
     {
         Rig g(2, 1);
-        g.kvr.ZSeparator = '.';   // left behind by an opened file
+        g.kvr.ZSeparator = '.'; // left behind by an opened file
         g.flags.ReadDevice = g.flags.ReadSensor1 = g.flags.ReadSensor2 = true;
         g.flags.HasHeader1 = g.flags.HasHeader2 = true;
         g.RL.SetColumnName(3, "old");
@@ -286,7 +297,7 @@ private slots:
     {
         QTest::addColumn<int>("n1");
         QTest::addColumn<int>("n2");
-        QTest::addColumn<int>("used1");     // the channel counts the header and lines carry
+        QTest::addColumn<int>("used1"); // the channel counts the header and lines carry
         QTest::addColumn<int>("used2");
         QTest::addColumn<int>("cols1");
         QTest::addColumn<int>("margin1");
@@ -295,8 +306,12 @@ private slots:
     }
     void channelCountOutsideRangeIsClamped()
     {
-        QFETCH(int, n1); QFETCH(int, n2); QFETCH(int, used1); QFETCH(int, used2);
-        QFETCH(int, cols1); QFETCH(int, margin1);
+        QFETCH(int, n1);
+        QFETCH(int, n2);
+        QFETCH(int, used1);
+        QFETCH(int, used2);
+        QFETCH(int, cols1);
+        QFETCH(int, margin1);
         Rig g(n1, n2);
         QCOMPARE(ChannelCount(g.kvr.Sensor1), used1);
         QCOMPARE(ChannelCount(g.kvr.Sensor2), used2);
@@ -334,8 +349,14 @@ private slots:
     }
     void fieldPositions()
     {
-        QFETCH(int, n1); QFETCH(int, n2); QFETCH(int, head1); QFETCH(int, temp1);
-        QFETCH(int, name2); QFETCH(int, head2); QFETCH(int, temp2); QFETCH(int, fields);
+        QFETCH(int, n1);
+        QFETCH(int, n2);
+        QFETCH(int, head1);
+        QFETCH(int, temp1);
+        QFETCH(int, name2);
+        QFETCH(int, head2);
+        QFETCH(int, temp2);
+        QFETCH(int, fields);
 
         const DataLineLayout l = LayoutFor(n1, n2);
         QCOMPARE(l.Sensor2Start, name2);
@@ -348,11 +369,10 @@ private slots:
         QCOMPARE(r.Row, 1);
 
         // Sum table: names, head values, doses, temperatures.
-        const QStringList names = {"Date", "Time", "Alpha", "Beta", "Dose Alpha", "Dose Beta",
-                                   "Temp. Alpha", "Temp. Beta"};
-        for (int c = 1; c <= 8; ++c)
-            QCOMPARE(g.RL.ColumnName(c), names[c - 1]);
-        const QStringList sum = {"14.12.2026", "10:20:30", cellOf(head1), cellOf(head2),
+        const QStringList names = {"Date",       "Time",      "Alpha",       "Beta",
+                                   "Dose Alpha", "Dose Beta", "Temp. Alpha", "Temp. Beta"};
+        for (int c = 1; c <= 8; ++c) QCOMPARE(g.RL.ColumnName(c), names[c - 1]);
+        const QStringList sum = {"14.12.2026",      "10:20:30",        cellOf(head1), cellOf(head2),
                                  cellOf(head1 + 2), cellOf(head2 + 2), cellOf(temp1), cellOf(temp2)};
         QCOMPARE(g.RL.Row(1), sum);
 
@@ -361,7 +381,10 @@ private slots:
         const Sensor& s2 = g.kvr.Sensor2;
         QCOMPARE(s1.SensorTyp[0], QString("Alpha"));
         QCOMPARE(s2.SensorTyp[0], QString("Beta"));
-        const struct { const Sensor& s; int head; } heads[] = {{s1, head1}, {s2, head2}};
+        const struct {
+            const Sensor& s;
+            int head;
+        } heads[] = {{s1, head1}, {s2, head2}};
         for (const auto& h : heads) {
             QCOMPARE(h.s.Wert[0], valueOf(h.head));
             QCOMPARE(h.s.Offset[0], valueOf(h.head + 1));
@@ -373,8 +396,12 @@ private slots:
         }
 
         // Channel tables and channel records.
-        const struct { const Sensor& s; const TextTable& t; int start; int n; } chans[] = {
-            {s1, g.M1, 1, n1}, {s2, g.M2, name2, n2}};
+        const struct {
+            const Sensor& s;
+            const TextTable& t;
+            int start;
+            int n;
+        } chans[] = {{s1, g.M1, 1, n1}, {s2, g.M2, name2, n2}};
         for (const auto& c : chans) {
             QCOMPARE(c.t.RowCount(), 1);
             QCOMPARE(c.t.Cell(1, 1), QString("14.12.2026"));
@@ -411,19 +438,27 @@ private slots:
 
     void acceptance_data()
     {
-        QTest::addColumn<QString>("first");    // sensor-1 name of the first line
-        QTest::addColumn<QString>("later");    // sensor-1 name of the next line
+        QTest::addColumn<QString>("first"); // sensor-1 name of the first line
+        QTest::addColumn<QString>("later"); // sensor-1 name of the next line
         QTest::addColumn<bool>("accepted");
-        QTest::newRow("same name") << "Alpha" << "Alpha" << true;
-        QTest::newRow("same two characters") << "Alpha" << "Also" << true;
-        QTest::newRow("same first, other second character") << "Alpha" << "Abc" << false;
-        QTest::newRow("other sensor") << "Alpha" << "Beta" << false;
-        QTest::newRow("one-letter name") << "A" << "A" << true;
-        QTest::newRow("one-letter, other") << "A" << "B" << false;
+        QTest::newRow("same name") << "Alpha"
+                                   << "Alpha" << true;
+        QTest::newRow("same two characters") << "Alpha"
+                                             << "Also" << true;
+        QTest::newRow("same first, other second character") << "Alpha"
+                                                            << "Abc" << false;
+        QTest::newRow("other sensor") << "Alpha"
+                                      << "Beta" << false;
+        QTest::newRow("one-letter name") << "A"
+                                         << "A" << true;
+        QTest::newRow("one-letter, other") << "A"
+                                           << "B" << false;
     }
     void acceptance()
     {
-        QFETCH(QString, first); QFETCH(QString, later); QFETCH(bool, accepted);
+        QFETCH(QString, first);
+        QFETCH(QString, later);
+        QFETCH(bool, accepted);
         Rig g(2, 1);
         g.start();
         QVERIFY(g.data(dataLine(2, 1, first)).Accepted);
@@ -470,7 +505,7 @@ private slots:
     // would put its values into the wrong columns, so it is not recorded at all.
     void lineThatDoesNotFitTheLayoutIsNotRecorded_data()
     {
-        QTest::addColumn<int>("n1");       // channel counts the sensor answers announced
+        QTest::addColumn<int>("n1"); // channel counts the sensor answers announced
         QTest::addColumn<int>("n2");
         QTest::addColumn<QString>("bad");
         QString lost = dataLine(2, 1);
@@ -483,7 +518,9 @@ private slots:
     }
     void lineThatDoesNotFitTheLayoutIsNotRecorded()
     {
-        QFETCH(int, n1); QFETCH(int, n2); QFETCH(QString, bad);
+        QFETCH(int, n1);
+        QFETCH(int, n2);
+        QFETCH(QString, bad);
         Rig g(n1, n2);
         g.start();
         const QString good = dataLine(n1, n2);
@@ -535,16 +572,22 @@ private slots:
         QTest::addColumn<bool>("doseOn");
         QTest::addColumn<bool>("showSum");
         QTest::addColumn<QString>("cell");
-        QTest::addColumn<QString>("grid");   // "-" : left unchanged
+        QTest::addColumn<QString>("grid"); // "-" : left unchanged
         QTest::addColumn<double>("dosis");
-        QTest::newRow("off") << false << true << "" << "-" << 7.0;
-        QTest::newRow("on") << true << true << "4,5" << "4,5 aD" << 4.5;
-        QTest::newRow("on, no sum") << true << false << "4,5" << "" << 4.5;
+        QTest::newRow("off") << false << true << ""
+                             << "-" << 7.0;
+        QTest::newRow("on") << true << true << "4,5"
+                            << "4,5 aD" << 4.5;
+        QTest::newRow("on, no sum") << true << false << "4,5"
+                                    << "" << 4.5;
     }
     void doseSwitch()
     {
-        QFETCH(bool, doseOn); QFETCH(bool, showSum); QFETCH(QString, cell);
-        QFETCH(QString, grid); QFETCH(double, dosis);
+        QFETCH(bool, doseOn);
+        QFETCH(bool, showSum);
+        QFETCH(QString, cell);
+        QFETCH(QString, grid);
+        QFETCH(double, dosis);
         Rig g(1, 1);
         g.kvr.Sensor1.ShowSum = showSum;
         g.kvr.Sensor1.Dosis[0] = 7.0;
@@ -554,26 +597,31 @@ private slots:
         QCOMPARE(g.RL.Cell(5, 1), cell);
         QCOMPARE(r.Grid[0].Dose.value_or("-"), grid);
         QCOMPARE(g.kvr.Sensor1.Dosis[0], dosis);
-        QCOMPARE(g.RL.Cell(6, 1), QString("11,5"));   // sensor 2's switch is on
+        QCOMPARE(g.RL.Cell(6, 1), QString("11,5")); // sensor 2's switch is on
     }
 
     void temperatureFormattedAnew_data()
     {
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("cell");
-        QTest::newRow("trailing zeros") << "21.50" << "21,5";
-        QTest::newRow("whole") << "22.0" << "22";
-        QTest::newRow("not a number keeps the last") << "n/a" << "19,25";
-        QTest::newRow("empty keeps the last") << "" << "19,25";
+        QTest::newRow("trailing zeros") << "21.50"
+                                        << "21,5";
+        QTest::newRow("whole") << "22.0"
+                               << "22";
+        QTest::newRow("not a number keeps the last") << "n/a"
+                                                     << "19,25";
+        QTest::newRow("empty keeps the last") << ""
+                                              << "19,25";
     }
     void temperatureFormattedAnew()
     {
-        QFETCH(QString, field); QFETCH(QString, cell);
+        QFETCH(QString, field);
+        QFETCH(QString, cell);
         Rig g(1, 1);
         g.kvr.Sensor1.Temp = 19.25;
         g.start();
         QStringList f = dataLine(1, 1).split(';');
-        f[6] = field;   // field 7: sensor 1's temperature
+        f[6] = field; // field 7: sensor 1's temperature
         g.data(f.join(';'));
         QCOMPARE(g.RL.Cell(7, 1), cell);
         QCOMPARE(g.kvr.Sensor1.TempText, cell + QStringLiteral("°C"));
@@ -585,7 +633,7 @@ private slots:
         g.kvr.Sensor2.Temp = 3;
         g.start();
         QString line = dataLine(1, 1);
-        line.chop(1);   // field 14 has no ';' after it
+        line.chop(1); // field 14 has no ';' after it
         QVERIFY(g.data(line).Accepted);
         QCOMPARE(g.RL.Cell(8, 1), QString("3"));
         QCOMPARE(g.kvr.Sensor2.Temp, 3.0);
@@ -606,7 +654,7 @@ private slots:
         QCOMPARE(g.kvr.Sensor1.Wert[0], 0.0);
         QCOMPARE(g.kvr.Sensor1.Min[0], 5.5);
         QCOMPARE(g.RL.Cell(7, 1), QString("7,5"));
-        QVERIFY(r.Grid[0].Show);   // named, so shown by the first line
+        QVERIFY(r.Grid[0].Show); // named, so shown by the first line
         QVERIFY(!r.Grid[0].Label && !r.Grid[0].Value);
         // Sensor 2: value cell written, nothing else taken; "nC" keeps its row hidden.
         QCOMPARE(g.RL.Cell(4, 1), QString("9,5"));
@@ -634,7 +682,7 @@ private slots:
         g.kvr.Sensor1.Wert[1] = 42;
         g.start();
         QStringList f = dataLine(2, 1).split(';');
-        f[1] = "--";      // field 2: channel 1 value
+        f[1] = "--"; // field 2: channel 1 value
         QVERIFY(g.data(f.join(';')).Accepted);
         QCOMPARE(g.M1.Cell(3, 1), QString("--"));
         QCOMPARE(g.kvr.Sensor1.Wert[1], 42.0);
@@ -643,7 +691,7 @@ private slots:
 
     void elapsedTime_data()
     {
-        QTest::addColumn<double>("startBefore");   // days before the arrival; 0: first sample
+        QTest::addColumn<double>("startBefore"); // days before the arrival; 0: first sample
         QTest::addColumn<bool>("first");
         QTest::addColumn<QString>("elapsed");
         QTest::newRow("first sample") << 0.0 << true << "00:00:00";
@@ -652,7 +700,9 @@ private slots:
     }
     void elapsedTime()
     {
-        QFETCH(double, startBefore); QFETCH(bool, first); QFETCH(QString, elapsed);
+        QFETCH(double, startBefore);
+        QFETCH(bool, first);
+        QFETCH(QString, elapsed);
         Rig g(1, 1);
         g.start();
         g.in.StartTime = startBefore == 0 ? 0 : kArrival - startBefore;
@@ -704,8 +754,7 @@ private slots:
             {"", "", "", "", ""},
         };
         for (int r = 1; r <= 5; ++r)
-            for (int c = 1; c <= 5; ++c)
-                QCOMPARE(g.M1.Cell(c, r), expected[r - 1][c - 1]);
+            for (int c = 1; c <= 5; ++c) QCOMPARE(g.M1.Cell(c, r), expected[r - 1][c - 1]);
         // The multi-channel head's table was emptied by the header and stays in step.
         QCOMPARE(g.M2.RowCount(), 2);
         QCOMPARE(g.M2.Cell(2, 2), QString("10:20:31"));

@@ -10,7 +10,7 @@ using namespace kvr;
 
 namespace {
 constexpr double kSec = 1.0 / 86400.0;
-constexpr double kT0 = 46000.5;   // a date-time around midday
+constexpr double kT0 = 46000.5; // a date-time around midday
 
 void DrawSeries(RChartModel& c, int layer, const QList<double>& values)
 {
@@ -24,7 +24,10 @@ void DrawSeries(RChartModel& c, int layer, const QList<double>& values)
     }
 }
 
-bool Same(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
+bool Same(double a, double b)
+{
+    return a == b || (std::isnan(a) && std::isnan(b));
+}
 } // namespace
 
 class TestChartModel : public QObject {
@@ -114,8 +117,9 @@ void TestChartModel::findMinMaxStrictLimitsAndNoPoint()
     QCOMPARE(m.MaxX, 3.0);
     QCOMPARE(m.MaxY, 7.0);
     // No point: the sentinels 1.7e308 / -1.7e308, also for an empty layer and a layer out of range.
-    for (const MinMax& n : {c.FindMinMax(2, 5, -kNoLimit, 9, kNoLimit), c.FindMinMax(1, -kNoLimit, -kNoLimit, kNoLimit, kNoLimit),
-                            c.FindMinMax(17, -kNoLimit, -kNoLimit, kNoLimit, kNoLimit)}) {
+    for (const MinMax& n :
+         {c.FindMinMax(2, 5, -kNoLimit, 9, kNoLimit), c.FindMinMax(1, -kNoLimit, -kNoLimit, kNoLimit, kNoLimit),
+          c.FindMinMax(17, -kNoLimit, -kNoLimit, kNoLimit, kNoLimit)}) {
         QCOMPARE(n.MinX, 1.7e308);
         QCOMPARE(n.MinY, 1.7e308);
         QCOMPARE(n.MaxX, -1.7e308);
@@ -129,7 +133,7 @@ void TestChartModel::findMinMaxStrictLimitsAndNoPoint()
 void TestChartModel::findMinMaxMatchesFullScan_data()
 {
     QTest::addColumn<int>("seed");
-    QTest::addColumn<int>("removeEvery");   // 0: never
+    QTest::addColumn<int>("removeEvery"); // 0: never
     QTest::addColumn<bool>("backSteps");
     QTest::newRow("compressing, ordered") << 1 << 0 << false;
     QTest::newRow("running, ordered") << 2 << 1 << false;
@@ -155,9 +159,12 @@ void TestChartModel::findMinMaxMatchesFullScan()
         for (int l = 1; l <= 2; ++l) {
             double v = val(rng);
             const int r = pick(rng);
-            if (r < 2) v = qQNaN();
-            else if (r < 4) v = 1e39;
-            else if (r < 5) v = 1e300;
+            if (r < 2)
+                v = qQNaN();
+            else if (r < 4)
+                v = 1e39;
+            else if (r < 5)
+                v = 1e300;
             c.SetActiveLayer(l);
             c.MoveTo(t, prev[l]);
             c.DrawTo(tNew, v);
@@ -177,7 +184,8 @@ void TestChartModel::findMinMaxMatchesFullScan()
             for (const auto& q : limits) {
                 const MinMax a = c.FindMinMax(l, q[0], q[1], q[2], q[3]);
                 const MinMax b = c.FindMinMaxScan(l, q[0], q[1], q[2], q[3]);
-                if (!(Same(a.MinX, b.MinX) && Same(a.MaxX, b.MaxX) && Same(a.MinY, b.MinY) && Same(a.MaxY, b.MaxY)))
+                if (!(Same(a.MinX, b.MinX) && Same(a.MaxX, b.MaxX) && Same(a.MinY, b.MinY)
+                      && Same(a.MaxY, b.MaxY)))
                     ++mismatches;
             }
     }
@@ -234,7 +242,7 @@ void TestChartModel::removalIsChartWide()
     QCOMPARE(c.Item(1, 0).x, 3.0);
     c.RemoveFirstItem();
     c.RemoveFirstItem();
-    c.RemoveFirstItem();   // empty chart: nothing happens
+    c.RemoveFirstItem(); // empty chart: nothing happens
     QCOMPARE(c.ItemCount(), 0);
     // Layer numbers out of range leave the active layer alone.
     c.SetActiveLayer(17);
@@ -283,7 +291,7 @@ void TestChartModel::jointAxes()
     QCOMPARE(c.YHigh(4), 80.0);
     c.SetRange(4, 0, -7, 1, 7);
     QCOMPARE(c.YHigh(4), 80.0);
-    QCOMPARE(c.XLow(3), 0.0);   // layer 3's X is its own here
+    QCOMPARE(c.XLow(3), 0.0); // layer 3's X is its own here
     // Layer 0: every layer, each with its own joint rules.
     c.SetRange(0, 30, 1, 40, 2);
     QCOMPARE(c.XLow(2), 30.0);
@@ -304,11 +312,11 @@ void TestChartModel::autoRangeYOnly()
     DrawSeries(c, 1, {10, 20});
     c.SetJointY(3, 1);
     c.AutoRangeYOnly(1, 5.0);
-    QCOMPARE(c.YLow(1), -1.0);    // span 0..20, 5 % = 1
+    QCOMPARE(c.YLow(1), -1.0); // span 0..20, 5 % = 1
     QCOMPARE(c.YHigh(1), 21.0);
-    QCOMPARE(c.XHigh(1), 1.0);    // X untouched
-    QCOMPARE(c.YHigh(3), 21.0);   // follows layer 1
-    c.AutoRangeYOnly(2, 5.0);     // no points: keeps its range
+    QCOMPARE(c.XHigh(1), 1.0);  // X untouched
+    QCOMPARE(c.YHigh(3), 21.0); // follows layer 1
+    c.AutoRangeYOnly(2, 5.0);   // no points: keeps its range
     QCOMPARE(c.YLow(2), 0.0);
     QCOMPARE(c.YHigh(2), 200.0);
 }
@@ -342,7 +350,7 @@ void TestChartModel::repaintNotification()
     QCOMPARE(calls, 1);
     c.ShowGraf();
     c.DrawTo(2, 2);
-    QCOMPARE(calls, 1);   // once until the view has synced
+    QCOMPARE(calls, 1); // once until the view has synced
     c.MarkSynced();
     c.ShowGraf();
     QCOMPARE(calls, 2);

@@ -22,8 +22,7 @@ void Send(QWidget* w, QEvent::Type type, Qt::MouseButton button, Qt::MouseButton
 void Drag(QWidget* w, Qt::MouseButton button, QPoint a, QPoint b)
 {
     Send(w, QEvent::MouseButtonPress, button, button, a);
-    for (int i = 1; i <= 4; ++i)
-        Send(w, QEvent::MouseMove, Qt::NoButton, button, a + (b - a) * i / 4);
+    for (int i = 1; i <= 4; ++i) Send(w, QEvent::MouseMove, Qt::NoButton, button, a + (b - a) * i / 4);
     Send(w, QEvent::MouseButtonRelease, button, Qt::NoButton, b);
 }
 
@@ -79,8 +78,10 @@ void TestChartMouse::onlyTheLeftButtonDrawsTheZoomWindow()
     QCOMPARE(f.zooms, zooms ? 1 : 0);
     QCOMPARE(f.downs, 1);
     QCOMPARE(f.ups, 1);
-    if (zooms) QVERIFY(f.width() < before / 2);
-    else QCOMPARE(f.width(), before);
+    if (zooms)
+        QVERIFY(f.width() < before / 2);
+    else
+        QCOMPARE(f.width(), before);
     // The next left drag still zooms, whatever the button before it.
     Drag(f.plot(), Qt::LeftButton, a.topLeft() + QPoint(50, 50), a.topLeft() + QPoint(200, 200));
     QCOMPARE(f.zooms, zooms ? 2 : 1);
@@ -96,7 +97,8 @@ void TestChartMouse::anotherButtonDuringALeftDragNeitherEndsNorRestartsIt()
     const double lo = f.m.XLow(1), w = f.width();
     Send(f.plot(), QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, p0);
     Send(f.plot(), QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, p0 + QPoint(50, 50));
-    Send(f.plot(), QEvent::MouseButtonPress, Qt::MiddleButton, Qt::LeftButton | Qt::MiddleButton, p0 + QPoint(60, 60));
+    Send(f.plot(), QEvent::MouseButtonPress, Qt::MiddleButton, Qt::LeftButton | Qt::MiddleButton,
+         p0 + QPoint(60, 60));
     Send(f.plot(), QEvent::MouseButtonRelease, Qt::MiddleButton, Qt::LeftButton, p0 + QPoint(70, 70));
     QCOMPARE(f.zooms, 0);
     QCOMPARE(f.downs, 2);

@@ -32,12 +32,12 @@ void TestChunkedQueue::matchesDequeUnderMixedAppendsAndRemovals()
 {
     QFETCH(int, appendPercent);
     QFETCH(int, steps);
-    ChunkedQueue<int, 64> q;   // 16 per block: many borders crossed
+    ChunkedQueue<int, 64> q; // 16 per block: many borders crossed
     std::deque<int> ref;
     std::mt19937 rng(7);
     int next = 0;
     for (int s = 0; s < steps; ++s) {
-        const bool burst = s % 5000 < 50;   // sometimes fill far past one block
+        const bool burst = s % 5000 < 50; // sometimes fill far past one block
         if (burst || int(rng() % 100) < appendPercent) {
             q.push_back(next);
             ref.push_back(next);
@@ -77,7 +77,7 @@ void TestChunkedQueue::elementsStayPutWhileOthersComeAndGo()
 void TestChunkedQueue::binarySearchOverIteratorsFindsTheSameRun()
 {
     ChunkedQueue<double, 64> q;
-    for (int i = 0; i < 300; ++i) q.push_back(i / 3);   // runs of equal values
+    for (int i = 0; i < 300; ++i) q.push_back(i / 3); // runs of equal values
     for (int i = 0; i < 7; ++i) q.pop_front();
     const ChunkedQueue<double, 64>& c = q;
     auto a = std::upper_bound(c.begin(), c.end(), 20.0);

@@ -55,18 +55,48 @@ private slots:
         FormatSettings().DecimalSeparator = ',';
         const Device d = TwoChannelDevice();
         QCOMPARE(LayoutText(KVRInspectorLayout(d)),
-                 (QStringList{"[Radiometer 2]", "Typ:|K-1", "Firmware Version:|1.30 0815",
-                              "Manufacturing date:|01.02.2020", "Serial Number:|4711", "|",
-                              "[CH1 - UVA]", "Serialnumber:|S1", "Typ Number:|T0", "Wavelength:| 250 nm",
-                              "Range:| 0 - 20 W/m2", "Calibration date:|03.04.2024", "min:|" + kInf, "max:|2",
-                              "Channel 1:|", "Typ:|T1", "Wavelength:| 260 nm", "Range:| 0 - 1 W/m2",
-                              "Channel 2:|", "Typ:|T2", "Wavelength:| 270 nm", "Range:| 0 - 2 W/m2"}));
-        QCOMPARE(LayoutText(MultiInspectorLayout(d, 1)),
-                 (QStringList{"[UVA]", "Time|00:00:05", "Color:|Blue", "Irradiance:|1,5", "Dose:|10", "|",
-                              "Channel 1:|A1", "Color:|Red", "Irradiance:|0,25", "Dose:|1", "min:|0,125",
-                              "max:|0,5", "|",
-                              "Channel 2:|A2", "Color:|Green", "Irradiance:|3", "Dose:|2", "min:|" + kInf,
-                              "max:|4", "|"}));
+                 (QStringList{"[Radiometer 2]",
+                              "Typ:|K-1",
+                              "Firmware Version:|1.30 0815",
+                              "Manufacturing date:|01.02.2020",
+                              "Serial Number:|4711",
+                              "|",
+                              "[CH1 - UVA]",
+                              "Serialnumber:|S1",
+                              "Typ Number:|T0",
+                              "Wavelength:| 250 nm",
+                              "Range:| 0 - 20 W/m2",
+                              "Calibration date:|03.04.2024",
+                              "min:|" + kInf,
+                              "max:|2",
+                              "Channel 1:|",
+                              "Typ:|T1",
+                              "Wavelength:| 260 nm",
+                              "Range:| 0 - 1 W/m2",
+                              "Channel 2:|",
+                              "Typ:|T2",
+                              "Wavelength:| 270 nm",
+                              "Range:| 0 - 2 W/m2"}));
+        QCOMPARE(LayoutText(MultiInspectorLayout(d, 1)), (QStringList{"[UVA]",
+                                                                      "Time|00:00:05",
+                                                                      "Color:|Blue",
+                                                                      "Irradiance:|1,5",
+                                                                      "Dose:|10",
+                                                                      "|",
+                                                                      "Channel 1:|A1",
+                                                                      "Color:|Red",
+                                                                      "Irradiance:|0,25",
+                                                                      "Dose:|1",
+                                                                      "min:|0,125",
+                                                                      "max:|0,5",
+                                                                      "|",
+                                                                      "Channel 2:|A2",
+                                                                      "Color:|Green",
+                                                                      "Irradiance:|3",
+                                                                      "Dose:|2",
+                                                                      "min:|" + kInf,
+                                                                      "max:|4",
+                                                                      "|"}));
     }
 
     void singleChannelSensorWithoutSum()
@@ -82,13 +112,14 @@ private slots:
         s.Serialnumber = "S2";
         s.TypNumber[1] = "must not show";
         const QStringList k = LayoutText(KVRInspectorLayout(d));
-        QCOMPARE(k.mid(0, 9), (QStringList{"[Radiometer 2]", "Customer:|ACME", "|", "Typ:|K-1",
-                                           "Firmware Version:|1.30 0815", "Manufacturing date:|01.02.2020",
-                                           "Serial Number:|4711", "Notes:|calibrated", "|"}));
+        QCOMPARE(k.mid(0, 9),
+                 (QStringList{"[Radiometer 2]", "Customer:|ACME", "|", "Typ:|K-1", "Firmware Version:|1.30 0815",
+                              "Manufacturing date:|01.02.2020", "Serial Number:|4711", "Notes:|calibrated", "|"}));
         const int at = int(k.indexOf("[CH2 - VIS]"));
         QVERIFY(at > 0);
-        QCOMPARE(k.mid(at), (QStringList{"[CH2 - VIS]", "Serialnumber:|S2", "Typ Number:|", "Wavelength:|",
-                                         "Calibration date:|"}));
+        QCOMPARE(k.mid(at),
+                 (QStringList{"[CH2 - VIS]", "Serialnumber:|S2", "Typ Number:|", "Wavelength:|",
+                              "Calibration date:|"}));
         d.Zeit = "x";
         QCOMPARE(LayoutText(MultiInspectorLayout(d, 2)), (QStringList{"[VIS]", "Time:|x", "|"}));
     }
@@ -147,8 +178,7 @@ private slots:
         QStringList got;
         for (const auto& c : l)
             for (const auto& r : c.rows)
-                if (r.caption.startsWith("Channel "))
-                    got << r.caption;
+                if (r.caption.startsWith("Channel ")) got << r.caption;
         QCOMPARE(got, captions);
     }
 
@@ -196,14 +226,20 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&insp));
         // Marks the items shown now, to tell an in-place update from recreated rows.
         insp.topLevelItem(0)->child(0)->setData(0, Qt::UserRole, "old");
-        insp.topLevelItem(0)->setExpanded(false);   // the user collapsed a category
+        insp.topLevelItem(0)->setExpanded(false); // the user collapsed a category
         insp.verticalScrollBar()->setValue(insp.verticalScrollBar()->maximum());
         const int scrolled = insp.verticalScrollBar()->value();
         QVERIFY(scrolled > 0);
 
         switch (change) {
-        case 0: d.Sensor1.Max[0] = 99; d.Typ = "K-2"; break;
-        case 1: d.TextZeile = "Other"; d.Sensor1.SensorTyp[0] = "UVB"; break;
+        case 0:
+            d.Sensor1.Max[0] = 99;
+            d.Typ = "K-2";
+            break;
+        case 1:
+            d.TextZeile = "Other";
+            d.Sensor1.SensorTyp[0] = "UVB";
+            break;
         case 2: d.Sensor1.ShowSum = false; break;
         case 3: d.Sensor1.NumberOfChannels = 3; break;
         case 4: d.Sensor2.connected = true; break;
@@ -214,12 +250,10 @@ private slots:
         fresh.Rebuild(KVRInspectorLayout(d));
         QCOMPARE(insp.ShownText(), fresh.ShownText());
         QCOMPARE(insp.ShownText(), LayoutText(KVRInspectorLayout(d)));
-        for (int i = 0; i < insp.topLevelItemCount(); ++i)
-            QVERIFY(insp.topLevelItem(i)->isExpanded());
+        for (int i = 0; i < insp.topLevelItemCount(); ++i) QVERIFY(insp.topLevelItem(i)->isExpanded());
         QVERIFY(insp.isVisible());
         QCOMPARE(insp.topLevelItem(0)->child(0)->data(0, Qt::UserRole).toString() == "old", sameItems);
-        if (sameItems)
-            QCOMPARE(insp.verticalScrollBar()->value(), scrolled);
+        if (sameItems) QCOMPARE(insp.verticalScrollBar()->value(), scrolled);
     }
 
     void valueRefreshWithoutRebuild()
@@ -228,7 +262,7 @@ private slots:
         Inspector insp;
         insp.Rebuild(MultiInspectorLayout(d, 1));
         d.Sensor1.Wert[2] = 7;
-        d.Sensor1.ShowSum = false;   // row conditions take effect only at the next rebuild
+        d.Sensor1.ShowSum = false; // row conditions take effect only at the next rebuild
         QVERIFY(!insp.ShownText().contains("Irradiance:|7"));
         insp.RefreshValues();
         QVERIFY(insp.ShownText().contains("Irradiance:|7"));
@@ -253,7 +287,7 @@ private slots:
         Inspector rebuilt;
         rebuilt.Rebuild(MultiInspectorLayout(d, 1));
         QVERIFY(insp.ShownText() != rebuilt.ShownText());
-        insp.grab();   // a paint, as any expose or scroll brings one
+        insp.grab(); // a paint, as any expose or scroll brings one
         QCOMPARE(insp.ShownText(), rebuilt.ShownText());
         QVERIFY(!insp.ShownText().contains("Dose:|12"));
     }

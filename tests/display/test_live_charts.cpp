@@ -46,7 +46,10 @@ struct Rec {
     }
 };
 
-double Secs(double dateTime) { return (dateTime - kT0) / kSec; }
+double Secs(double dateTime)
+{
+    return (dateTime - kT0) / kSec;
+}
 } // namespace
 
 class TestLiveCharts : public QObject {
@@ -92,7 +95,7 @@ bool NewestInWindow(const RChartModel& m, int layer)
 // a recording: its next sample opens its window again, so its traces are seen at once.
 void TestLiveCharts::chartSwitchedToRunningOpensItsWindowAgain_data()
 {
-    QTest::addColumn<int>("chart");   // 1: CH1, 2: CH2, 3: all channels
+    QTest::addColumn<int>("chart"); // 1: CH1, 2: CH2, 3: all channels
     QTest::newRow("CH1 chart") << 1;
     QTest::newRow("CH2 chart") << 2;
     QTest::newRow("all-channels chart") << 3;
@@ -106,9 +109,18 @@ void TestLiveCharts::chartSwitchedToRunningOpensItsWindowAgain()
     r.header();
     for (int s = 0; s < 60; ++s) r.sample(s);
     RChartModel* m = chart == 1 ? &r.c.MultiChart1 : chart == 2 ? &r.c.MultiChart2 : &r.c.ChannelRChart;
-    if (chart == 1) { r.o.G1_DisplayModeSwitch = true; ResetMultiChart1Mode(*m, r.b); }
-    if (chart == 2) { r.o.G2_DisplayModeSwitch = true; ResetMultiChart2Mode(*m, r.b); }
-    if (chart == 3) { r.o.Channel_DisplayModeSwitch = true; ResetChannelChartMode(*m, r.b); }
+    if (chart == 1) {
+        r.o.G1_DisplayModeSwitch = true;
+        ResetMultiChart1Mode(*m, r.b);
+    }
+    if (chart == 2) {
+        r.o.G2_DisplayModeSwitch = true;
+        ResetMultiChart2Mode(*m, r.b);
+    }
+    if (chart == 3) {
+        r.o.Channel_DisplayModeSwitch = true;
+        ResetChannelChartMode(*m, r.b);
+    }
     for (int s = 60; s < 100; ++s) {
         r.sample(s);
         QVERIFY2(NewestInWindow(*m, 1), qPrintable(QString("sample %1").arg(s)));
@@ -151,10 +163,10 @@ void TestLiveCharts::sumModeRestartRestartsTheOtherCounters()
 // new width at the next sample and the newest point stays in view from then on.
 void TestLiveCharts::displayTimeChangeResizesTheRunningWindow_data()
 {
-    QTest::addColumn<int>("chart");   // 0: sum, 1: CH1, 3: all channels
+    QTest::addColumn<int>("chart"); // 0: sum, 1: CH1, 3: all channels
     QTest::addColumn<int>("from");
     QTest::addColumn<int>("to");
-    QTest::addColumn<int>("changeAt");   // sample
+    QTest::addColumn<int>("changeAt"); // sample
     QTest::newRow("sum chart raised after scrolling") << 0 << 30 << 120 << 100;
     QTest::newRow("sum chart lowered after scrolling") << 0 << 120 << 30 << 200;
     QTest::newRow("sum chart lowered before the window filled") << 0 << 120 << 30 << 60;
@@ -169,7 +181,9 @@ void TestLiveCharts::displayTimeChangeResizesTheRunningWindow()
     QFETCH(int, to);
     QFETCH(int, changeAt);
     Rec r(2, 2);
-    int& d = chart == 0 ? r.o.DisplayTimeNumIO : chart == 1 ? r.o.G1_DisplayTimeNumIO : r.o.Channel_DisplayTimeNumIO;
+    int& d = chart == 0 ? r.o.DisplayTimeNumIO
+        : chart == 1    ? r.o.G1_DisplayTimeNumIO
+                        : r.o.Channel_DisplayTimeNumIO;
     const RChartModel& m = chart == 0 ? r.c.RChart1 : chart == 1 ? r.c.MultiChart1 : r.c.ChannelRChart;
     d = from;
     r.header();
@@ -178,7 +192,8 @@ void TestLiveCharts::displayTimeChangeResizesTheRunningWindow()
     for (int s = changeAt; s < changeAt + 3 * to; ++s) {
         r.sample(s);
         QVERIFY2(NewestInWindow(m, 1), qPrintable(QString("sample %1").arg(s)));
-        QVERIFY2(qAbs(r.width(m) - 1.05 * to) < 1e-3, qPrintable(QString("sample %1: %2 s").arg(s).arg(r.width(m))));
+        QVERIFY2(qAbs(r.width(m) - 1.05 * to) < 1e-3,
+                 qPrintable(QString("sample %1: %2 s").arg(s).arg(r.width(m))));
     }
     // Long after the change the chart is a plain running chart of the new display time: its
     // newest point sits a twentieth of the display time short of the right edge.
@@ -189,7 +204,7 @@ void TestLiveCharts::displayTimeChangeResizesTheRunningWindow()
 void TestLiveCharts::runningModeKeepsDisplayTimePlusOneSegments()
 {
     Rec r(3, 0);
-    r.o.Multi1_CheckBox = {false, true, false, true, true};   // channels 1 and 3
+    r.o.Multi1_CheckBox = {false, true, false, true, true}; // channels 1 and 3
     r.header();
     for (int s = 0; s < 40; ++s) r.sample(s);
     const RChartModel& sum = r.c.RChart1;
@@ -217,9 +232,9 @@ void TestLiveCharts::runningModeGapMovesWindowByTheGap()
     for (int s = 0; s < 35; ++s) r.sample(s);
     const double before = r.c.RChart1.RangeLow(ScaleId::Scale1X);
     const int items = r.c.RChart1.ItemCount();
-    r.sample(39);   // five seconds after the previous sample
+    r.sample(39); // five seconds after the previous sample
     QVERIFY(qAbs((r.c.RChart1.RangeLow(ScaleId::Scale1X) - before) / kSec - 5) < 1e-6);
-    QCOMPARE(r.c.RChart1.ItemCount(), items);   // one sample's segments left, one came
+    QCOMPARE(r.c.RChart1.ItemCount(), items); // one sample's segments left, one came
 }
 
 void TestLiveCharts::noChannelCheckedStillCountsAndScrolls()
@@ -245,7 +260,7 @@ void TestLiveCharts::compressingModeTwentySecondsThenExtent()
     for (int s = 1; s <= 600; ++s) r.sample(s);
     QCOMPARE(r.c.RChart1.RangeLow(ScaleId::Scale1X), kT0);
     QCOMPARE(r.c.RChart1.RangeHigh(ScaleId::Scale1X), kT0 + 600 * kSec);
-    QCOMPARE(r.c.RChart1.ItemCount(1), 601 * 2);   // nothing is removed
+    QCOMPARE(r.c.RChart1.ItemCount(1), 601 * 2); // nothing is removed
     QCOMPARE(r.c.MultiChart1.RangeHigh(ScaleId::Scale1X), kT0 + 600 * kSec);
 }
 
@@ -293,7 +308,7 @@ void TestLiveCharts::hiddenHeadValueStillDrawsTemperature()
     for (int s = 0; s < 40; ++s) r.sample(s);
     const RChartModel& c = r.c.RChart1;
     QCOMPARE(c.ItemCount(1), 0);
-    QCOMPARE(c.ItemCount(3), 62);   // the scroll step removed only temperature items
+    QCOMPARE(c.ItemCount(3), 62); // the scroll step removed only temperature items
     QCOMPARE(c.RangeLow(ScaleId::Scale1Y), -0.05);
     QCOMPARE(c.RangeHigh(ScaleId::Scale1Y), 0.05);
 }
@@ -319,7 +334,7 @@ void TestLiveCharts::onlySensorTwoConnected()
 // the traces that are drawn, never freezes and never jumps to 1.7e308.
 void TestLiveCharts::compressingWithoutTimeTraceKeepsFollowingData_data()
 {
-    QTest::addColumn<int>("chart");   // 0 sum chart, 1 CH1 chart
+    QTest::addColumn<int>("chart"); // 0 sum chart, 1 CH1 chart
     QTest::addColumn<bool>("sensor2");
     QTest::newRow("sum chart, head value hidden") << 0 << false;
     QTest::newRow("sum chart, sensor 2 head hidden") << 0 << true;
@@ -395,7 +410,8 @@ void TestLiveCharts::channelChartsCountSeparately()
 void TestLiveCharts::headerZeroesEveryPreviousValue()
 {
     Rec r(2, 2);
-    r.o.DisplayModeSwitch = r.o.G1_DisplayModeSwitch = r.o.G2_DisplayModeSwitch = r.o.Channel_DisplayModeSwitch = false;
+    r.o.DisplayModeSwitch = r.o.G1_DisplayModeSwitch = r.o.G2_DisplayModeSwitch = r.o.Channel_DisplayModeSwitch =
+        false;
     auto setAll = [&](double v) {
         for (Sensor* s : {&r.KVR.Sensor1, &r.KVR.Sensor2}) {
             s->Wert.fill(v);
@@ -449,8 +465,8 @@ void TestLiveCharts::allChannelsLayerOrder_data()
 {
     QTest::addColumn<int>("n1");
     QTest::addColumn<int>("n2");
-    QTest::addColumn<QList<double>>("values");      // value drawn on layers 1..4, 0 = none
-    QTest::addColumn<QList<int>>("colours");        // 1x: Multi1_Color[x], 2x: Multi2_Color[x]
+    QTest::addColumn<QList<double>>("values"); // value drawn on layers 1..4, 0 = none
+    QTest::addColumn<QList<int>>("colours");   // 1x: Multi1_Color[x], 2x: Multi2_Color[x]
     QTest::addColumn<int>("margin");
     QTest::newRow("1+2") << 1 << 2 << QList<double>{10, 21, 22, 0} << QList<int>{11, 21, 22, 0} << 156;
     QTest::newRow("1+3") << 1 << 3 << QList<double>{10, 21, 22, 23} << QList<int>{11, 21, 22, 23} << 208;
@@ -471,7 +487,7 @@ void TestLiveCharts::allChannelsLayerOrder()
         r.o.Channel_DisplayModeSwitch = running;
         r.o.Multi1_Color = {0, 0x11, 0x12, 0x13, 0x14};
         r.o.Multi2_Color = {0, 0x21, 0x22, 0x23, 0x24};
-        r.o.Multi1_CheckBox = {false, false, false, false, false};   // not read by this chart
+        r.o.Multi1_CheckBox = {false, false, false, false, false}; // not read by this chart
         r.KVR.Sensor1.Wert = {10, 11, 12, 13, 14};
         r.KVR.Sensor2.Wert = {20, 21, 22, 23, 24};
         for (int k = 0; k <= 4; ++k) {
@@ -533,7 +549,7 @@ void TestLiveCharts::channelChartScales()
 void TestLiveCharts::replayOfRows()
 {
     Rec r(3, 1);
-    r.o.Multi1_CheckBox = {false, true, false, true, true};   // the replay ignores them
+    r.o.Multi1_CheckBox = {false, true, false, true, true}; // the replay ignores them
     r.KVR.Sensor2.ShowSum = false;
     TextTable RL, M1, M2;
     RL.SetColCount(8);
@@ -557,20 +573,20 @@ void TestLiveCharts::replayOfRows()
 
     const RChartModel& sum = r.c.RChart1;
     QCOMPARE(sum.ItemCount(3), 2);
-    QCOMPARE(sum.ItemCount(4), 0);            // Zwei false: only layer 3
+    QCOMPARE(sum.ItemCount(4), 0); // Zwei false: only layer 3
     QCOMPARE(sum.Item(3, 1).color, clBlue);
     QCOMPARE(sum.Item(3, 1).y, 20.0);
-    QCOMPARE(sum.Item(1, 1).y, 0.0);          // "abc" is drawn as 0
-    QCOMPARE(sum.ItemCount(2), 0);            // sensor 2's head value is hidden
-    QCOMPARE(sum.Item(1, 0).x, kT0);          // from OldDateTime
+    QCOMPARE(sum.Item(1, 1).y, 0.0); // "abc" is drawn as 0
+    QCOMPARE(sum.ItemCount(2), 0);   // sensor 2's head value is hidden
+    QCOMPARE(sum.Item(1, 0).x, kT0); // from OldDateTime
     QCOMPARE(sum.Item(1, 1).x, kT0 + kSec);
     const RChartModel& ch1 = r.c.MultiChart1;
-    QCOMPARE(ch1.ItemCount(2), 2);            // unchecked, replayed all the same
-    QCOMPARE(ch1.Item(2, 0).y, 9.0);          // from the previous value it held
+    QCOMPARE(ch1.ItemCount(2), 2);   // unchecked, replayed all the same
+    QCOMPARE(ch1.Item(2, 0).y, 9.0); // from the previous value it held
     QCOMPARE(ch1.Item(3, 1).y, 3.5);
     QCOMPARE(r.b.SaveMulti1[3], 3.5);
     const RChartModel& all = r.c.ChannelRChart;
-    QCOMPARE(all.Item(4, 1).y, 7.0);          // sensor 2's single trace from the sum table
+    QCOMPARE(all.Item(4, 1).y, 7.0); // sensor 2's single trace from the sum table
     QCOMPARE(all.Item(4, 1).color, r.o.Multi2_Color[1]);
     // No fit, no removal, no counting.
     QCOMPARE(r.b.DataCnt, 0.0);

@@ -98,8 +98,7 @@ private slots:
         QFETCH(int, each);
         const auto w = SumTableColumnWidths(width, columns);
         QCOMPARE(int(w.size()), columns);
-        for (int x : w)
-            QCOMPARE(x, each);
+        for (int x : w) QCOMPARE(x, each);
         QVERIFY(SumTableColumnWidths(100, 0).empty());
     }
 
@@ -110,8 +109,7 @@ private slots:
         v.setModel(&m);
         v.resize(810, 200);
         FitSumTableColumns(v);
-        for (int c = 0; c < 8; ++c)
-            QCOMPARE(v.columnWidth(c), 100);
+        for (int c = 0; c < 8; ++c) QCOMPARE(v.columnWidth(c), 100);
     }
 };
 

@@ -13,7 +13,7 @@ using namespace kvr;
 namespace {
 constexpr double kSec = 1.0 / 86400.0;
 constexpr double kT0 = 46000.5;
-}
+} // namespace
 
 class TestRChartView : public QObject {
     Q_OBJECT
@@ -102,7 +102,7 @@ void TestRChartView::hiddenChartCatchesUpWhenShown()
     QCOMPARE(view.GraphPointCount(2), 101);
     m.SuppressPaint(false);
     QCoreApplication::processEvents();
-    QCOMPARE(view.GraphPointCount(2), 103);   // a break and the new start point
+    QCOMPARE(view.GraphPointCount(2), 103); // a break and the new start point
 }
 
 void TestRChartView::refusedRangesAndLabels()
@@ -119,14 +119,13 @@ void TestRChartView::refusedRangesAndLabels()
     view.FlushNow();
     const QStringList xs = view.plot()->xAxis->tickVectorLabels().toList();
     QVERIFY(!xs.isEmpty());
-    for (const QString& s : xs) QVERIFY2(QRegularExpression("^\\d\\d:\\d\\d:\\d\\d$").match(s).hasMatch(), qPrintable(s));
+    for (const QString& s : xs)
+        QVERIFY2(QRegularExpression("^\\d\\d:\\d\\d:\\d\\d$").match(s).hasMatch(), qPrintable(s));
     const QStringList ys = view.plot()->yAxis->tickVectorLabels().toList();
     QVERIFY(std::any_of(ys.begin(), ys.end(), [](const QString& s) { return s.contains(','); }));
     // Ranges the library refuses: drawn somehow, kept exactly in the model.
-    const double bad[][4] = {{kT0, 5, kT0, 5},
-                             {1.7e308, -1.7e308, 1.7e308, 1.7e308},
-                             {qQNaN(), qQNaN(), 1, qInf()},
-                             {2, 1, 1, 0}};
+    const double bad[][4] = {
+        {kT0, 5, kT0, 5}, {1.7e308, -1.7e308, 1.7e308, 1.7e308}, {qQNaN(), qQNaN(), 1, qInf()}, {2, 1, 1, 0}};
     for (const auto& r : bad) {
         m.SetRange(1, r[0], r[1], r[2], r[3]);
         m.SetActiveLayer(1);
@@ -155,8 +154,8 @@ void TestRChartView::longSeriesDrawnAtScreenResolution()
     double prev = 0;
     for (int i = 0; i < n; ++i) {
         double v = std::sin(i / 500.0);
-        if (i == 40000) v = 50;    // one spike up
-        if (i == 70001) v = -20;   // and one down
+        if (i == 40000) v = 50;  // one spike up
+        if (i == 70001) v = -20; // and one down
         m.MoveTo(kT0 + i * kSec, prev);
         m.DrawTo(kT0 + (i + 1) * kSec, v);
         prev = v;
@@ -191,8 +190,8 @@ void TestRChartView::thinnedCatchUpKeepsTheEarliestOfEqualExtremes()
     double prev = 0;
     for (int i = 0; i < n; ++i) {
         double v = std::sin(i / 700.0);
-        if (i == 39999 || i == 40000) v = 50;              // equal maxima, side by side
-        if (i == 131070 || i == 131071) v = -20;           // equal minima across a block border
+        if (i == 39999 || i == 40000) v = 50;    // equal maxima, side by side
+        if (i == 131070 || i == 131071) v = -20; // equal minima across a block border
         if (i == 90000) v = std::numeric_limits<double>::quiet_NaN();
         m.MoveTo(kT0 + i * kSec, prev);
         m.DrawTo(kT0 + (i + 1) * kSec, v);
@@ -209,7 +208,10 @@ void TestRChartView::thinnedCatchUpKeepsTheEarliestOfEqualExtremes()
     double highKey = 0, lowKey = 0;
     for (auto it = g->data()->constBegin(); it != g->data()->constEnd(); ++it) {
         if (std::isnan(it->value)) ++gaps;
-        if (it->value == 50) { ++highs; highKey = it->key; }
+        if (it->value == 50) {
+            ++highs;
+            highKey = it->key;
+        }
         if (it->value == -20 && lows++ == 0) lowKey = it->key;
     }
     QCOMPARE(highs, 1);

@@ -20,7 +20,10 @@ void setNames(TextTable& t, const QStringList& names)
     for (int c = 1; c <= names.size(); ++c) t.SetColumnName(c, names[c - 1]);
 }
 
-QString onClipboard() { return QGuiApplication::clipboard()->text(); }
+QString onClipboard()
+{
+    return QGuiApplication::clipboard()->text();
+}
 
 } // namespace
 
@@ -43,8 +46,7 @@ private slots:
             << QString::fromUtf8("\tDate\tTime\tUVAB\tDose UVAB\n\n\t\t\t\t\n"
                                  "\t14.12.2026\t10:00:00\t12,5\t3,5 µJ/cm²\n\t14.12.2026\t10:00:01\t12,6\t\n");
         QTest::newRow("no quoting: a TAB or quote in a cell goes out as it is")
-            << QStringList{"A", "B"} << QList<QStringList>{{"x\ty", "\"q\""}}
-            << "\tA\tB\n\n\t\t\n\tx\ty\t\"q\"\n";
+            << QStringList{"A", "B"} << QList<QStringList>{{"x\ty", "\"q\""}} << "\tA\tB\n\n\t\t\n\tx\ty\t\"q\"\n";
     }
     void clipboardText()
     {
@@ -67,7 +69,8 @@ private slots:
         setNames(t, {"Date", "Time", "UVA Irradiance"});
         t.AddRow({"14.12.2026", "10:00:01", "1,5"});
         QCOMPARE(TableClipboardText(t),
-                 QString("\tDate\tTime\tUVA Irradiance\n\n\t\t\t\n\t14.12.2026\t10:00:00\t\n\t14.12.2026\t10:00:01\t1,5\n"));
+                 QString("\tDate\tTime\tUVA "
+                         "Irradiance\n\n\t\t\t\n\t14.12.2026\t10:00:00\t\n\t14.12.2026\t10:00:01\t1,5\n"));
     }
 
     void ctrlCCopiesTheFocusedTableAndLeavesOtherWidgetsTheirOwn()
@@ -124,7 +127,8 @@ private slots:
                 menu->close();
             }
         });
-        QContextMenuEvent e(QContextMenuEvent::Mouse, QPoint(20, 20), view.viewport()->mapToGlobal(QPoint(20, 20)));
+        QContextMenuEvent e(QContextMenuEvent::Mouse, QPoint(20, 20),
+                            view.viewport()->mapToGlobal(QPoint(20, 20)));
         QApplication::sendEvent(view.viewport(), &e);
         QTRY_COMPARE(shown, QStringList{"Copy|Ctrl+C"});
         QCOMPARE(onClipboard(), QString("before"));

@@ -48,10 +48,15 @@ TDateTime At(int y, int m, int d, int h, int n, int s, int ms = 0)
     return EncodeDate(y, m, d) + EncodeTime(h, n, s, ms);
 }
 
-bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool SameBits(double a, double b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
 
 // The plain loop over the texts, in row order: what the store must reproduce to the bit.
-struct Slot { double dose = 0, mn = kDoseMinReset, mx = kDoseMaxReset; };
+struct Slot {
+    double dose = 0, mn = kDoseMinReset, mx = kDoseMaxReset;
+};
 std::array<Slot, 5> PlainLoop(const Tables& t, int sensor, TDateTime low, TDateTime high, QChar sep)
 {
     if (high < low) std::swap(low, high);
@@ -90,10 +95,43 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         const char* texts[] = {
-            "1,5", "1.5", "15", "-", "", " 1,5 ", "1e3", "1,5e-3", "1.5E+2", "+2", "-0", "-0,0",
-            "1,2,3", "1.5,2", ",5", ".5", "5,", "5.", "abc", "1E", "1e+", "e5", "+", "-,",
-            "12345678901234567890", "0,1", "0.1", "3,4028234663852886e38", "1e999", "1e-400",
-            "4,9e-324", "0,30000000000000004", "\t7,25\t", "7 ,25", "١٢", "1,5°C", "00012,000",
+            "1,5",
+            "1.5",
+            "15",
+            "-",
+            "",
+            " 1,5 ",
+            "1e3",
+            "1,5e-3",
+            "1.5E+2",
+            "+2",
+            "-0",
+            "-0,0",
+            "1,2,3",
+            "1.5,2",
+            ",5",
+            ".5",
+            "5,",
+            "5.",
+            "abc",
+            "1E",
+            "1e+",
+            "e5",
+            "+",
+            "-,",
+            "12345678901234567890",
+            "0,1",
+            "0.1",
+            "3,4028234663852886e38",
+            "1e999",
+            "1e-400",
+            "4,9e-324",
+            "0,30000000000000004",
+            "\t7,25\t",
+            "7 ,25",
+            "١٢",
+            "1,5°C",
+            "00012,000",
         };
         for (const char* t : texts) QTest::newRow(t[0] ? t : "(empty)") << QString::fromUtf8(t);
     }
@@ -122,10 +160,13 @@ private slots:
         const int rows = 30000;
         for (int r = 0; r < rows; ++r) {
             const QString date = QStringLiteral("%1.02.2026").arg(1 + r / 9000, 2, 10, QLatin1Char('0'));
-            const QString time = QStringLiteral("%1:%2:%3").arg(r / 3600 % 24, 2, 10, QLatin1Char('0'))
-                                     .arg(r / 60 % 60, 2, 10, QLatin1Char('0')).arg(r % 60, 2, 10, QLatin1Char('0'));
+            const QString time = QStringLiteral("%1:%2:%3")
+                                     .arg(r / 3600 % 24, 2, 10, QLatin1Char('0'))
+                                     .arg(r / 60 % 60, 2, 10, QLatin1Char('0'))
+                                     .arg(r % 60, 2, 10, QLatin1Char('0'));
             const QString v = texts[r % texts.size()], w = texts[(r * 3 + 1) % texts.size()];
-            for (Tables* t : {&once, &stepwise}) t->add(r % 4999 == 7 ? QStringLiteral("bad") : date, time, v, w, {w, v, v, w}, {v, w});
+            for (Tables* t : {&once, &stepwise})
+                t->add(r % 4999 == 7 ? QStringLiteral("bad") : date, time, v, w, {w, v, v, w}, {v, w});
             stepwise.store.Sync();
         }
         QCOMPARE(once.store.RowCount(), rows);
@@ -147,15 +188,24 @@ private slots:
         QTest::addColumn<QString>("time");
         QTest::addColumn<bool>("ok");
         QTest::addColumn<double>("dateTime");
-        QTest::newRow("plain") << "31.12.2026" << "23:59:59" << true << At(2026, 12, 31, 23, 59, 59);
-        QTest::newRow("midnight") << "01.01.2027" << "00:00:00" << true << At(2027, 1, 1, 0, 0, 0);
-        QTest::newRow("short fields") << "1.2.2026" << "1:2:3" << true << At(2026, 2, 1, 1, 2, 3);
-        QTest::newRow("two-digit year") << "01.02.99" << "12:00" << true << At(1999, 2, 1, 12, 0, 0);
-        QTest::newRow("no such day") << "30.02.2026" << "12:00:00" << false << 0.0;
-        QTest::newRow("hour 24") << "01.02.2026" << "24:00:00" << false << 0.0;
-        QTest::newRow("empty date") << "" << "12:00:00" << false << 0.0;
-        QTest::newRow("zero from a clean-up") << "0" << "0" << false << 0.0;
-        QTest::newRow("slash date") << "01/02/2026" << "12:00:00" << false << 0.0;
+        QTest::newRow("plain") << "31.12.2026"
+                               << "23:59:59" << true << At(2026, 12, 31, 23, 59, 59);
+        QTest::newRow("midnight") << "01.01.2027"
+                                  << "00:00:00" << true << At(2027, 1, 1, 0, 0, 0);
+        QTest::newRow("short fields") << "1.2.2026"
+                                      << "1:2:3" << true << At(2026, 2, 1, 1, 2, 3);
+        QTest::newRow("two-digit year") << "01.02.99"
+                                        << "12:00" << true << At(1999, 2, 1, 12, 0, 0);
+        QTest::newRow("no such day") << "30.02.2026"
+                                     << "12:00:00" << false << 0.0;
+        QTest::newRow("hour 24") << "01.02.2026"
+                                 << "24:00:00" << false << 0.0;
+        QTest::newRow("empty date") << ""
+                                    << "12:00:00" << false << 0.0;
+        QTest::newRow("zero from a clean-up") << "0"
+                                              << "0" << false << 0.0;
+        QTest::newRow("slash date") << "01/02/2026"
+                                    << "12:00:00" << false << 0.0;
     }
     void rowTimesAreTheDateAndTimeCells()
     {
@@ -167,8 +217,10 @@ private slots:
         t.add(date, time, "1", "1");
         TDateTime got = -1;
         QCOMPARE(t.store.RowDateTime(1, got), ok);
-        if (ok) QVERIFY(SameBits(got, StrToDate(date) + StrToTime(time)) && got == dateTime);
-        else QCOMPARE(t.store.Seconds(1), RowValueStore::kNoTime);
+        if (ok)
+            QVERIFY(SameBits(got, StrToDate(date) + StrToTime(time)) && got == dateTime);
+        else
+            QCOMPARE(t.store.Seconds(1), RowValueStore::kNoTime);
     }
 
     void storeFollowsEveryChangeOfTheTables()
@@ -177,20 +229,20 @@ private slots:
         t.add("01.02.2026", "10:00:00", "1", "2", {"3"});
         double v = 0;
         QVERIFY(t.store.Value(1, RowCell::Sum1, v, ',') && v == 1);
-        t.add("01.02.2026", "10:00:01", "4", "5");          // appended after a question
+        t.add("01.02.2026", "10:00:01", "4", "5"); // appended after a question
         QCOMPARE(t.store.RowCount(), 2);
         QVERIFY(t.store.Value(2, RowCell::Sum1, v, ',') && v == 4);
-        t.RL.SetCell(3, 1, "7,5");                           // a changed cell
+        t.RL.SetCell(3, 1, "7,5"); // a changed cell
         QVERIFY(t.store.Value(1, RowCell::Sum1, v, ',') && v == 7.5);
         t.M1.SetCell(3, 1, "-");
         QVERIFY(!t.store.Value(1, RowCell::Channel1_1, v, ','));
-        t.RL.SetCell(2, 2, "09:00:00");                      // a changed time moves the row
+        t.RL.SetCell(2, 2, "09:00:00"); // a changed time moves the row
         QCOMPARE(t.store.FirstRowNotBefore(RowValueStore::ToSeconds(At(2026, 2, 1, 9, 30, 0))), 1);
         QCOMPARE(t.store.Seconds(2), RowValueStore::ToSeconds(At(2026, 2, 1, 9, 0, 0)));
         t.RL.Clear();
         QCOMPARE(t.store.RowCount(), 0);
         QVERIFY(!t.store.Value(1, RowCell::Sum1, v, ','));
-        QVERIFY(!t.store.Value(3, RowCell::Channel1_1, v, ','));   // past the channel table's end
+        QVERIFY(!t.store.Value(3, RowCell::Channel1_1, v, ',')); // past the channel table's end
     }
 
     // The cursor's row: first row not earlier than the cursor, the row after the last if none.
@@ -224,13 +276,14 @@ private slots:
     {
         QTest::addColumn<double>("low");
         QTest::addColumn<double>("high");
-        QTest::addColumn<int>("rows");   // rows counted by sensor 1's sum, for reading the case
+        QTest::addColumn<int>("rows"); // rows counted by sensor 1's sum, for reading the case
         QTest::newRow("whole table") << At(2026, 1, 1, 0, 0, 0) << At(2026, 12, 1, 0, 0, 0) << 18;
         QTest::newRow("ends swapped") << At(2026, 12, 1, 0, 0, 0) << At(2026, 1, 1, 0, 0, 0) << 18;
         QTest::newRow("10 s wide takes 11 rows") << At(2026, 3, 1, 23, 59, 50) << At(2026, 3, 2, 0, 0, 0) << 11;
         QTest::newRow("across midnight") << At(2026, 3, 1, 23, 59, 55) << At(2026, 3, 2, 0, 0, 4) << 10;
         QTest::newRow("after midnight only") << At(2026, 3, 2, 0, 0, 0) << At(2026, 3, 2, 0, 0, 30) << 6;
-        QTest::newRow("ends with milliseconds") << At(2026, 3, 1, 23, 59, 57, 999) << At(2026, 3, 1, 23, 59, 58, 1) << 2;
+        QTest::newRow("ends with milliseconds")
+            << At(2026, 3, 1, 23, 59, 57, 999) << At(2026, 3, 1, 23, 59, 58, 1) << 2;
         QTest::newRow("rows of a clock set back") << At(2026, 3, 1, 23, 0, 0) << At(2026, 3, 1, 23, 0, 1) << 2;
         QTest::newRow("empty window") << At(2026, 5, 1, 0, 0, 0) << At(2026, 5, 1, 1, 0, 0) << 0;
     }
@@ -241,15 +294,15 @@ private slots:
         QFETCH(int, rows);
         Tables t;
         const QString d1 = "01.03.2026", d2 = "02.03.2026";
-        for (int s = 50; s <= 59; ++s)   // 23:59:50 .. 23:59:59, with awkward sums
+        for (int s = 50; s <= 59; ++s) // 23:59:50 .. 23:59:59, with awkward sums
             t.add(d1, QString("23:59:%1").arg(s), QString("0,%1").arg(s * 7 + 1), "1e-3",
                   {"0,1", "0,2", QString("%1,25").arg(s), "-"}, {"3", "0,30000000000000004", "", "1,5"});
         for (int s = 0; s <= 5; ++s)
             t.add(d2, QString("00:00:0%1").arg(s), QString("%1,5").arg(s), "2", {"1", "1", "1", "1"}, {"9", "9"});
-        t.add("", "", "1000", "1000", {"1000"}, {"1000"});            // no time: never in a window
-        t.add(d1, "23:00:00", "-7,5", "x", {"1.5"}, {"2"});            // the clock set back
+        t.add("", "", "1000", "1000", {"1000"}, {"1000"});  // no time: never in a window
+        t.add(d1, "23:00:00", "-7,5", "x", {"1.5"}, {"2"}); // the clock set back
         t.add(d1, "23:00:01", "8", "3", {"2"}, {"2"});
-        t.add(d2, "00:00:06", "1.5", "1,5");                           // the other separator
+        t.add(d2, "00:00:06", "1.5", "1,5"); // the other separator
         for (QChar sep : {QChar(','), QChar('.')}) {
             FormatSettings().DecimalSeparator = sep;
             Device& kvr = t.KVR;
@@ -259,7 +312,8 @@ private slots:
                 const auto want = PlainLoop(t, sensor, low, high, used);
                 const Sensor& s = sensor == 1 ? kvr.Sensor1 : kvr.Sensor2;
                 for (int k = 0; k < 5; ++k) {
-                    QVERIFY2(SameBits(s.Dosis[k], want[k].dose), qPrintable(QString("sensor %1 slot %2").arg(sensor).arg(k)));
+                    QVERIFY2(SameBits(s.Dosis[k], want[k].dose),
+                             qPrintable(QString("sensor %1 slot %2").arg(sensor).arg(k)));
                     QVERIFY(SameBits(s.Min[k], want[k].mn));
                     QVERIFY(SameBits(s.Max[k], want[k].mx));
                 }
@@ -272,7 +326,7 @@ private slots:
                     std::int64_t lo = RowValueStore::ToSeconds(std::min(low, high));
                     std::int64_t hi = RowValueStore::ToSeconds(std::max(low, high));
                     counted += secs != RowValueStore::kNoTime && secs >= lo && secs <= hi
-                               && TryStrToFloat(t.RL.Cell(3, r), v, ',');
+                        && TryStrToFloat(t.RL.Cell(3, r), v, ',');
                 }
                 QCOMPARE(counted, rows);
             }
@@ -284,7 +338,7 @@ private slots:
         Tables t(1, 4);
         t.KVR.Sensor2.connected = false;
         t.KVR.Sensor2.ShowSum = false;
-        t.KVR.Sensor1.Dosis[2] = 5;   // a slot above the channel count is reset too
+        t.KVR.Sensor1.Dosis[2] = 5; // a slot above the channel count is reset too
         Integral(t.KVR, t.store, t.RL, At(2026, 1, 1, 0, 0, 0), At(2026, 1, 2, 0, 0, 0));
         for (const Sensor* s : {&t.KVR.Sensor1, &t.KVR.Sensor2})
             for (int k = 0; k < 5; ++k) {
@@ -317,11 +371,21 @@ private slots:
         QTest::addColumn<QString>("before");
         QTest::addColumn<QString>("cell");
         QTest::addColumn<QString>("after");
-        QTest::newRow("a dot switches to dot") << "," << "1.5" << ".";
-        QTest::newRow("a comma switches to comma") << "." << "1,5" << ",";
-        QTest::newRow("an integer leaves it") << "." << "15" << ".";
-        QTest::newRow("a dash leaves it") << "," << "-" << ",";
-        QTest::newRow("both: the comma wins") << "." << "1.5,2" << ",";
+        QTest::newRow("a dot switches to dot") << ","
+                                               << "1.5"
+                                               << ".";
+        QTest::newRow("a comma switches to comma") << "."
+                                                   << "1,5"
+                                                   << ",";
+        QTest::newRow("an integer leaves it") << "."
+                                              << "15"
+                                              << ".";
+        QTest::newRow("a dash leaves it") << ","
+                                          << "-"
+                                          << ",";
+        QTest::newRow("both: the comma wins") << "."
+                                              << "1.5,2"
+                                              << ",";
     }
     void decimalSeparatorComesFromTheFirstRowOfTheWindow()
     {
@@ -329,7 +393,7 @@ private slots:
         QFETCH(QString, cell);
         QFETCH(QString, after);
         Tables t;
-        t.add("01.02.2026", "10:00:00", "1,0", "0");   // before the window
+        t.add("01.02.2026", "10:00:00", "1,0", "0"); // before the window
         t.add("01.02.2026", "10:00:05", cell, "0");
         FormatSettings().DecimalSeparator = before[0];
         Integral(t.KVR, t.store, t.RL, At(2026, 2, 1, 10, 0, 3), At(2026, 2, 1, 11, 0, 0));

@@ -11,7 +11,7 @@ using namespace kvr;
 
 namespace {
 constexpr double kSec = 1.0 / 86400.0;
-constexpr double kT0 = 46000.5;   // 12:00:00
+constexpr double kT0 = 46000.5; // 12:00:00
 
 // Two sensors of two channels each, 60 samples in compressing mode: the charts hold the
 // whole series, as after a load or a stopped recording.
@@ -32,7 +32,8 @@ struct Series {
         KVR.Sensor1.connected = true;
         KVR.Sensor2.connected = sensor2;
         KVR.Sensor2.ShowSum = sensor2;
-        o.DisplayModeSwitch = o.G1_DisplayModeSwitch = o.G2_DisplayModeSwitch = o.Channel_DisplayModeSwitch = false;
+        o.DisplayModeSwitch = o.G1_DisplayModeSwitch = o.G2_DisplayModeSwitch = o.Channel_DisplayModeSwitch =
+            false;
         o.AddChannelsEnabled = sensor2;
         ResetChartsForRecording(c, b);
         for (int i = 0; i < samples; ++i) {
@@ -54,8 +55,14 @@ struct Series {
 struct Ranges {
     double xl, xh, yl, yh;
 };
-Ranges LayerRanges(const RChartModel& m, int l) { return {m.XLow(l), m.XHigh(l), m.YLow(l), m.YHigh(l)}; }
-bool Same(const Ranges& a, const Ranges& b) { return a.xl == b.xl && a.xh == b.xh && a.yl == b.yl && a.yh == b.yh; }
+Ranges LayerRanges(const RChartModel& m, int l)
+{
+    return {m.XLow(l), m.XHigh(l), m.YLow(l), m.YHigh(l)};
+}
+bool Same(const Ranges& a, const Ranges& b)
+{
+    return a.xl == b.xl && a.xh == b.xh && a.yl == b.yl && a.yh == b.yh;
+}
 } // namespace
 
 class TestZoomPan : public QObject {
@@ -116,8 +123,8 @@ void TestZoomPan::zoomHandsTheWindowOnAndOnlyTheZoomedChartFitsItsY()
     QFETCH(int, zoomed);
     QFETCH(bool, automatic);
     Series s;
-    s.o.CH1_AutoRangeSwitch = s.o.CH2_AutoRangeSwitch = s.o.G1_AutoRangeSwitch = s.o.G2_AutoRangeSwitch
-        = s.o.Channel_AutoRangeSwitch = automatic;
+    s.o.CH1_AutoRangeSwitch = s.o.CH2_AutoRangeSwitch = s.o.G1_AutoRangeSwitch = s.o.G2_AutoRangeSwitch =
+        s.o.Channel_AutoRangeSwitch = automatic;
     s.o.CH1_minRangeIO = s.o.G1_minRangeIO = s.o.G2_minRangeIO = s.o.Channel_minRangeIO = -7;
     s.o.CH1_maxRangeIO = s.o.G1_maxRangeIO = s.o.G2_maxRangeIO = s.o.Channel_maxRangeIO = 77;
     s.o.CH2_minRangeIO = -8;
@@ -126,7 +133,8 @@ void TestZoomPan::zoomHandsTheWindowOnAndOnlyTheZoomedChartFitsItsY()
     // What the zoom window leaves: a narrower window, and odd Y ranges everywhere.
     const double lo = kT0 + 10 * kSec, hi = kT0 + 20 * kSec;
     for (int id = 0; id < 4; ++id)
-        for (int l = 1; l <= 4; ++l) ChartModel(s.c, ChartId(id)).SetRange(l, kT0, -1000 - l, kT0 + kSec, 1000 + l);
+        for (int l = 1; l <= 4; ++l)
+            ChartModel(s.c, ChartId(id)).SetRange(l, kT0, -1000 - l, kT0 + kSec, 1000 + l);
     own.SetRange(0, lo, -3, hi, 3);
     Ranges before[4][5];
     for (int id = 0; id < 4; ++id)
@@ -343,8 +351,7 @@ void TestZoomPan::cursorTextAndSeconds_data()
     QTest::newRow("a whole second") << day + 0.5 << "12:00:00" << day + 0.5;
     QTest::newRow("999 ms after a second reads that second")
         << day + 0.5 + 5.999 * kSec << "12:00:05" << day + EncodeTime(12, 0, 5, 0);
-    QTest::newRow("just before midnight")
-        << day + 86399.5 * kSec << "23:59:59" << day + EncodeTime(23, 59, 59, 0);
+    QTest::newRow("just before midnight") << day + 86399.5 * kSec << "23:59:59" << day + EncodeTime(23, 59, 59, 0);
     QTest::newRow("after midnight keeps the new date")
         << day + 1 + 3.2 * kSec << "00:00:03" << day + 1 + EncodeTime(0, 0, 3, 0);
     QTest::newRow("start of a chart that never had data") << 0.25 << "06:00:00" << 0.25;
@@ -364,7 +371,7 @@ void TestZoomPan::cursorTextAndSeconds()
 
 void TestZoomPan::cursorRowByFullDateTime_data()
 {
-    QTest::addColumn<QString>("cursor");   // date and time, with milliseconds
+    QTest::addColumn<QString>("cursor"); // date and time, with milliseconds
     QTest::addColumn<int>("row");
     // Rows: 23:59:58, 23:59:59, the clock set back to 23:59:00, then past midnight.
     QTest::newRow("before every row") << "13.12.2026 23:00:00.000" << 1;
@@ -384,8 +391,8 @@ void TestZoomPan::cursorRowByFullDateTime()
     RowValueStore store(RL, M1, M2);
     const QStringList parts = cursor.split(' ');
     const QStringList hms = parts[1].split(QRegularExpression("[:.]"));
-    const double x = StrToDate(parts[0])
-                     + EncodeTime(hms[0].toInt(), hms[1].toInt(), hms[2].toInt(), hms[3].toInt());
+    const double x =
+        StrToDate(parts[0]) + EncodeTime(hms[0].toInt(), hms[1].toInt(), hms[2].toInt(), hms[3].toInt());
     QTEST(store.FirstRowNotBefore(RowValueStore::ToSeconds(CursorAt(x).second)), "row");
 }
 
@@ -432,7 +439,10 @@ void TestZoomPan::channelReadoutKeepsValuesThatDoNotConvert()
     // A count the arrays cannot hold reads four channels, no more.
     s.NumberOfChannels = 7;
     asked.clear();
-    ChannelCursorReadout(s, [&](int col, double&) { asked << col; return false; });
+    ChannelCursorReadout(s, [&](int col, double&) {
+        asked << col;
+        return false;
+    });
     QCOMPARE(asked.size(), 4);
 }
 

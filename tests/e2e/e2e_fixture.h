@@ -25,24 +25,31 @@
 // The answers of the Save questions, scripted.
 class ScriptedDialogs : public kvr::SaveDialogs {
 public:
-    QStringList names;   // answers of the file dialog in turn; none left cancels
+    QStringList names; // answers of the file dialog in turn; none left cancels
     int asked = 0, questions = 0;
     QStringList errors;
 
     QString AskFileName(QWidget*) override { return asked < names.size() ? names[asked++] : (++asked, QString()); }
-    bool ConfirmOverwrite(QWidget*, const QString&) override { ++questions; return true; }
+    bool ConfirmOverwrite(QWidget*, const QString&) override
+    {
+        ++questions;
+        return true;
+    }
     void ShowSaveError(QWidget*, const QString& reason) override { errors << reason; }
 };
 
 class E2eTest : public QObject {
 protected:
     QTemporaryDir m_cfg;
-    QStringList m_messages;   // the texts of every message box shown, in order
+    QStringList m_messages; // the texts of every message box shown, in order
 
     void setUpCase()
     {
         qputenv("ALLUSERSPROFILE", m_cfg.path().toLocal8Bit());
-        kvr::SetMessageHandler([this](kvr::MsgKind, const QString& t) { m_messages << t; return true; });
+        kvr::SetMessageHandler([this](kvr::MsgKind, const QString& t) {
+            m_messages << t;
+            return true;
+        });
     }
     void setUpTest()
     {
@@ -60,7 +67,9 @@ protected:
         QFile f(m_cfg.filePath("KVR/KVR.ini"));
         QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(QStringLiteral("[Setup]\r\nPortName=%1\r\n[General]\r\nSetTime=%2\r\n")
-                    .arg(port).arg(setTime ? 1 : 0).toUtf8());
+                    .arg(port)
+                    .arg(setTime ? 1 : 0)
+                    .toUtf8());
     }
 
     // Start-up against one simulator: the saved port and the only listed port are its.

@@ -80,6 +80,7 @@ public:
         QFile f(m_log);
         f.open(QIODevice::WriteOnly | QIODevice::Truncate);
     }
+
 private:
     QTemporaryDir m_dir;
     QString m_scenario, m_log, m_path;

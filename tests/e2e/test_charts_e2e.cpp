@@ -31,7 +31,7 @@ private slots:
         Simulator sim(QJsonObject{{"rate_ms", 100}}, "three-one.json");
         TMainForm f;
         f.show();
-        f.ReadSettingsOnStart();   // no settings file: the file's defaults
+        f.ReadSettingsOnStart(); // no settings file: the file's defaults
         powerOn(f, sim);
         QVERIFY(f.KVR.Sensor1.connected);
         QCOMPARE(f.KVR.Sensor1.NumberOfChannels, 3);
@@ -47,8 +47,7 @@ private slots:
 
         // Sum chart: every sample extends each trace by a move and a line.
         const RChartModel& sum = f.Charts.RChart1;
-        for (int layer = 1; layer <= 4; ++layer)
-            QCOMPARE(sum.ItemCount(layer), 2 * rows);
+        for (int layer = 1; layer <= 4; ++layer) QCOMPARE(sum.ItemCount(layer), 2 * rows);
         const ChartItem& head1 = sum.Item(1, sum.ItemCount(1) - 1);
         const ChartItem& head2 = sum.Item(2, sum.ItemCount(2) - 1);
         const ChartItem& temp1 = sum.Item(3, sum.ItemCount(3) - 1);

@@ -30,7 +30,9 @@ struct Head {
     QString name, serial, calib, typeNumber, wave, range, unit, doseUnit;
     double base = 0, step = 0.5;
     int decimals = 1;
-    struct Channel { QString type, wave, range; };
+    struct Channel {
+        QString type, wave, range;
+    };
     QList<Channel> channels;
     int count() const { return int(channels.size()); }
 };
@@ -48,10 +50,11 @@ Head headOf(const QJsonObject& scenario, int s)
     h.wave = o["wavelength_range"].toString("280 - 400 nm");
     h.range = o["measuring_range"].toString("0 - 2000 W/m2");
     const int unit = o["unit"].toInt(0);
-    const QJsonArray units = o.contains("units") ? o["units"].toArray()
-                                                 : QJsonArray{"W/m2", QStringLiteral("\u00B5W/cm2"), "mW/cm2"};
-    const QJsonArray doses = o.contains("dose_units") ? o["dose_units"].toArray()
-                                                      : QJsonArray{"J/m2", QStringLiteral("\u00B5J/cm2"), "mJ/cm2"};
+    const QJsonArray units =
+        o.contains("units") ? o["units"].toArray() : QJsonArray{"W/m2", QStringLiteral("\u00B5W/cm2"), "mW/cm2"};
+    const QJsonArray doses = o.contains("dose_units")
+        ? o["dose_units"].toArray()
+        : QJsonArray{"J/m2", QStringLiteral("\u00B5J/cm2"), "mJ/cm2"};
     h.unit = units.at(unit).toString();
     h.doseUnit = doses.at(unit).toString();
     h.base = o.contains("base") ? o["base"].toDouble() : 100.0 * s;
@@ -75,7 +78,10 @@ QString cell(double v, int decimals)
 }
 
 // Values of head h at sample n (0 = the first sample after Start), the simulator's formulas.
-double channelValue(const Head& h, int k, int n) { return h.base + 10 * k + h.step * n; }
+double channelValue(const Head& h, int k, int n)
+{
+    return h.base + 10 * k + h.step * n;
+}
 double headValue(const Head& h, int n)
 {
     if (h.count() == 1) return h.base + h.step * n;
@@ -84,7 +90,10 @@ double headValue(const Head& h, int n)
     return sum;
 }
 // Dose recording on since before Start: the dose counter is n + 1 at sample n.
-double dose(const Head& h, int k, int n, bool doseOn) { return doseOn ? (n + 1) * (h.s + 0.1 * k) : 0.0; }
+double dose(const Head& h, int k, int n, bool doseOn)
+{
+    return doseOn ? (n + 1) * (h.s + 0.1 * k) : 0.0;
+}
 // The temperature cell is the number formatted anew: no trailing zero decimals.
 QString temperature(const Head& h, int n)
 {
@@ -186,7 +195,8 @@ private slots:
 
         QVERIFY(!f.ZeitDisplay->isHidden());
         // The charts drew the samples from the new series' values, not from the leftovers.
-        for (double v : {f.Save1, f.Save2, f.TempSave1, f.TempSave2, f.SaveMulti1[1], f.SaveMulti2[2], f.SaveChannel[3]})
+        for (double v :
+             {f.Save1, f.Save2, f.TempSave1, f.TempSave2, f.SaveMulti1[1], f.SaveMulti2[2], f.SaveChannel[3]})
             QVERIFY(v != 7);
         QVERIFY(f.StartTime > 0);
         QCOMPARE(f.StartTime1, f.StartTime);
@@ -215,39 +225,50 @@ private slots:
         const QByteArray bytes = contents(path);
         QVERIFY(bytes.endsWith("\r\n"));
         QCOMPARE(bytes.count('\n'), bytes.count("\r\n"));
-        QVERIFY(bytes.contains("Temp. CH1 [\xB0" "C]"));
+        QVERIFY(bytes.contains("Temp. CH1 [\xB0"
+                               "C]"));
         QStringList lines = QString::fromLatin1(bytes).split("\r\n");
         lines.removeLast();
 
-        QStringList want{"KVR data file", DataFileHost(f.KVR.Typ), "", "[KVR Info]", sc["ident"].toString().section(' ', 1),
+        QStringList want{"KVR data file",
+                         DataFileHost(f.KVR.Typ),
+                         "",
+                         "[KVR Info]",
+                         sc["ident"].toString().section(' ', 1),
                          "Firmware;" + sc["device"]["firmware"].toString(),
                          "Serial N.;" + sc["device"]["serial"].toString(),
                          "Type;" + sc["device"]["type"].toString(),
-                         "Manu.Date;" + sc["device"]["manu_date"].toString(), "",
-                         "[Measurement information]", "Measurement mode;Timing;", "time interval;1 s",
-                         "Averaging;1s", "File name;" + path, "Decimal separator;, [comma]"};
+                         "Manu.Date;" + sc["device"]["manu_date"].toString(),
+                         "",
+                         "[Measurement information]",
+                         "Measurement mode;Timing;",
+                         "time interval;1 s",
+                         "Averaging;1s",
+                         "File name;" + path,
+                         "Decimal separator;, [comma]"};
         want << sensorBlock(h1) << sensorBlock(h2);
         const QRegularExpression date(R"(^\d\d\.\d\d\.\d{4}$)"), time(R"(^\d\d:\d\d:\d\d$)");
         for (int r = 1; r <= rows; ++r) {
             QVERIFY2(date.match(f.RL->Cell(1, r)).hasMatch(), qPrintable(f.RL->Cell(1, r)));
             QVERIFY2(time.match(f.RL->Cell(2, r)).hasMatch(), qPrintable(f.RL->Cell(2, r)));
         }
-        want << "" << ""
+        want << ""
+             << ""
              << "***File open***;" + f.RL->Cell(1, 1) + ';' + f.RL->Cell(2, 1)
              << QString(33, '*') + "Measurements " + QString(33, '*')
              << ";Date [DD.MM.YYYY]; Time [HH:MM:SS];" + titles(h1, "", h1.unit) + titles(h2, "", h2.unit)
-                    + titles(h1, "Dose ", h1.doseUnit) + titles(h2, "Dose ", h2.doseUnit)
-                    + QStringLiteral("Temp. CH1 [\u00B0C];Temp. CH2 [\u00B0C]");
+                + titles(h1, "Dose ", h1.doseUnit) + titles(h2, "Dose ", h2.doseUnit)
+                + QStringLiteral("Temp. CH1 [\u00B0C];Temp. CH2 [\u00B0C]");
         for (int r = 1; r <= rows; ++r) {
             const int n = r - 1;
             want << ';' + f.RL->Cell(1, r) + ';' + f.RL->Cell(2, r) + ';' + values(h1, n, false, true)
-                        + values(h2, n, false, false) + values(h1, n, true, true) + values(h2, n, true, false)
-                        + temperature(h1, n) + ';' + temperature(h2, n);
+                    + values(h2, n, false, false) + values(h1, n, true, true) + values(h2, n, true, false)
+                    + temperature(h1, n) + ';' + temperature(h2, n);
         }
-        want << "" << "***File closed***;" + f.RL->Cell(1, rows) + ';' + f.RL->Cell(2, rows);
+        want << ""
+             << "***File closed***;" + f.RL->Cell(1, rows) + ';' + f.RL->Cell(2, rows);
 
-        for (int i = 0; i < std::min(lines.size(), want.size()); ++i)
-            QCOMPARE(lines[i], want[i]);
+        for (int i = 0; i < std::min(lines.size(), want.size()); ++i) QCOMPARE(lines[i], want[i]);
         QCOMPARE(lines.size(), want.size());
         QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join('\n')));
     }
@@ -276,8 +297,8 @@ private slots:
 
         {
             FileSizeLimit limit(256);
-            f.Save_KVRClick();        // Save: over the current file, no question
-            f.KVR_CSV_SaveClick();    // Save As: to a new name
+            f.Save_KVRClick();     // Save: over the current file, no question
+            f.KVR_CSV_SaveClick(); // Save As: to a new name
         }
         QCOMPARE(dialogs.errors.size(), 2);
         QCOMPARE(contents(saved), before);

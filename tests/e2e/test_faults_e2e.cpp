@@ -26,8 +26,8 @@ namespace {
 
 class ScriptedDialogs : public SaveDialogs {
 public:
-    QStringList names;   // answers of the file dialog in turn; none left cancels
-    QStringList order;   // "ask" and "error" as they came
+    QStringList names; // answers of the file dialog in turn; none left cancels
+    QStringList order; // "ask" and "error" as they came
     QString AskFileName(QWidget*) override
     {
         order << "ask";
@@ -37,20 +37,23 @@ public:
     void ShowSaveError(QWidget*, const QString&) override { order << "error"; }
 };
 
-const QStringList kSwitchOff{"Datarecording\\tStop", "Set\\tSensor1", "Datarecording\\tDose\\tStop",
-                             "Set\\tSensor2", "Datarecording\\tDose\\tStop", "OFF"};
+const QStringList kSwitchOff{"Datarecording\\tStop",        "Set\\tSensor1",
+                             "Datarecording\\tDose\\tStop", "Set\\tSensor2",
+                             "Datarecording\\tDose\\tStop", "OFF"};
 
 // True when `want` occurs in `got` in its order, other lines between allowed.
 bool inOrder(const QStringList& got, const QStringList& want)
 {
     int i = 0;
     for (const QString& g : got)
-        if (i < want.size() && g == want[i])
-            ++i;
+        if (i < want.size() && g == want[i]) ++i;
     return i == want.size();
 }
 
-QStringList memoLines(TMainForm& f) { return f.USBDataMemo->toPlainText().split('\n'); }
+QStringList memoLines(TMainForm& f)
+{
+    return f.USBDataMemo->toPlainText().split('\n');
+}
 
 } // namespace
 
@@ -87,7 +90,10 @@ private slots:
     void initTestCase()
     {
         qputenv("ALLUSERSPROFILE", m_cfg.path().toLocal8Bit());
-        SetMessageHandler([this](MsgKind, const QString& t) { m_messages << t; return true; });
+        SetMessageHandler([this](MsgKind, const QString& t) {
+            m_messages << t;
+            return true;
+        });
     }
     void init()
     {
@@ -174,7 +180,7 @@ private slots:
             }
             if (!clickedSwitch && !f.ToggleSwitch2->isHidden()) {
                 clickedSwitch = true;
-                f.ToggleSwitch2->click();   // as a click of the user: toggles, then clicked()
+                f.ToggleSwitch2->click(); // as a click of the user: toggles, then clicked()
             }
         });
         presser.start();
@@ -195,7 +201,7 @@ private slots:
         QCOMPARE(f.PowerAction.action->text(), QString("Power OFF"));
         QCOMPARE(f.TransferAction.action->text(), QString("Recording is"));
         QCOMPARE(MeasurementOpen, 0);
-        QVERIFY(!f.ToggleSwitch2->isOn());   // the swallowed click does not show a recording
+        QVERIFY(!f.ToggleSwitch2->isOn()); // the swallowed click does not show a recording
         QVERIFY(!f.TransferStartActive);
 
         f.PowerAction.action->trigger();
@@ -226,7 +232,7 @@ private slots:
             sim.control("rate 0");
             f.TransferAction.action->trigger();
             QTRY_VERIFY_WITH_TIMEOUT(f.RL->RowCount() > 20, 10000);
-            f.TransferAction.action->trigger();   // the device goes on: every line is now stray
+            f.TransferAction.action->trigger(); // the device goes on: every line is now stray
             QVERIFY(!f.ReadData);
 
             QTest::qWait(300);
@@ -253,7 +259,8 @@ private slots:
             QVERIFY2(took.elapsed() < 2500, qPrintable(QString::number(took.elapsed()) + " ms"));
             SetAbortWaits(false);
             QTRY_VERIFY(sim.received().mid(before).contains("OFF"));
-            QVERIFY2(inOrder(sim.received().mid(before), kSwitchOff), qPrintable(sim.received().mid(before).join('\n')));
+            QVERIFY2(inOrder(sim.received().mid(before), kSwitchOff),
+                     qPrintable(sim.received().mid(before).join('\n')));
         }
     }
 
@@ -290,7 +297,7 @@ private slots:
             QVERIFY(m_messages.first().contains("KVR.ini"));
             QCOMPARE(f.SetupForm->DisplayTimeNumIO->value(), 120);
             QCOMPARE(f.SetupForm->CH2_maxRangeIO->value(), 2000.0);
-            QVERIFY(f.DeviceConnected);   // the list search found it
+            QVERIFY(f.DeviceConnected); // the list search found it
             f.close();
             QVERIFY(f.FormClosing);
         }
@@ -310,7 +317,8 @@ private slots:
     {
         // The sensor answer claims one channel while the lines carry four.
         QJsonObject head1{{"name", "UVAB"}, {"channels", 4}, {"channel_count_text", "1"}};
-        Simulator sim(QJsonObject{{"rate_ms", 50}, {"sensors", QJsonArray{head1, QJsonObject{{"present", false}}}}});
+        Simulator sim(
+            QJsonObject{{"rate_ms", 50}, {"sensors", QJsonArray{head1, QJsonObject{{"present", false}}}}});
         TMainForm f;
         startUp(f, sim);
         if (QTest::currentTestFailed()) return;
@@ -321,8 +329,9 @@ private slots:
         QCOMPARE(f.RL->RowCount(), 0);
         const QStringList told = memoLines(f).filter("does not fit");
         QCOMPARE(told.size(), 1);
-        QVERIFY2(told.first().startsWith("Data line 1 does not fit the recording's layout (34 fields instead of 14)"),
-                 qPrintable(told.first()));
+        QVERIFY2(
+            told.first().startsWith("Data line 1 does not fit the recording's layout (34 fields instead of 14)"),
+            qPrintable(told.first()));
     }
 
     // A field lost to line noise in the middle of a recording costs that line only.
@@ -348,9 +357,9 @@ private slots:
         // Its number counts the data lines of this recording up to it.
         const qsizetype at = memo.indexOf(told.first());
         const qsizetype number = memo.mid(0, at).filter(QRegularExpression("^UVAB;")).size();
-        QVERIFY2(told.first().startsWith(QString("Data line %1 does not fit").arg(number)), qPrintable(told.first()));
-        for (int r = 1; r <= f.RL->RowCount(); ++r)
-            QVERIFY(f.RL->Cell(3, r) != "7,7");
+        QVERIFY2(told.first().startsWith(QString("Data line %1 does not fit").arg(number)),
+                 qPrintable(told.first()));
+        for (int r = 1; r <= f.RL->RowCount(); ++r) QVERIFY(f.RL->Cell(3, r) != "7,7");
         QCOMPARE(f.MultiRL1->RowCount(), f.RL->RowCount());
     }
 };

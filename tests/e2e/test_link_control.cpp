@@ -35,15 +35,16 @@ private slots:
         TMainForm f;
         startUp(f, sim);
         f.CH1_Dose->setOn(true);
-        f.CH2_Dose->setOn(true);   // both on: the both-sensor switch follows
+        f.CH2_Dose->setOn(true); // both on: the both-sensor switch follows
         QVERIFY(f.DoseBothToggleSwitch->isOn());
         QTest::qWait(150);
         sim.clearLog();
         f.PowerAction.action->trigger();
         QTRY_VERIFY(sim.received().size() >= 8);
-        QCOMPARE(sim.received(), QStringList({"Datarecording\\tStop", "Set\\tSensor1", "Datarecording\\tDose\\tStop",
-                                              "Set\\tSensor2", "Datarecording\\tDose\\tStop", "OFF",
-                                              "Set\\tBoth", "Datarecording\\tDose\\tStop"}));
+        QCOMPARE(
+            sim.received(),
+            QStringList({"Datarecording\\tStop", "Set\\tSensor1", "Datarecording\\tDose\\tStop", "Set\\tSensor2",
+                         "Datarecording\\tDose\\tStop", "OFF", "Set\\tBoth", "Datarecording\\tDose\\tStop"}));
         QVERIFY(!f.PowerOn);
         QCOMPARE(f.PowerAction.action->text(), QString("Power ON"));
         QVERIFY(f.PowerAction.handler);
@@ -187,7 +188,7 @@ private slots:
         startUp(f, sim);
         if (recording) f.TransferAction.action->trigger();
         QCOMPARE(f.ToggleSwitch2->isOn(), recording);
-        f.TransferStartActive = true;   // as inside the power entry's waits
+        f.TransferStartActive = true; // as inside the power entry's waits
         f.ToggleSwitch2->click();
         QCOMPARE(f.ToggleSwitch2->isOn(), recording);
         QCOMPARE(MeasurementOpen, recording ? 1 : 0);
@@ -208,9 +209,9 @@ private slots:
         startUp(f, sim);
         QTest::qWait(150);
         sim.control("hangup");
-        QThread::msleep(500);   // no events: the hang-up is noticed by the power-off's writes
+        QThread::msleep(500); // no events: the hang-up is noticed by the power-off's writes
         f.PowerAction.action->trigger();
-        QCOMPARE(m_messages, QStringList("Lost connection to KVR device"));   // inside the sequence
+        QCOMPARE(m_messages, QStringList("Lost connection to KVR device")); // inside the sequence
         QVERIFY(!f.PowerOn);
         QCOMPARE(f.PowerAction.action->text(), QString("Power ON"));
         QVERIFY(f.PowerAction.handler);
@@ -221,7 +222,7 @@ private slots:
     // copy: the stored function it was called from is gone by then.
     void handlerThatReplacesItselfRunsToItsEnd_data()
     {
-        QTest::addColumn<int>("way");   // 0: power entry, 1: recording entry, 2: recording switch
+        QTest::addColumn<int>("way"); // 0: power entry, 1: recording entry, 2: recording switch
         QTest::newRow("power entry") << 0;
         QTest::newRow("recording entry") << 1;
         QTest::newRow("recording switch") << 2;
@@ -239,8 +240,10 @@ private slots:
             capturesAlive = !watch.expired();
         });
         token.reset();
-        if (way == 2) f.ToggleSwitch2->click();
-        else entry.action->trigger();
+        if (way == 2)
+            f.ToggleSwitch2->click();
+        else
+            entry.action->trigger();
         QVERIFY(capturesAlive);
         QVERIFY(!entry.handler);
     }

@@ -56,8 +56,7 @@ private slots:
         QVERIFY(!f.DeviceConnected);
         QVERIFY(!f.PowerOn);
         QCOMPARE(MeasurementOpen, 0);
-        for (MenuAction* a : {&f.PowerAction, &f.TransferAction})
-            QVERIFY(a->action->text().isEmpty());
+        for (MenuAction* a : {&f.PowerAction, &f.TransferAction}) QVERIFY(a->action->text().isEmpty());
         QVERIFY(!f.DoseBothToggleSwitch->isOn());
         QVERIFY(!probedSince(f, from));
         QCOMPARE(PortName, sim.path());
@@ -116,7 +115,7 @@ private slots:
             f.WMDEVICECHANGE(0x8004, 3, sim.path());
         } else {
             sim.control("hangup");
-            QThread::msleep(500);   // no events: the hang-up stays unnoticed until the next write
+            QThread::msleep(500); // no events: the hang-up stays unnoticed until the next write
             f.WMDEVICECHANGE(0x8004, 3, sim.path());
             QTest::qWait(300);
         }
@@ -144,7 +143,8 @@ private slots:
         startUp(f, sim);
         const int before = memoLines(f).size();
         f.WMDEVICECHANGE(0x8004, 3, "/dev/ttyUSB7");
-        QCOMPARE(memoLines(f).mid(before), QStringList({"WMDEVICECHANGE 32772 3", "WMDEVICECHANGE PORTNAME /dev/ttyUSB7"}));
+        QCOMPARE(memoLines(f).mid(before),
+                 QStringList({"WMDEVICECHANGE 32772 3", "WMDEVICECHANGE PORTNAME /dev/ttyUSB7"}));
         QVERIFY(f.DeviceConnected);
         QVERIFY(f.PowerOn);
         QVERIFY(m_messages.isEmpty());
@@ -174,7 +174,7 @@ private slots:
     // device's own later arrival is still handled.
     void volumeArrivalThenDelayedConnect_data()
     {
-        QTest::addColumn<QString>("saved");   // what answers on the saved port
+        QTest::addColumn<QString>("saved"); // what answers on the saved port
         QTest::newRow("device answers") << "device";
         QTest::newRow("silent port") << "silent";
         QTest::newRow("saved port gone") << "gone";
@@ -194,7 +194,7 @@ private slots:
         f.WMDEVICECHANGE(0x8000, 2, "/dev/sdb1");
         QVERIFY(f.DeviceConnected);
         QVERIFY(f.ConnectTimer.isActive());
-        f.WMDEVICECHANGE(0x8000, 3, device.path());   // meanwhile ignored
+        f.WMDEVICECHANGE(0x8000, 3, device.path()); // meanwhile ignored
         QVERIFY(device.received().isEmpty());
         f.ConnectTimer.stop();
         f.ConnectTimerTimer();

@@ -25,9 +25,11 @@ private slots:
         QTest::newRow("averaging 0s") << "avg0" << QStringList{"Set\\tAveraging\\t0s"};
         QTest::newRow("unit CH1 page") << "unit1" << QStringList{"Set\\tSensor1", "Set\\tUnit\\t1"};
         QTest::newRow("offset CH2 copy") << "offset2copy" << QStringList{"Set\\tSensor2", "Set\\tOffset"};
-        QTest::newRow("dose CH1 copy") << "dose1copy" << QStringList{"Set\\tSensor1", "Datarecording\\tDose\\tStart"};
+        QTest::newRow("dose CH1 copy") << "dose1copy"
+                                       << QStringList{"Set\\tSensor1", "Datarecording\\tDose\\tStart"};
         QTest::newRow("reset min/max CH1") << "reset1" << QStringList{"Set\\tSensor1", "Datarecording\\tMinmax"};
-        QTest::newRow("dose reset both") << "doseResetBoth" << QStringList{"Set\\tBoth", "Datarecording\\tDose\\tReset"};
+        QTest::newRow("dose reset both")
+            << "doseResetBoth" << QStringList{"Set\\tBoth", "Datarecording\\tDose\\tReset"};
         QTest::newRow("dose both") << "doseBoth" << QStringList{"Set\\tBoth", "Datarecording\\tDose\\tStart"};
     }
     void optionLines()
@@ -52,7 +54,7 @@ private slots:
             QVERIFY(!f.DoseBothToggleSwitch->isOn());
         } else if (control == "reset1") {
             f.ToggleSwitch4->setOn(true);
-            QVERIFY(!f.ToggleSwitch4->isOn());   // momentary: off again after its pause
+            QVERIFY(!f.ToggleSwitch4->isOn()); // momentary: off again after its pause
             QVERIFY(!f.CH1_ResetMinMax->isOn());
         } else if (control == "doseResetBoth") {
             f.ResetDoseSwitch->setOn(true);
@@ -75,7 +77,7 @@ private slots:
         QTest::qWait(150);
         sim.clearLog();
         f.CH1_Dose_1->setOn(false);
-        QVERIFY(f.DoseBothToggleSwitch->isOn());   // CH2 still on: the switches disagree
+        QVERIFY(f.DoseBothToggleSwitch->isOn()); // CH2 still on: the switches disagree
         f.CH2_Dose_1->setOn(false);
         QVERIFY(!f.DoseBothToggleSwitch->isOn());
         f.CH1_Dose_1->setOn(true);
@@ -83,10 +85,10 @@ private slots:
         f.CH2_Dose->setOn(true);
         QVERIFY(f.DoseBothToggleSwitch->isOn());
         QTest::qWait(200);
-        QCOMPARE(sim.received(), QStringList({"Set\\tSensor1", "Datarecording\\tDose\\tStop",
-                                              "Set\\tSensor2", "Datarecording\\tDose\\tStop",
-                                              "Set\\tSensor1", "Datarecording\\tDose\\tStart",
-                                              "Set\\tSensor2", "Datarecording\\tDose\\tStart"}));
+        QCOMPARE(sim.received(),
+                 QStringList({"Set\\tSensor1", "Datarecording\\tDose\\tStop", "Set\\tSensor2",
+                              "Datarecording\\tDose\\tStop", "Set\\tSensor1", "Datarecording\\tDose\\tStart",
+                              "Set\\tSensor2", "Datarecording\\tDose\\tStart"}));
     }
 
     // A refused command is repeated once, 500 ms later.

@@ -37,15 +37,24 @@ private slots:
         Simulator sim;
         TMainForm f;
         startUp(f, sim, setTime);
-        QStringList expected{"", "ON", "Info\\tDevice\\t", "Datarecording\\tStop", "", "ON", "Info\\tDevice\\t",
-                             "Info\\tSettings\\t", "Info\\tSensor1\\t", "Info\\tSensor2\\t"};
+        QStringList expected{"",
+                             "ON",
+                             "Info\\tDevice\\t",
+                             "Datarecording\\tStop",
+                             "",
+                             "ON",
+                             "Info\\tDevice\\t",
+                             "Info\\tSettings\\t",
+                             "Info\\tSensor1\\t",
+                             "Info\\tSensor2\\t"};
         QTRY_VERIFY(sim.received().size() >= expected.size() + (setTime ? 2 : 0));
         const QStringList got = sim.received();
         QCOMPARE(got.mid(0, expected.size()), expected);
         if (setTime) {
             QCOMPARE(got.size(), expected.size() + 2);
             QVERIFY(QRegularExpression(R"(^TIME\\t\d\d\\t\d\d\\t\d\d$)").match(got[expected.size()]).hasMatch());
-            QVERIFY(QRegularExpression(R"(^DATE\\t\d\d\\t\d\d\\t\d\d$)").match(got[expected.size() + 1]).hasMatch());
+            QVERIFY(
+                QRegularExpression(R"(^DATE\\t\d\d\\t\d\d\\t\d\d$)").match(got[expected.size() + 1]).hasMatch());
             // The DATE line is not kept for a repeat; the start-up clears the flag the clock left set.
             QVERIFY(f.RepeatStr.isEmpty());
             QVERIFY(!f.DoNotRepeat);
@@ -81,7 +90,7 @@ private slots:
         QVERIFY(f.TransferAction.action->isVisible());
         QVERIFY(f.menuButtons[1]->isVisibleTo(f.SV));
         QCOMPARE(f.TransferAction.action->text(), QString("Recording is"));
-        QVERIFY(f.CH2_Unit1->isChecked());   // sensor 2 reports µW/cm2
+        QVERIFY(f.CH2_Unit1->isChecked()); // sensor 2 reports µW/cm2
         const QStringList shown = f.KVRInspector->ShownText();
         QVERIFY(shown.join('\n').contains("210042"));
         QVERIFY(shown.join('\n').contains("S1-1041"));

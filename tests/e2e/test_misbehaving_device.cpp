@@ -51,8 +51,7 @@ private:
     void note(const QString& what)
     {
         m_faults << what;
-        if (m_verbose)
-            std::fprintf(stderr, "[%lld ms] %s\n", qint64(m_clock.elapsed()), qPrintable(what));
+        if (m_verbose) std::fprintf(stderr, "[%lld ms] %s\n", qint64(m_clock.elapsed()), qPrintable(what));
     }
     void fail(const QString& why) { m_failures << why; }
     void wait(int ms) { QTest::qWait(ms); }
@@ -85,8 +84,7 @@ private:
 void Run::recordingToggle()
 {
     MenuAction& a = m_form->TransferAction;
-    if (!a.handler || !a.action->isVisible())
-        return;
+    if (!a.handler || !a.action->isVisible()) return;
     note(QStringLiteral("recording entry"));
     a.action->trigger();
 }
@@ -95,8 +93,7 @@ void Run::recordingToggle()
 // counts how often the device received it.
 void Run::refusalProbe()
 {
-    if (m_hungUp || m_silentNow || !m_form->DeviceConnected)
-        return;
+    if (m_hungUp || m_silentNow || !m_form->DeviceConnected) return;
     const bool comError = chance(0.5);
     const bool doNotRepeat = chance(0.3);
     const QString escaped = QString::fromLatin1(kProbeCommand).replace('\t', QStringLiteral("\\t"));
@@ -111,12 +108,10 @@ void Run::refusalProbe()
     m_form->USB_Send(QString::fromLatin1(kProbeCommand) + QStringLiteral("\r\n"));
     // The repeat follows the refusal after a 500 ms pause.
     wait(1500);
-    if (m_hungUp)
-        return;
+    if (m_hungUp) return;
     const bool stillOutside =
         !m_form->ReadData && !m_form->ReadSensor1 && !m_form->ReadSensor2 && !m_form->ReadDevice;
-    if (stillOutside != outside)
-        return; // the state changed on its own meanwhile: no clear expectation
+    if (stillOutside != outside) return; // the state changed on its own meanwhile: no clear expectation
     const int sent = m_sim->received().mid(mark).count(escaped);
     const int expected = outside && !doNotRepeat ? 2 : 1;
     (expected == 2 ? m_repeatsExpected : m_repeatsRefused)++;
@@ -147,8 +142,7 @@ void Run::junk()
     static const char* const kBytes[] = {"\\x00", "\\xFF", "\\x01", "\\x7F", "\\xB5", "x", " ", ";", "\\r", "\\n"};
     QString s;
     const int n = pick(1, 200);
-    for (int i = 0; i < n; ++i)
-        s += QString::fromLatin1(kBytes[pick(0, int(std::size(kBytes)) - 1)]);
+    for (int i = 0; i < n; ++i) s += QString::fromLatin1(kBytes[pick(0, int(std::size(kBytes)) - 1)]);
     m_sim->control(QStringLiteral("send ") + s + QStringLiteral("\\r\\n"));
     note(QStringLiteral("%1 junk bytes").arg(n));
 }
@@ -181,8 +175,7 @@ void Run::silence()
 
 void Run::hangUp()
 {
-    if (m_hungUp)
-        return;
+    if (m_hungUp) return;
     m_connectedAtHangUp = m_form->DeviceConnected;
     m_hungUp = true;
     m_hangUpAt = m_clock.elapsed();
@@ -226,12 +219,10 @@ QJsonObject Run::Execute()
                           {"reply_delay_ms", pick(0, 20)},
                           {"split", chance(0.3)}};
     const bool silentAtStart = chance(0.1);
-    if (silentAtStart)
-        overrides.insert("silent", true);
+    if (silentAtStart) overrides.insert("silent", true);
     if (chance(0.15))
         overrides.insert("refuse_once", QJsonArray{QStringLiteral("Info\tSensor%1\t").arg(pick(1, 2))});
-    if (chance(0.15))
-        overrides.insert("error_once", QJsonArray{QStringLiteral("Info\tSettings\t")});
+    if (chance(0.15)) overrides.insert("error_once", QJsonArray{QStringLiteral("Info\tSettings\t")});
     note(QStringLiteral("scenario %1 %2")
              .arg(base, QString::fromUtf8(QJsonDocument(overrides).toJson(QJsonDocument::Compact))));
 
@@ -268,8 +259,7 @@ QJsonObject Run::Execute()
                 wait(pick(0, 400));
                 hangUp();
             }
-            if (i == actions)
-                break;
+            if (i == actions) break;
             switch (pick(0, 9)) {
             case 0:
             case 1: recordingToggle(); break;
@@ -295,16 +285,13 @@ QJsonObject Run::Execute()
             t.start();
             auto lostSeen = [this] {
                 for (const auto& m : m_messages)
-                    if (m.second == kLost)
-                        return m.first;
+                    if (m.second == kLost) return m.first;
                 return qint64(-1);
             };
-            while (lostSeen() < 0 && t.elapsed() < 5000)
-                wait(20);
+            while (lostSeen() < 0 && t.elapsed() < 5000) wait(20);
             wait(200);
             const qint64 at = lostSeen();
-            if (at >= 0)
-                lostAfter = at - m_hangUpAt;
+            if (at >= 0) lostAfter = at - m_hangUpAt;
         }
         const int lostCount =
             std::count_if(m_messages.begin(), m_messages.end(), [](const auto& m) { return m.second == kLost; });
@@ -335,8 +322,7 @@ QJsonObject Run::Execute()
             fail(QStringLiteral("\"%1\" after a hang-up with no device connected").arg(kLost));
         if (m_hungUp && m_connectedAtHangUp && lostCount != 1)
             fail(QStringLiteral("\"%1\" shown %2 times").arg(kLost).arg(lostCount));
-        if (!m_hungUp && lostCount != 0)
-            fail(QStringLiteral("\"%1\" without a hang-up").arg(kLost));
+        if (!m_hungUp && lostCount != 0) fail(QStringLiteral("\"%1\" without a hang-up").arg(kLost));
 
         out.insert("state", state);
         out.insert("lostMs", lostAfter);
@@ -361,8 +347,7 @@ QJsonObject Run::Execute()
         std::printf("CLOSED %lld %d\n", closeMs, f.isVisible() ? 1 : 0);
         std::fflush(stdout);
         out.insert("closeMs", closeMs);
-        if (closeMs > kCloseBudgetMs || f.isVisible())
-            out.insert("ok", false);
+        if (closeMs > kCloseBudgetMs || f.isVisible()) out.insert("ok", false);
         m_form = nullptr;
     }
     SetMessageHandler(nullptr);
@@ -404,8 +389,7 @@ struct Summary {
                      .arg(lostRuns)
                      .arg(lostSum / lostRuns)
                      .arg(lostMax);
-        for (const QString& f : failed)
-            s += QStringLiteral("  FAILED ") + f + '\n';
+        for (const QString& f : failed) s += QStringLiteral("  FAILED ") + f + '\n';
         return s;
     }
 };
@@ -429,8 +413,7 @@ Summary RunSeeds(quint32 first, quint32 last, int jobs)
         qint64 closeMs = -1;
         bool stillOpen = false;
         for (const QByteArray& line : outText.split('\n')) {
-            if (line.startsWith("RESULT "))
-                r = QJsonDocument::fromJson(line.mid(7)).object();
+            if (line.startsWith("RESULT ")) r = QJsonDocument::fromJson(line.mid(7)).object();
             if (line.startsWith("CLOSED ")) {
                 const QList<QByteArray> w = line.split(' ');
                 closeMs = w.value(1).toLongLong();
@@ -480,8 +463,7 @@ Summary RunSeeds(quint32 first, quint32 last, int jobs)
                 ++sum.passed;
             } else {
                 QStringList why;
-                for (const QJsonValue& v : r["failures"].toArray())
-                    why << v.toString();
+                for (const QJsonValue& v : r["failures"].toArray()) why << v.toString();
                 sum.failed << seed + ": " + why.join(QStringLiteral(" / ")) + QStringLiteral(" [")
                         + r["faults"].toString() + ']';
             }
@@ -566,8 +548,7 @@ private slots:
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
     const int seedAt = args.indexOf(QStringLiteral("--seed"));

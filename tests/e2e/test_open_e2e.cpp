@@ -24,7 +24,11 @@ class ScriptedOpen : public OpenDialogs {
 public:
     QString name;
     int asked = 0;
-    QString AskFileName(QWidget*) override { ++asked; return name; }
+    QString AskFileName(QWidget*) override
+    {
+        ++asked;
+        return name;
+    }
 };
 
 class ScriptedSave : public SaveDialogs {
@@ -44,7 +48,10 @@ QByteArray contents(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-bool tabVisible(TMainForm& f, QWidget* w) { return f.PageControl1->isTabVisible(f.PageControl1->indexOf(w)); }
+bool tabVisible(TMainForm& f, QWidget* w)
+{
+    return f.PageControl1->isTabVisible(f.PageControl1->indexOf(w));
+}
 
 QStringList tableRows(const TextTable& t)
 {
@@ -61,20 +68,29 @@ struct Snapshot {
     QChar decimal;
     bool connected1;
     explicit Snapshot(TMainForm& f)
-        : file(CurrentFileName), caption(f.windowTitle()), typ(f.KVR.Typ), sensorTyp(f.KVR.Sensor1.SensorTyp[0]),
-          live1(f.LiveGrid->Cell(0, 1)), live2(f.LiveGrid->Cell(0, 2)), rl(tableRows(*f.RL)),
-          m1(tableRows(*f.MultiRL1)), m2(tableRows(*f.MultiRL2)), multi1(tabVisible(f, f.Multi1)),
-          multi2(tabVisible(f, f.MultiTable2)), addChannels(f.SetupForm->AddChannels->isEnabled()),
-          displayMode(f.SetupForm->DisplayModeSwitch->isOn()), decimal(FormatSettings().DecimalSeparator),
+        : file(CurrentFileName),
+          caption(f.windowTitle()),
+          typ(f.KVR.Typ),
+          sensorTyp(f.KVR.Sensor1.SensorTyp[0]),
+          live1(f.LiveGrid->Cell(0, 1)),
+          live2(f.LiveGrid->Cell(0, 2)),
+          rl(tableRows(*f.RL)),
+          m1(tableRows(*f.MultiRL1)),
+          m2(tableRows(*f.MultiRL2)),
+          multi1(tabVisible(f, f.Multi1)),
+          multi2(tabVisible(f, f.MultiTable2)),
+          addChannels(f.SetupForm->AddChannels->isEnabled()),
+          displayMode(f.SetupForm->DisplayModeSwitch->isOn()),
+          decimal(FormatSettings().DecimalSeparator),
           connected1(f.KVR.Sensor1.connected)
     {
     }
     bool operator==(const Snapshot& o) const
     {
-        return file == o.file && caption == o.caption && typ == o.typ && sensorTyp == o.sensorTyp && live1 == o.live1
-               && live2 == o.live2 && rl == o.rl && m1 == o.m1 && m2 == o.m2 && multi1 == o.multi1
-               && multi2 == o.multi2 && addChannels == o.addChannels && displayMode == o.displayMode
-               && decimal == o.decimal && connected1 == o.connected1;
+        return file == o.file && caption == o.caption && typ == o.typ && sensorTyp == o.sensorTyp
+            && live1 == o.live1 && live2 == o.live2 && rl == o.rl && m1 == o.m1 && m2 == o.m2 && multi1 == o.multi1
+            && multi2 == o.multi2 && addChannels == o.addChannels && displayMode == o.displayMode
+            && decimal == o.decimal && connected1 == o.connected1;
     }
 };
 
@@ -112,7 +128,10 @@ private slots:
     void initTestCase()
     {
         qputenv("ALLUSERSPROFILE", m_cfg.path().toLocal8Bit());
-        SetMessageHandler([this](MsgKind, const QString& t) { m_messages << t; return true; });
+        SetMessageHandler([this](MsgKind, const QString& t) {
+            m_messages << t;
+            return true;
+        });
     }
     void init()
     {
@@ -221,8 +240,10 @@ private slots:
         const Snapshot before(f);
 
         QString path = m_dir.filePath("refused.csv");
-        if (bytes.isEmpty()) path = m_dir.filePath("missing/nothing.csv");
-        else write("refused.csv", bytes);
+        if (bytes.isEmpty())
+            path = m_dir.filePath("missing/nothing.csv");
+        else
+            write("refused.csv", bytes);
         open(f, dlg, path);
         QCOMPARE(m_messages.size(), 1);
         QVERIFY2(m_messages[0].contains(QFileInfo(path).fileName()), qPrintable(m_messages[0]));

@@ -62,7 +62,10 @@ private slots:
     void initTestCase()
     {
         qputenv("ALLUSERSPROFILE", m_cfg.path().toLocal8Bit());
-        SetMessageHandler([this](MsgKind, const QString& t) { m_messages << t; return true; });
+        SetMessageHandler([this](MsgKind, const QString& t) {
+            m_messages << t;
+            return true;
+        });
         SetPortListSource([] { return QStringList(); });
     }
 
@@ -96,7 +99,7 @@ private slots:
         const RChartModel& sum = f.Charts.RChart1;
         QCOMPARE(sum.ItemCount(1), 10);
         QCOMPARE(sum.Item(1, 7).y, 0.0);
-        QCOMPARE(sum.Item(3, 9).y, 21.5);       // "23.5" does not convert under ','
+        QCOMPARE(sum.Item(3, 9).y, 21.5); // "23.5" does not convert under ','
         QCOMPARE(sum.RangeLow(ScaleId::Scale1X), start);
         QCOMPARE(sum.RangeHigh(ScaleId::Scale1X), end);
         double lo = 0, hi = 0;
@@ -154,15 +157,14 @@ private slots:
         TMainForm f;
         f.show();
         twoAndOne(f);
-        for (int s = 0; s < 3; ++s)
-            addRow(f, "01.03.2026", QString("10:00:0%1").arg(s), "1", "2", "3", "4");
+        for (int s = 0; s < 3; ++s) addRow(f, "01.03.2026", QString("10:00:0%1").arg(s), "1", "2", "3", "4");
         f.ShowFile();
         const TColor before = f.SetupForm->Multi1_Color[1]->colorValue();
         const TColor after = before == 0x0000FF ? 0x00FF00 : 0x0000FF;
         f.SetupForm->Multi1_Color[1]->setColorValue(after);
         QCOMPARE(f.SetupForm->Multi1_Color[1]->colorValue(), after);
 
-        f.ShowFile();   // what the dialog's OK runs
+        f.ShowFile(); // what the dialog's OK runs
 
         for (const RChartModel* m : {&f.Charts.MultiChart1, &f.Charts.ChannelRChart}) {
             QCOMPARE(m->ItemCount(1), 6);
@@ -225,7 +227,10 @@ private slots:
         twoAndOne(f);
         addRow(f, "01.03.2026", "10:00:00", "1", "2", "3", "4");
         for (bool open : {true, false}) {
-            if (open) f.SV->Open(); else f.SV->Close();
+            if (open)
+                f.SV->Open();
+            else
+                f.SV->Close();
             f.ShowFile();
             QCOMPARE(f.ActivityIndicator1->IndicatorSize(),
                      open ? ActivityIndicator::ExtraLarge : ActivityIndicator::Medium);

@@ -26,8 +26,8 @@ namespace {
 
 class ScriptedTargets : public ReportTargets {
 public:
-    QString fileName;             // the dialog's answer; empty cancels
-    QString printerFile;          // where the stand-in printer writes; empty: no default printer
+    QString fileName;    // the dialog's answer; empty cancels
+    QString printerFile; // where the stand-in printer writes; empty: no default printer
     int asked = 0, printers = 0;
 
     QString AskPdfFileName(QWidget*) override
@@ -67,7 +67,8 @@ void loadMeasurement(TMainForm& f)
     fixture::fillDevice(f.KVR);
     fixture::fillSumTable(*f.RL);
     f.MultiRL1->SetColCount(11);
-    for (int c = 1; c <= 11; ++c) f.MultiRL1->SetColumnName(c, c <= 2 ? (c == 1 ? "Date" : "Time") : QString("C%1").arg(c));
+    for (int c = 1; c <= 11; ++c)
+        f.MultiRL1->SetColumnName(c, c <= 2 ? (c == 1 ? "Date" : "Time") : QString("C%1").arg(c));
     f.MultiRL1->AddRow({"14.12.2026", "10:00:00", "1,5", "0,1"});
     f.MultiRL2->SetColCount(8);
     f.MultiRL2->SetColumnName(1, "Date");
@@ -93,7 +94,10 @@ private slots:
     void initTestCase()
     {
         qputenv("ALLUSERSPROFILE", m_cfg.path().toLocal8Bit());
-        SetMessageHandler([this](MsgKind, const QString& t) { m_messages << t; return true; });
+        SetMessageHandler([this](MsgKind, const QString& t) {
+            m_messages << t;
+            return true;
+        });
     }
     void init() { m_messages.clear(); }
 
@@ -102,7 +106,7 @@ private slots:
         TMainForm f;
         loadMeasurement(f);
         ScriptedTargets targets;
-        targets.fileName = m_out.filePath("measurement");   // typed without a suffix
+        targets.fileName = m_out.filePath("measurement"); // typed without a suffix
         f.ReportOutput = &targets;
         QGuiApplication::clipboard()->setText("the user's text");
 
@@ -115,8 +119,8 @@ private slots:
         QVERIFY(poppler::info(pdf).contains(QRegularExpression("Pages:\\s+3\\n")));
         const QString text = poppler::text(pdf);
         for (const char* s : {"KVR report", "25:00:00", "UVAB dose: 3,5 mJ/cm²", "12,5mW/cm²", "1234,5µW/cm²",
-                                 "Sensor info:", "KVR-2 info:", "Sensor 1", "Sensor 2", "UVB dose 2mJ/cm²",
-                                 "-20 - 80 °C", "1/3", "2/3", "3/3"})
+                              "Sensor info:", "KVR-2 info:", "Sensor 1", "Sensor 2", "UVB dose 2mJ/cm²",
+                              "-20 - 80 °C", "1/3", "2/3", "3/3"})
             QVERIFY2(text.contains(s), qPrintable(QString::fromUtf8(s) + " not in: " + text));
         QCOMPARE(poppler::imageSizes(pdf).filter("1800x1060").size(), 3);
         // Drawn charts, not empty captures: the series' colours reach the pictures' areas.
@@ -277,10 +281,10 @@ private slots:
         QCOMPARE(poppler::imageSizes(targets.fileName).filter("1800x1060").size(), pages);
         const int last = f.RL->RowCount();
         const QString text = poppler::text(targets.fileName);
-        for (const QString& s : {f.RL->Cell(1, 1) + ' ' + f.RL->Cell(2, 1), f.RL->Cell(1, last) + ' ' + f.RL->Cell(2, last),
-                                 f.KVR.TextZeile + " info:", s1.SensorTyp[0] + " dose: " + f.LiveGrid->Cell(2, 1),
-                                 "CH1 - " + s1.SensorTyp[0], s1.Serialnumber, f.KVR.Serialnumber,
-                                 QString("1/%1").arg(pages)})
+        for (const QString& s :
+             {f.RL->Cell(1, 1) + ' ' + f.RL->Cell(2, 1), f.RL->Cell(1, last) + ' ' + f.RL->Cell(2, last),
+              f.KVR.TextZeile + " info:", s1.SensorTyp[0] + " dose: " + f.LiveGrid->Cell(2, 1),
+              "CH1 - " + s1.SensorTyp[0], s1.Serialnumber, f.KVR.Serialnumber, QString("1/%1").arg(pages)})
             QVERIFY2(text.contains(s.simplified()), qPrintable(s + " not in: " + text));
         QVERIFY(poppler::inkIn(poppler::page(targets.fileName, 1), 20, 30, 170, 100) > 0.01);
     }
@@ -291,7 +295,11 @@ private slots:
         loadMeasurement(f);
         f.show();
         QVERIFY(QTest::qWaitForWindowExposed(&f));
-        struct Case { QWidget* sheet; ReportListView* view; TextTable* table; };
+        struct Case {
+            QWidget* sheet;
+            ReportListView* view;
+            TextTable* table;
+        };
         for (const Case& c : {Case{f.Table, f.RLView, f.RL}, Case{f.MultiTable1, f.MultiRL1View, f.MultiRL1},
                               Case{f.MultiTable2, f.MultiRL2View, f.MultiRL2}}) {
             f.PageControl1->setTabVisible(f.PageControl1->indexOf(c.sheet), true);

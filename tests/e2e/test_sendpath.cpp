@@ -110,7 +110,7 @@ private slots:
         const QStringList ports{a.path(), b.path()};
         SetPortListSource([ports] { return ports; });
         TMainForm f;
-        f.DeviceConnected = true;   // a device had been connected: the loss is reported once
+        f.DeviceConnected = true; // a device had been connected: the loss is reported once
         f.USB_Send("Set\tSensor1\r\n");
         f.WaitAnswer();
         QVERIFY(!f.DeviceConnected);
@@ -149,8 +149,9 @@ private slots:
             QVERIFY(f.FormClosing);
         }
         SetAbortWaits(false);
-        QTRY_COMPARE(sim.received(), QStringList({"Datarecording\\tStop", "Set\\tSensor1", "Datarecording\\tDose\\tStop",
-                                                  "Set\\tSensor2", "Datarecording\\tDose\\tStop", "OFF"}));
+        QTRY_COMPARE(sim.received(),
+                     QStringList({"Datarecording\\tStop", "Set\\tSensor1", "Datarecording\\tDose\\tStop",
+                                  "Set\\tSensor2", "Datarecording\\tDose\\tStop", "OFF"}));
     }
 
     void shutdownSendsNothingWhenOffOrFailed_data()
@@ -212,11 +213,12 @@ private slots:
         SetPortListSource([] { return QStringList(); });
         TMainForm f;
         f.PostCreate();
-        for (MenuAction* a : {&f.PowerAction, &f.TransferAction, &f.SaveAction1, &f.PrintAction1, &f.ReportAction1}) {
+        for (MenuAction* a :
+             {&f.PowerAction, &f.TransferAction, &f.SaveAction1, &f.PrintAction1, &f.ReportAction1}) {
             QVERIFY(a->action->text().isEmpty());
             QVERIFY(a->action->icon().isNull());
             QVERIFY(!a->handler);
-            a->action->trigger();   // does nothing
+            a->action->trigger(); // does nothing
         }
         QVERIFY(!f.TransferAction.action->isVisible());
         // The invisible recording entry leaves the menu; the other blank entries keep their place.

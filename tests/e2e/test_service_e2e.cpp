@@ -41,7 +41,7 @@ class TestServiceE2E : public QObject {
     QTemporaryDir m_cfg;
     QTemporaryDir m_data;
     QStringList m_messages;
-    bool m_answer = true;   // the user's answer to a question
+    bool m_answer = true; // the user's answer to a question
 
     QString registry() const { return RegistryFileName(m_data.path() + '/'); }
     static QStringList memoLines(TMainForm& f) { return f.USBDataMemo->toPlainText().split('\n'); }
@@ -54,7 +54,8 @@ class TestServiceE2E : public QObject {
         QFile ini(m_cfg.filePath("KVR/KVR.ini"));
         QVERIFY(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
         ini.write(QStringLiteral("[Setup]\r\nPortName=%1\r\nPfad=%2/\r\n[SYSTEM]\r\nVersion=%3\r\n")
-                      .arg(sim.path(), m_data.path(), QStringLiteral(KVR_SERVICE_CODE)).toUtf8());
+                      .arg(sim.path(), m_data.path(), QStringLiteral(KVR_SERVICE_CODE))
+                      .toUtf8());
         ini.close();
         PortName = sim.path();
         const QString p = sim.path();
@@ -66,8 +67,8 @@ class TestServiceE2E : public QObject {
         sim.clearLog();
     }
     // Fills the factory tab as a technician would.
-    static void fill(TMainForm& f, int serial, const QString& type, const QString& client,
-                     const QString& notes, const QString& freeType = QString())
+    static void fill(TMainForm& f, int serial, const QString& type, const QString& client, const QString& notes,
+                     const QString& freeType = QString())
     {
         f.SerialNumber->setValue(serial);
         f.BuildDate->setDate(QDate(2025, 1, 20));
@@ -81,7 +82,10 @@ private slots:
     void initTestCase()
     {
         qputenv("ALLUSERSPROFILE", m_cfg.path().toLocal8Bit());
-        SetMessageHandler([this](MsgKind, const QString& t) { m_messages << t; return m_answer; });
+        SetMessageHandler([this](MsgKind, const QString& t) {
+            m_messages << t;
+            return m_answer;
+        });
         SetRegistryClock([] { return EncodeDate(2026, 12, 14); });
     }
     void init()
@@ -105,13 +109,14 @@ private slots:
         f.TransferButton->click();
         QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join('|')));
         QCOMPARE(f.PageControl1->currentWidget(), f.Transfer);
-        QCOMPARE(identityLines(sim), QStringList({
-            "SetHG\\t0815\\tBuildDate:\\t20.01.2025\\t" + t,
-            "SetHG\\t0815\\tSerial:\\t0007\\t" + t,
-            QStringLiteral("SetHG\\t0815\\tCustomer:\\tLabor Süd\\t") + t,
-            "SetHG\\t0815\\tTyp:\\t739000\\t" + t,
-            "SetHG\\t0815\\tNotes:\\terste\\t" + t,
-        }));
+        QCOMPARE(identityLines(sim),
+                 QStringList({
+                     "SetHG\\t0815\\tBuildDate:\\t20.01.2025\\t" + t,
+                     "SetHG\\t0815\\tSerial:\\t0007\\t" + t,
+                     QStringLiteral("SetHG\\t0815\\tCustomer:\\tLabor Süd\\t") + t,
+                     "SetHG\\t0815\\tTyp:\\t739000\\t" + t,
+                     "SetHG\\t0815\\tNotes:\\terste\\t" + t,
+                 }));
         QCOMPARE(sim.received().last(), QString("Info\\tDevice\\t"));
         // The device answered the closing request with what it now holds.
         QTRY_COMPARE(f.KVR.Serialnumber, QString("0007"));
@@ -123,11 +128,11 @@ private slots:
         QCOMPARE(contents(registry()),
                  QByteArray("KVR Seriennummern\r\nKelvaro Dr. Tessand GmbH\r\nwww.example.com\r\n \r\n \r\n"
                             "Seriennummer;Herstellungsdatum;Programmierdatum;Kunde;Firmware\r\n"
-                            "73 90 00 0007;20.01.2025;14.12.2026;Labor S\xFC" "d;1.3.0815\r\n"));
+                            "73 90 00 0007;20.01.2025;14.12.2026;Labor S\xFC"
+                            "d;1.3.0815\r\n"));
         const QStringList memo = memoLines(f);
         QVERIFY(memo.contains("Txd: SetHG\t0815\tSerial:\t0007\t**"));
-        for (const QString& l : memo)
-            QVERIFY2(!(l.startsWith("Txd") && l.endsWith("\t" + t)), qPrintable(l));
+        for (const QString& l : memo) QVERIFY2(!(l.startsWith("Txd") && l.endsWith("\t" + t)), qPrintable(l));
 
         // The same serial again, as a free type, confirmed: one record, in its old place.
         sim.clearLog();
@@ -138,8 +143,9 @@ private slots:
         QCOMPARE(m_messages, QStringList{"Seriennummer existiert schon. Überschreiben?"});
         QCOMPARE(identityLines(sim).value(3), "SetHG\\t0815\\tTyp:\\tSonder 1\\t" + t);
         QTRY_COMPARE(f.KVR.Typ, QString("Sonder 1"));
-        QCOMPARE(contents(registry()), before.left(before.indexOf("73 90 00 0007"))
-                                           + "73 90 00 0007;20.01.2025;14.12.2026;Labor Nord;1.3.0815\r\n");
+        QCOMPARE(contents(registry()),
+                 before.left(before.indexOf("73 90 00 0007"))
+                     + "73 90 00 0007;20.01.2025;14.12.2026;Labor Nord;1.3.0815\r\n");
     }
 
     // Every way the programming stops before the device: nothing is sent, the registry is as it was.
@@ -147,22 +153,28 @@ private slots:
     {
         QTest::addColumn<QString>("type");
         QTest::addColumn<QString>("client");
-        QTest::addColumn<bool>("registered");   // serial 2 is in the registry already
+        QTest::addColumn<bool>("registered"); // serial 2 is in the registry already
         QTest::addColumn<bool>("answer");
         QTest::addColumn<bool>("dataDirGone");
         QTest::addColumn<QString>("message");
-        QTest::newRow("no type chosen") << "" << "Labor" << false << true << false << "Gerätetype auswählen";
+        QTest::newRow("no type chosen") << ""
+                                        << "Labor" << false << true << false << "Gerätetype auswählen";
         QTest::newRow("typed text that names no type")
-            << "KVR Spezial" << "Labor" << false << true << false << "Gerätetype auswählen";
+            << "KVR Spezial"
+            << "Labor" << false << true << false << "Gerätetype auswählen";
         QTest::newRow("a TAB in the customer")
-            << "KVR (739 001)" << "La\tbor" << false << true << false
+            << "KVR (739 001)"
+            << "La\tbor" << false << true << false
             << "Kunde, Typ und Notiz dürfen keinen Tabulator und keinen Zeilenumbruch enthalten.";
         QTest::newRow("a line break in the customer")
-            << "KVR (739 001)" << "La\nbor" << true << true << false
+            << "KVR (739 001)"
+            << "La\nbor" << true << true << false
             << "Kunde, Typ und Notiz dürfen keinen Tabulator und keinen Zeilenumbruch enthalten.";
         QTest::newRow("overwrite cancelled")
-            << "KVR (739 001)" << "Labor" << true << false << false << "Seriennummer existiert schon. Überschreiben?";
-        QTest::newRow("registry cannot be written") << "KVR (739 001)" << "Labor" << false << true << true << "";
+            << "KVR (739 001)"
+            << "Labor" << true << false << false << "Seriennummer existiert schon. Überschreiben?";
+        QTest::newRow("registry cannot be written") << "KVR (739 001)"
+                                                    << "Labor" << false << true << true << "";
     }
     void refusedProgrammingSendsNothing()
     {
@@ -187,8 +199,10 @@ private slots:
         const int items = f.TypeComboBox->count();
         f.TransferButton->click();
         QCOMPARE(m_messages.size(), 1);
-        if (message.isEmpty()) QVERIFY2(m_messages[0].contains("KVR Serial.csv"), qPrintable(m_messages[0]));
-        else QCOMPARE(m_messages[0], message);
+        if (message.isEmpty())
+            QVERIFY2(m_messages[0].contains("KVR Serial.csv"), qPrintable(m_messages[0]));
+        else
+            QCOMPARE(m_messages[0], message);
         QTest::qWait(300);
         QVERIFY(sim.received().isEmpty());
         QCOMPARE(contents(registry()), registered ? before : QByteArray("<missing>"));
@@ -227,7 +241,7 @@ private slots:
         startUp(f, sim);
         const struct {
             QPushButton* button;
-            QString line;       // as the simulator logs it
+            QString line; // as the simulator logs it
             bool refused;
         } cases[] = {
             {f.TestButton, "DIES IST KEIN BEFEHL", true},

@@ -51,8 +51,7 @@ QStringList sections(const QByteArray& text)
 {
     QStringList out;
     for (const QByteArray& line : text.split('\n'))
-        if (line.startsWith('['))
-            out << QString::fromUtf8(line.trimmed());
+        if (line.startsWith('[')) out << QString::fromUtf8(line.trimmed());
     return out;
 }
 
@@ -71,11 +70,18 @@ bool tabVisible(TMainForm& f, QWidget* sheet)
 // Every bookkeeping field a display-mode switch may touch, by name.
 QMap<QString, double> bookkeeping(const TMainForm& f)
 {
-    QMap<QString, double> m{{"DataCnt", f.DataCnt},   {"DataCnt1", f.DataCnt1},   {"DataCnt2", f.DataCnt2},
-                            {"StartTime", f.StartTime}, {"StartTime1", f.StartTime1}, {"StartTime2", f.StartTime2},
-                            {"DataCntChannel", f.DataCntChannel}, {"StartTimeChanne", f.StartTimeChanne},
-                            {"Save1", f.Save1},       {"Save2", f.Save2},
-                            {"TempSave1", f.TempSave1}, {"TempSave2", f.TempSave2}};
+    QMap<QString, double> m{{"DataCnt", f.DataCnt},
+                            {"DataCnt1", f.DataCnt1},
+                            {"DataCnt2", f.DataCnt2},
+                            {"StartTime", f.StartTime},
+                            {"StartTime1", f.StartTime1},
+                            {"StartTime2", f.StartTime2},
+                            {"DataCntChannel", f.DataCntChannel},
+                            {"StartTimeChanne", f.StartTimeChanne},
+                            {"Save1", f.Save1},
+                            {"Save2", f.Save2},
+                            {"TempSave1", f.TempSave1},
+                            {"TempSave2", f.TempSave2}};
     for (int i = 0; i <= 4; ++i) {
         m.insert(QString("SaveChannel[%1]").arg(i), f.SaveChannel[size_t(i)]);
         m.insert(QString("SaveMulti1[%1]").arg(i), f.SaveMulti1[size_t(i)]);
@@ -91,15 +97,13 @@ void fillBookkeeping(TMainForm& f)
                       &f.StartTime2, &f.StartTimeChanne, &f.Save1, &f.Save2, &f.TempSave1, &f.TempSave2})
         *p = v++;
     for (DblArr* a : {&f.SaveChannel, &f.SaveMulti1, &f.SaveMulti2})
-        for (double& x : *a)
-            x = v++;
+        for (double& x : *a) x = v++;
 }
 
 QStringList slots0to4(const char* name)
 {
     QStringList l;
-    for (int i = 0; i <= 4; ++i)
-        l << QString("%1[%2]").arg(name).arg(i);
+    for (int i = 0; i <= 4; ++i) l << QString("%1[%2]").arg(name).arg(i);
     return l;
 }
 
@@ -118,7 +122,10 @@ private slots:
         m_dir = std::make_unique<QTemporaryDir>();
         qputenv("ALLUSERSPROFILE", m_dir->path().toUtf8());
         m_messages.clear();
-        SetMessageHandler([this](MsgKind, const QString& t) { m_messages << t; return true; });
+        SetMessageHandler([this](MsgKind, const QString& t) {
+            m_messages << t;
+            return true;
+        });
         SetPortListSource([] { return QStringList(); });
         SetAbortWaits(false);
         PortName.clear();
@@ -182,8 +189,9 @@ private slots:
         // and started its chart afresh; the sensor-2 values and temporaries are not its business.
         const QMap<QString, double> after = bookkeeping(f);
         // A cleared chart's traces all start again from 0, and the all-channels chart counts on its own.
-        QStringList zeroed{"DataCnt", "DataCnt1", "DataCnt2", "DataCntChannel", "StartTime", "StartTime1",
-                           "StartTime2", "StartTimeChanne", "Save1", "Save2", "TempSave1", "TempSave2"};
+        QStringList zeroed{"DataCnt",   "DataCnt1",   "DataCnt2",   "DataCntChannel",
+                           "StartTime", "StartTime1", "StartTime2", "StartTimeChanne",
+                           "Save1",     "Save2",      "TempSave1",  "TempSave2"};
         zeroed << slots0to4("SaveChannel") << slots0to4("SaveMulti1") << slots0to4("SaveMulti2");
         for (auto it = after.begin(); it != after.end(); ++it)
             QVERIFY2(zeroed.contains(it.key()) == (it.value() == 0), qPrintable(it.key()));
@@ -193,8 +201,9 @@ private slots:
         QVERIFY(f.FormClosing);
 
         const QByteArray text = readAll(iniPath());
-        QCOMPARE(sections(text), (QStringList{"[Setup]", "[General]", "[Graph]", "[Channel]", "[Graph1]",
-                                              "[Graph2]", "[Position]"}));
+        QCOMPARE(
+            sections(text),
+            (QStringList{"[Setup]", "[General]", "[Graph]", "[Channel]", "[Graph1]", "[Graph2]", "[Position]"}));
         const IniFile ini = parsed(text);
         QCOMPARE(ini.readString("Setup", "Decimal", ""), QString("1"));
         QCOMPARE(ini.readString("Setup", "Pfad", ""), QDir::homePath() + "/");
@@ -233,7 +242,7 @@ private slots:
         QCOMPARE(s.DisplayTimeNumIO->value(), 3600);
         QVERIFY(s.CH1_AutoRangeSwitch->isOn());
         QVERIFY(!s.CH1_maxRangeIO->isVisibleTo(&s));
-        QCOMPARE(s.CH1_maxRangeIO->value(), 200.0);   // a decimal comma is no number here
+        QCOMPARE(s.CH1_maxRangeIO->value(), 200.0); // a decimal comma is no number here
         QVERIFY(!s.Multi1_CheckBox[3]->isChecked());
         QCOMPARE(f.KVR.Sensor1.Color[2], QString("Blue"));
         QCOMPARE(f.KVR.Sensor2.Color[2], QString("Green"));
@@ -256,8 +265,8 @@ private slots:
         const QByteArray code = KVR_SERVICE_CODE;
         QTest::newRow("the code") << QByteArray("[SYSTEM]\nVersion=" + code + "\n") << true;
         QTest::newRow("section and key in other case") << QByteArray("[system]\nversion = " + code + "\n") << true;
-        QTest::newRow("another number") << QByteArray("[SYSTEM]\nVersion=" + QByteArray::number(code.toInt() + 1) + "\n")
-                                        << false;
+        QTest::newRow("another number")
+            << QByteArray("[SYSTEM]\nVersion=" + QByteArray::number(code.toInt() + 1) + "\n") << false;
         QTest::newRow("not a number") << QByteArray("[SYSTEM]\nVersion=" + code + "x\n") << false;
         QTest::newRow("empty") << QByteArray("[SYSTEM]\nVersion=\n") << false;
         QTest::newRow("no section") << QByteArray() << false;
@@ -314,7 +323,8 @@ private slots:
         QTest::newRow("sum") << int(TSetupForm::SumChart)
                              << QStringList{"DataCnt", "StartTime", "Save1", "Save2", "TempSave1", "TempSave2"};
         QTest::newRow("all channels") << int(TSetupForm::ChannelChart)
-                                      << (QStringList{"DataCntChannel", "StartTimeChanne"} + slots0to4("SaveChannel"));
+                                      << (QStringList{"DataCntChannel", "StartTimeChanne"}
+                                          + slots0to4("SaveChannel"));
         QTest::newRow("CH1") << int(TSetupForm::Multi1Chart)
                              << (QStringList{"DataCnt1", "StartTime1"} + slots0to4("SaveMulti1"));
         QTest::newRow("CH2") << int(TSetupForm::Multi2Chart)
@@ -356,13 +366,12 @@ private slots:
         bool seen = false;
         QTimer::singleShot(0, &f, [&] {
             auto* dlg = qobject_cast<TSetupForm*>(QApplication::activeModalWidget());
-            if (!dlg) {   // never leave a modal loop running
-                if (QWidget* w = QApplication::activeModalWidget())
-                    w->close();
+            if (!dlg) { // never leave a modal loop running
+                if (QWidget* w = QApplication::activeModalWidget()) w->close();
                 return;
             }
             seen = dlg == f.SetupForm;
-            dlg->Multi1_Color[3]->setColorValue(0xFF0000);   // blue
+            dlg->Multi1_Color[3]->setColorValue(0xFF0000); // blue
             dlg->G2_DisplayModeSwitch->setOn(true);
             if (close == "ok")
                 dlg->BitBtn1->click();
@@ -394,15 +403,20 @@ private slots:
     void dataDirectory_data()
     {
         QTest::addColumn<QString>("route");
-        QTest::addColumn<QString>("dir");   // relative to the temporary folder
+        QTest::addColumn<QString>("dir"); // relative to the temporary folder
         QTest::addColumn<bool>("accepted");
         QTest::addColumn<bool>("stored");
         QTest::addColumn<bool>("refused");
-        QTest::newRow("typed, writable") << "exit" << "data" << true << true << false;
-        QTest::newRow("typed, missing") << "exit" << "missing/deeper" << true << false << true;
-        QTest::newRow("chosen, writable") << "dialog" << "data" << true << true << false;
-        QTest::newRow("chosen, missing") << "dialog" << "missing" << true << false << true;
-        QTest::newRow("chooser cancelled") << "dialog" << "data" << false << false << false;
+        QTest::newRow("typed, writable") << "exit"
+                                         << "data" << true << true << false;
+        QTest::newRow("typed, missing") << "exit"
+                                        << "missing/deeper" << true << false << true;
+        QTest::newRow("chosen, writable") << "dialog"
+                                          << "data" << true << true << false;
+        QTest::newRow("chosen, missing") << "dialog"
+                                         << "missing" << true << false << true;
+        QTest::newRow("chooser cancelled") << "dialog"
+                                           << "data" << false << false << false;
     }
     void dataDirectory()
     {
@@ -458,8 +472,7 @@ private slots:
         QCOMPARE(PortName, ports.isEmpty() ? QString("/dev/ttyKVR-saved") : ports.last());
         // OK in the dialog stores what the window holds; the close puts the stored port back.
         QTimer::singleShot(0, &f, [] {
-            if (auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
-                dlg->accept();
+            if (auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget())) dlg->accept();
         });
         f.SetupActionExecute();
         QVERIFY(QFileInfo::exists(iniPath()));
@@ -472,7 +485,7 @@ private slots:
     // and the close does not replace what it could not read, nor warn again.
     void unreadableFileAtStart()
     {
-        QVERIFY(QDir().mkpath(iniPath()));   // a folder where the file should be
+        QVERIFY(QDir().mkpath(iniPath())); // a folder where the file should be
         const QStringList ports{"/nonexistent/ttyKVR0"};
         SetPortListSource([ports] { return ports; });
         TMainForm f;
@@ -482,7 +495,7 @@ private slots:
         QVERIFY(m_messages.first().contains("KVR.ini"));
         QVERIFY(!f.SetupForm->DisplayModeSwitch->isOn());
         QCOMPARE(f.SetupForm->CH2_maxRangeIO->value(), 2000.0);
-        QCOMPARE(PortName, ports.last());   // the search ran
+        QCOMPARE(PortName, ports.last()); // the search ran
         f.close();
         QVERIFY(f.FormClosing);
         QVERIFY(QFileInfo(iniPath()).isDir());
@@ -525,9 +538,9 @@ private slots:
             QVERIFY(!f.DeviceConnected);
         }
         SetAbortWaits(false);
-        QTRY_COMPARE(device.received(), QStringList({"Datarecording\\tStop", "Set\\tSensor1",
-                                                     "Datarecording\\tDose\\tStop", "Set\\tSensor2",
-                                                     "Datarecording\\tDose\\tStop", "OFF"}));
+        QTRY_COMPARE(device.received(),
+                     QStringList({"Datarecording\\tStop", "Set\\tSensor1", "Datarecording\\tDose\\tStop",
+                                  "Set\\tSensor2", "Datarecording\\tDose\\tStop", "OFF"}));
         if (failingWrite) {
             QCOMPARE(readAll(iniPath()), original);
             QCOMPARE(m_messages.size(), 1);

@@ -39,7 +39,10 @@ void Drag(RChart* c, Qt::MouseButton button, QPoint a, QPoint b)
     Send(c->plot(), QEvent::MouseButtonRelease, button, Qt::NoButton, b);
 }
 
-QRect Area(RChart* c) { return c->plot()->axisRect()->rect(); }
+QRect Area(RChart* c)
+{
+    return c->plot()->axisRect()->rect();
+}
 
 // The pixel of a time on a chart's time axis, at the plot's middle height.
 QPoint At(RChart* c, double t)
@@ -50,8 +53,14 @@ QPoint At(RChart* c, double t)
     return QPoint(a.left() + int(std::lround((t - lo) / (hi - lo) * a.width())), a.center().y());
 }
 
-double Lo(const RChartModel& m) { return m.RangeLow(ScaleId::Scale1X); }
-double Hi(const RChartModel& m) { return m.RangeHigh(ScaleId::Scale1X); }
+double Lo(const RChartModel& m)
+{
+    return m.RangeLow(ScaleId::Scale1X);
+}
+double Hi(const RChartModel& m)
+{
+    return m.RangeHigh(ScaleId::Scale1X);
+}
 } // namespace
 
 class TestZoomHandlers : public QObject {
@@ -133,7 +142,10 @@ private slots:
     void initTestCase()
     {
         qputenv("ALLUSERSPROFILE", m_cfg.path().toLocal8Bit());
-        SetMessageHandler([this](MsgKind, const QString& t) { m_messages << t; return true; });
+        SetMessageHandler([this](MsgKind, const QString& t) {
+            m_messages << t;
+            return true;
+        });
         SetPortListSource([] { return QStringList(); });
     }
     void init()
@@ -149,13 +161,17 @@ private slots:
 
     void sumCursorReadsTheRowOfItsSecond_data()
     {
-        QTest::addColumn<double>("seconds");   // after the first sample
+        QTest::addColumn<double>("seconds"); // after the first sample
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("cell1");
-        QTest::newRow("before the first sample reads row 1") << -19.5 << "23:59:10" << "10";
-        QTest::newRow("within a second reads that second's row") << 10.6 << "23:59:40" << "20";
-        QTest::newRow("after midnight reads the row after midnight") << 45.4 << "00:00:15" << "55";
-        QTest::newRow("past the last sample: blank and unit") << 80.0 << "00:00:50" << "";
+        QTest::newRow("before the first sample reads row 1") << -19.5 << "23:59:10"
+                                                             << "10";
+        QTest::newRow("within a second reads that second's row") << 10.6 << "23:59:40"
+                                                                 << "20";
+        QTest::newRow("after midnight reads the row after midnight") << 45.4 << "00:00:15"
+                                                                     << "55";
+        QTest::newRow("past the last sample: blank and unit") << 80.0 << "00:00:50"
+                                                              << "";
     }
     void sumCursorReadsTheRowOfItsSecond()
     {
@@ -178,7 +194,7 @@ private slots:
     void leavingThePlotAreaClearsAndRealignsTheCharts()
     {
         RChart* c = f->RChart1;
-        f->Charts.MultiChart1.SetRange(1, 1, 0, 2, 1);   // out of step
+        f->Charts.MultiChart1.SetRange(1, 1, 0, 2, 1); // out of step
         Move(c, Area(c).center());
         QVERIFY(!f->LiveGrid->Cell(1, 1).isEmpty());
         Move(c, QPoint(Area(c).left() - 10, Area(c).center().y()));
@@ -333,8 +349,8 @@ private slots:
         Drag(c, Qt::LeftButton, Area(c).topLeft() + QPoint(100, 20), Area(c).topLeft() + QPoint(400, 200));
         QVERIFY(f->Charts.RChart1.YHigh(3) < 80);
         f->ResetZoom.handler();
-        for (const RChartModel* m : {&f->Charts.RChart1, &f->Charts.MultiChart1, &f->Charts.MultiChart2,
-                                     &f->Charts.ChannelRChart}) {
+        for (const RChartModel* m :
+             {&f->Charts.RChart1, &f->Charts.MultiChart1, &f->Charts.MultiChart2, &f->Charts.ChannelRChart}) {
             QCOMPARE(Lo(*m), f->StartTime);
             QCOMPARE(Hi(*m), f->Zeit);
             QVERIFY(!m->PaintSuppressed());

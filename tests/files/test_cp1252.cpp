@@ -12,9 +12,13 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QByteArray>("bytes");
         QTest::newRow("ascii") << "Temp. CH1" << QByteArray("Temp. CH1");
-        QTest::newRow("degree and micro") << QString::fromUtf8("°C µW") << QByteArray("\xB0" "C \xB5W");
+        QTest::newRow("degree and micro") << QString::fromUtf8("°C µW")
+                                          << QByteArray("\xB0"
+                                                        "C \xB5W");
         QTest::newRow("euro") << QString::fromUtf8("5 €") << QByteArray("5 \x80");
-        QTest::newRow("en dash, quotes") << QString::fromUtf8("A–B „x“") << QByteArray("A\x96" "B \x84x\x93");
+        QTest::newRow("en dash, quotes") << QString::fromUtf8("A–B „x“")
+                                         << QByteArray("A\x96"
+                                                       "B \x84x\x93");
         QTest::newRow("latin-1 upper half") << QString::fromUtf8("äöüß") << QByteArray("\xE4\xF6\xFC\xDF");
         QTest::newRow("not in the code page") << QString::fromUtf8("Ω≤") << QByteArray("??");
         QTest::newRow("beyond the BMP is one character") << QString::fromUtf8("a😀b") << QByteArray("a?b");
@@ -24,8 +28,7 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QByteArray, bytes);
         QCOMPARE(ToCp1252(text), bytes);
-        if (!bytes.contains('?'))
-            QCOMPARE(FromCp1252(bytes), text);
+        if (!bytes.contains('?')) QCOMPARE(FromCp1252(bytes), text);
     }
 
     void everyByteSurvivesARoundTrip()

@@ -36,8 +36,7 @@ private slots:
     {
         QTest::addColumn<QByteArray>("data");
         QTest::addColumn<QStringList>("lines");
-        QTest::newRow("an empty stream is one line without columns")
-            << QByteArray() << QStringList{"(none)"};
+        QTest::newRow("an empty stream is one line without columns") << QByteArray() << QStringList{"(none)"};
         QTest::newRow("data ending in CR LF ends with an empty line")
             << QByteArray("a;b\r\nc\r\n") << QStringList{"a|b", "c", "(none)"};
         QTest::newRow("data without a final line end ends with its last text line")
@@ -48,12 +47,10 @@ private slots:
             << QByteArray(";\r\n") << QStringList{"|", "(none)"};
         QTest::newRow("an empty line has no columns")
             << QByteArray("a\r\n\r\nb") << QStringList{"a", "(none)", "b"};
-        QTest::newRow("a quoted field keeps its delimiter")
-            << QByteArray("\"x;y\";z") << QStringList{"x;y|z"};
+        QTest::newRow("a quoted field keeps its delimiter") << QByteArray("\"x;y\";z") << QStringList{"x;y|z"};
         QTest::newRow("a doubled quote inside quotes reads as one")
             << QByteArray("\"a\"\"b\";c") << QStringList{"a\"b|c"};
-        QTest::newRow("two quotes alone are an empty column")
-            << QByteArray("\"\";c") << QStringList{"|c"};
+        QTest::newRow("two quotes alone are an empty column") << QByteArray("\"\";c") << QStringList{"|c"};
         QTest::newRow("a quote that does not open a field is an ordinary byte")
             << QByteArray("a\"b;c") << QStringList{"a\"b|c"};
         QTest::newRow("bytes after the closing quote stay in the column, first and last dropped")
@@ -67,8 +64,7 @@ private slots:
             << QByteArray("\"ab\"\"") << QStringList{"ab\""};
         QTest::newRow("a lone quote at the very end stays inside the data")
             << QByteArray("a;\"") << QStringList{"a|"};
-        QTest::newRow("a lone LF is an ordinary byte")
-            << QByteArray("a;b\nc;d\n") << QStringList{"a|b\nc|d\n"};
+        QTest::newRow("a lone LF is an ordinary byte") << QByteArray("a;b\nc;d\n") << QStringList{"a|b\nc|d\n"};
         QTest::newRow("a lone CR skips the byte after it")
             << QByteArray("a\rXb\r\n") << QStringList{"a", "b", "(none)"};
         QTest::newRow("data ending in a lone CR ends with the empty line at the end")
@@ -124,7 +120,7 @@ private slots:
         QCOMPARE(r.Columns(1), QByteArray());
         QCOMPARE(r.Columns(3), QByteArray());
         QCOMPARE(r.Columns(-1), QByteArray());
-        r.Next();   // the empty last line
+        r.Next(); // the empty last line
         QCOMPARE(r.Columns(0), QByteArray());
     }
 
@@ -187,7 +183,7 @@ private slots:
         r.SetEOLChar('\n');
         r.SetEOLLength(1);
         QCOMPARE(splits(r), lines);
-        r.SetEOLChar('\n');   // the same value again changes nothing
+        r.SetEOLChar('\n'); // the same value again changes nothing
         QCOMPARE(splits(r), lines);
     }
 
@@ -219,8 +215,7 @@ private slots:
             int splits = 1;
             QByteArray scratch;
             while (!r.Eof()) {
-                for (int i = 0; i < r.ColumnCount(); ++i)
-                    QVERIFY(r.ColumnView(i, scratch).size() <= data.size());
+                for (int i = 0; i < r.ColumnCount(); ++i) QVERIFY(r.ColumnView(i, scratch).size() <= data.size());
                 r.Next();
                 QVERIFY2(++splits <= data.size() + 3, data.toHex().constData());
             }

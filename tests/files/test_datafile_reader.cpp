@@ -48,20 +48,23 @@ QByteArray smallFile(int n1, int n2, const QList<QByteArray>& dataLines, const Q
 {
     QByteArray f = "KVR data file\r\nwww.example.com\r\n\r\n[KVR Info]\r\nID\r\nDecimal separator;, [comma]\r\n";
     auto sensor = [&](int s, int n) {
-        f += "\r\n[CH" + QByteArray::number(s) + " Info]\r\nSensor type;" + QByteArray::number(n)
-             + "fach, H" + QByteArray::number(s) + ", KVR-Digital Sensor\r\nMeasuring range;20 W/m2\r\n";
+        f += "\r\n[CH" + QByteArray::number(s) + " Info]\r\nSensor type;" + QByteArray::number(n) + "fach, H"
+            + QByteArray::number(s) + ", KVR-Digital Sensor\r\nMeasuring range;20 W/m2\r\n";
         if (n > 1 || !channelCount.isEmpty())
-            f += "Number of Channels;" + (channelCount.isEmpty() ? " " + QByteArray::number(n) : channelCount) + "\r\n";
+            f += "Number of Channels;" + (channelCount.isEmpty() ? " " + QByteArray::number(n) : channelCount)
+                + "\r\n";
         for (int k = 1; k <= n && n > 1; ++k)
             f += "-Channel " + QByteArray::number(k) + "-;C" + QByteArray::number(s) + QByteArray::number(k)
-                 + "\r\nMeasuring range;10 u" + QByteArray::number(k) + "\r\n";
+                + "\r\nMeasuring range;10 u" + QByteArray::number(k) + "\r\n";
     };
     sensor(1, n1);
     if (n2) sensor(2, n2);
     f += "\r\n\r\n***File open***;;\r\n****Measurements****\r\n;Date [DD.MM.YYYY]; Time [HH:MM:SS];";
     const int k1 = n1 > 1 ? n1 + 1 : 1, k2 = n2 > 1 ? n2 + 1 : 1;
     for (int i = 0; i < 2 * (k1 + k2); ++i) f += "T [u" + QByteArray::number(i) + "];";
-    f += "Temp. CH1 [\xb0" "C];Temp. CH2 [\xb0" "C]\r\n";
+    f += "Temp. CH1 [\xb0"
+         "C];Temp. CH2 [\xb0"
+         "C]\r\n";
     for (const QByteArray& l : dataLines) f += l + "\r\n";
     f += "\r\n***File closed***;;\r\n";
     return f;
@@ -77,20 +80,48 @@ private slots:
         QTest::addColumn<QString>("fn");
         QTest::addColumn<QString>("in");
         QTest::addColumn<QString>("out");
-        QTest::newRow("after the first semicolon") << "DeleteToSemicolon" << "a;b;c" << "b;c";
-        QTest::newRow("no semicolon keeps all") << "DeleteToSemicolon" << "abc" << "abc";
-        QTest::newRow("after the first blank") << "DeleteToBlank" << "20 W/m2 x" << "W/m2 x";
-        QTest::newRow("no blank keeps all") << "DeleteToBlank" << "W/m2" << "W/m2";
-        QTest::newRow("after the first comma") << "DeleteToComma" << "a,b,c" << "b,c";
-        QTest::newRow("before the first semicolon") << "TextBeforeSemicolon" << "k;v;w" << "k";
-        QTest::newRow("no semicolon, nothing before") << "TextBeforeSemicolon" << "kv" << "";
-        QTest::newRow("before the first comma") << "TextBeforeComma" << "a,b" << "a";
-        QTest::newRow("no comma, nothing before") << "TextBeforeComma" << "ab" << "";
-        QTest::newRow("text in brackets") << "TextInBrackets" << "CH1: A [W/m2] [x]" << "W/m2";
-        QTest::newRow("no opening bracket: before the closing one") << "TextInBrackets" << "W/m2]" << "W/m2";
-        QTest::newRow("no closing bracket: empty") << "TextInBrackets" << "[W/m2" << "";
-        QTest::newRow("closing before opening: empty") << "TextInBrackets" << "a]b[c]" << "";
-        QTest::newRow("empty brackets") << "TextInBrackets" << "CH2:  []" << "";
+        QTest::newRow("after the first semicolon") << "DeleteToSemicolon"
+                                                   << "a;b;c"
+                                                   << "b;c";
+        QTest::newRow("no semicolon keeps all") << "DeleteToSemicolon"
+                                                << "abc"
+                                                << "abc";
+        QTest::newRow("after the first blank") << "DeleteToBlank"
+                                               << "20 W/m2 x"
+                                               << "W/m2 x";
+        QTest::newRow("no blank keeps all") << "DeleteToBlank"
+                                            << "W/m2"
+                                            << "W/m2";
+        QTest::newRow("after the first comma") << "DeleteToComma"
+                                               << "a,b,c"
+                                               << "b,c";
+        QTest::newRow("before the first semicolon") << "TextBeforeSemicolon"
+                                                    << "k;v;w"
+                                                    << "k";
+        QTest::newRow("no semicolon, nothing before") << "TextBeforeSemicolon"
+                                                      << "kv"
+                                                      << "";
+        QTest::newRow("before the first comma") << "TextBeforeComma"
+                                                << "a,b"
+                                                << "a";
+        QTest::newRow("no comma, nothing before") << "TextBeforeComma"
+                                                  << "ab"
+                                                  << "";
+        QTest::newRow("text in brackets") << "TextInBrackets"
+                                          << "CH1: A [W/m2] [x]"
+                                          << "W/m2";
+        QTest::newRow("no opening bracket: before the closing one") << "TextInBrackets"
+                                                                    << "W/m2]"
+                                                                    << "W/m2";
+        QTest::newRow("no closing bracket: empty") << "TextInBrackets"
+                                                   << "[W/m2"
+                                                   << "";
+        QTest::newRow("closing before opening: empty") << "TextInBrackets"
+                                                       << "a]b[c]"
+                                                       << "";
+        QTest::newRow("empty brackets") << "TextInBrackets"
+                                        << "CH2:  []"
+                                        << "";
     }
 
     void textHelpers()
@@ -99,10 +130,10 @@ private slots:
         QFETCH(QString, in);
         QFETCH(QString, out);
         const QString got = fn == "DeleteToSemicolon" ? DeleteToSemicolon(in)
-                            : fn == "DeleteToBlank"   ? DeleteToBlank(in)
-                            : fn == "DeleteToComma"   ? DeleteToComma(in)
-                            : fn == "TextBeforeSemicolon" ? TextBeforeSemicolon(in)
-                            : fn == "TextBeforeComma" ? TextBeforeComma(in)
+            : fn == "DeleteToBlank"                   ? DeleteToBlank(in)
+            : fn == "DeleteToComma"                   ? DeleteToComma(in)
+            : fn == "TextBeforeSemicolon"             ? TextBeforeSemicolon(in)
+            : fn == "TextBeforeComma"                 ? TextBeforeComma(in)
                                                       : TextInBrackets(in);
         QCOMPARE(got, out);
     }
@@ -143,12 +174,13 @@ private slots:
         QCOMPARE(r.RL->ColumnName(8), QStringLiteral("Temp. Pyro"));
         QCOMPARE(r.MultiRL1->ColumnName(6), QStringLiteral("UVB Irradiance"));
         QCOMPARE(r.MultiRL1->ColumnName(14), QStringLiteral("VIS Offset"));
-        QCOMPARE(rows(*r.RL), (QStringList{
-            "14.12.2026|10:20:30|100,0|5,000|0,00|0|23,4|24",
-            "14.12.2026|10:20:31|101,0|5,125|1,50|0|23,45|24,25",
-            "14.12.2026|10:20:32|102,0|5,250|3,00|0|23,5|10"}));
-        QCOMPARE(r.MultiRL1->Row(2), (QStringList{"14.12.2026", "10:20:31", "10,50", "0,250", "0", "20,50",
-                                                  "0,500", "0", "30,50", "0,750", "0", "40,50", "1,000", "0"}));
+        QCOMPARE(rows(*r.RL),
+                 (QStringList{"14.12.2026|10:20:30|100,0|5,000|0,00|0|23,4|24",
+                              "14.12.2026|10:20:31|101,0|5,125|1,50|0|23,45|24,25",
+                              "14.12.2026|10:20:32|102,0|5,250|3,00|0|23,5|10"}));
+        QCOMPARE(r.MultiRL1->Row(2),
+                 (QStringList{"14.12.2026", "10:20:31", "10,50", "0,250", "0", "20,50", "0,500", "0", "30,50",
+                              "0,750", "0", "40,50", "1,000", "0"}));
         // A one-channel head's table holds date and time and nothing else.
         QCOMPARE(r.MultiRL2->ColCount(), 5);
         QCOMPARE(r.MultiRL2->Row(3), (QStringList{"14.12.2026", "10:20:32", "", "", ""}));
@@ -156,7 +188,7 @@ private slots:
         QCOMPARE(r.ChannelTabs[0], std::optional<bool>(true));
         QCOMPARE(r.ChannelTabs[1], std::optional<bool>(false));
         QCOMPARE(r.SetupChannels, (std::array<int, 2>{4, 0}));
-        QVERIFY(!r.AddChannelsEnabled);   // 4 + 1 channels
+        QVERIFY(!r.AddChannelsEnabled); // 4 + 1 channels
         QCOMPARE(r.LiveRowVisible, (std::array<bool, 2>{true, true}));
         QCOMPARE(r.LiveLabel, (std::array<QString, 2>{"UV4", "Pyro"}));
         QCOMPARE(r.SensorTableVisible, (std::array<bool, 2>{true, false}));
@@ -179,7 +211,7 @@ private slots:
             const QList<QByteArray> lines = crlf.split('\n');
             for (int i = 0; i < lines.size(); ++i)
                 other += (i % 2 ? lines[i] : lines[i].chopped(lines[i].endsWith('\r') ? 1 : 0))
-                         + (i + 1 < lines.size() ? "\n" : "");
+                    + (i + 1 < lines.size() ? "\n" : "");
         } else {
             other = withLineEnds(crlf, eol);
         }
@@ -228,16 +260,15 @@ private slots:
     // and copied otherwise; both give the same tables, up to the page's last byte.
     void filesOfEverySizeAroundAPageReadAlike_data()
     {
-        QTest::addColumn<int>("slack");   // bytes from the end of the file to a page boundary
-        for (int slack : {0, 1, 2, 3, 100})
-            QTest::addRow("%d bytes short of a page", slack) << slack;
+        QTest::addColumn<int>("slack"); // bytes from the end of the file to a page boundary
+        for (int slack : {0, 1, 2, 3, 100}) QTest::addRow("%d bytes short of a page", slack) << slack;
     }
 
     void filesOfEverySizeAroundAPageReadAlike()
     {
         QFETCH(int, slack);
-        const QByteArray base = smallFile(2, 1, {";01.01.2025;10:00:00;1;2;3;4;5;6;7;8;9;10",
-                                                 ";01.01.2025;10:00:01;1;2;3;4;5;6;7;8;9;10"});
+        const QByteArray base = smallFile(
+            2, 1, {";01.01.2025;10:00:00;1;2;3;4;5;6;7;8;9;10", ";01.01.2025;10:00:01;1;2;3;4;5;6;7;8;9;10"});
         const qint64 page = sysconf(_SC_PAGESIZE);
         QByteArray bytes = base;
         while ((bytes.size() + slack) % page != 0) bytes += 'x';
@@ -270,33 +301,29 @@ private slots:
     {
         // Two two-channel heads: columns 3..5 CH1 (c1, c2, head), 6..8 CH2, 9..11 dose CH1,
         // 12..14 dose CH2, 15 and 16 the temperatures.
-        const QByteArray f = smallFile(2, 2, {
-            ";01.01.2025;10:00:00;1;2;3;4;5;6;7;8;9;10;11;12;13;14",
-            ";;;;;;;;;;;;;;;;",                                  // empty everywhere: left out
-            ";;;9;;;;;;;;;;;;;",                                 // a channel value only: kept
-            ";01.01.2025;;-;2;3;4;5;6;7;8;9;10;11;12;13;14",    // no time: date and time "0"
-            ";01.01.2025;10:00:03;1;2;-;4;5;6;7;8;9;10;11;12;13",
-            "x;01.01.2025;10:00:04;1;2;3;4;5;6;7;8;9;10;11;12;13;14",   // column 0 set: skipped
-            ";01.01.2025",                                       // two columns: skipped
-            ";Date [DD.MM.YYYY];again",                          // a repeated header: skipped
-        });
+        const QByteArray f =
+            smallFile(2, 2,
+                      {
+                          ";01.01.2025;10:00:00;1;2;3;4;5;6;7;8;9;10;11;12;13;14",
+                          ";;;;;;;;;;;;;;;;",                              // empty everywhere: left out
+                          ";;;9;;;;;;;;;;;;;",                             // a channel value only: kept
+                          ";01.01.2025;;-;2;3;4;5;6;7;8;9;10;11;12;13;14", // no time: date and time "0"
+                          ";01.01.2025;10:00:03;1;2;-;4;5;6;7;8;9;10;11;12;13",
+                          "x;01.01.2025;10:00:04;1;2;3;4;5;6;7;8;9;10;11;12;13;14", // column 0 set: skipped
+                          ";01.01.2025",                                            // two columns: skipped
+                          ";Date [DD.MM.YYYY];again",                               // a repeated header: skipped
+                      });
         const DataFileLoad r = read(f, blankDevice(), true);
         QVERIFY2(r.Ok, qPrintable(r.Error));
-        QCOMPARE(rows(*r.RL), (QStringList{
-            "01.01.2025|10:00:00|3|6|9|12|13|14",
-            "0|0|0|0|0|0|0|0",
-            "0|0|3|6|9|12|13|14",
-            "01.01.2025|10:00:03|0|6|9|12|13|0"}));
-        QCOMPARE(rows(*r.MultiRL1), (QStringList{
-            "01.01.2025|10:00:00|1|7|0|2|8|0",
-            "0|0|9|0|0|0|0|0",
-            "01.01.2025|0|0|7|0|2|8|0",
-            "01.01.2025|10:00:03|1|7|0|2|8|0"}));
-        QCOMPARE(rows(*r.MultiRL2), (QStringList{
-            "01.01.2025|10:00:00|4|10|0|5|11|0",
-            "0|0|0|0|0|0|0|0",
-            "01.01.2025|0|4|10|0|5|11|0",
-            "01.01.2025|10:00:03|4|10|0|5|11|0"}));
+        QCOMPARE(rows(*r.RL),
+                 (QStringList{"01.01.2025|10:00:00|3|6|9|12|13|14", "0|0|0|0|0|0|0|0", "0|0|3|6|9|12|13|14",
+                              "01.01.2025|10:00:03|0|6|9|12|13|0"}));
+        QCOMPARE(rows(*r.MultiRL1),
+                 (QStringList{"01.01.2025|10:00:00|1|7|0|2|8|0", "0|0|9|0|0|0|0|0", "01.01.2025|0|0|7|0|2|8|0",
+                              "01.01.2025|10:00:03|1|7|0|2|8|0"}));
+        QCOMPARE(rows(*r.MultiRL2),
+                 (QStringList{"01.01.2025|10:00:00|4|10|0|5|11|0", "0|0|0|0|0|0|0|0", "01.01.2025|0|4|10|0|5|11|0",
+                              "01.01.2025|10:00:03|4|10|0|5|11|0"}));
         QVERIFY(r.AddChannelsEnabled);
         QVERIFY(r.ShowAdChannelSheet);
         QCOMPARE(r.KVR.Sensor1.Einheit, (StrArr{"u2", "u0", "u1", "", ""}));
@@ -306,7 +333,7 @@ private slots:
     void headerBlockRules()
     {
         QByteArray f = "first;line;with;semicolons\r\n"
-                       "Type;A;B;C\r\n"                            // outside a section: the device type
+                       "Type;A;B;C\r\n" // outside a section: the device type
                        "Decimal separator;. [dot]\r\n"
                        "[CH2 Info]\r\n"
                        "Sensor type;1fach, T e m p, x\r\n"
@@ -361,11 +388,9 @@ private slots:
         QCOMPARE(a.KVR.Sensor1.SensorTyp[0], QStringLiteral("Pyro2"));
         QCOMPARE(a.KVR.Sensor1.Einheit[0], QString::fromUtf8("W/m²"));
         QCOMPARE(a.KVR.Averaging, QStringLiteral("2s"));
-        QCOMPARE(rows(*a.RL), (QStringList{
-            "03.05.2024|23:59:58|812,5|0|0,81|0|21,5|0",
-            "03.05.2024|23:59:59|0|0|1,62|0|21,5|0",
-            "0|0|815,0|0|2,43|0|0|0",
-            "04.05.2024|00:00:01|816,25|0|3,25|0|21,75|0"}));
+        QCOMPARE(rows(*a.RL),
+                 (QStringList{"03.05.2024|23:59:58|812,5|0|0,81|0|21,5|0", "03.05.2024|23:59:59|0|0|1,62|0|21,5|0",
+                              "0|0|815,0|0|2,43|0|0|0", "04.05.2024|00:00:01|816,25|0|3,25|0|21,75|0"}));
         QCOMPARE(a.LiveRowVisible, (std::array<bool, 2>{true, false}));
 
         const DataFileLoad b = read(fixture("one_channel_dot_lf.csv"));

@@ -33,7 +33,10 @@ QByteArray openAndSave(const QByteArray& bytes, const QString& name, const QStri
     return BuildDataFile(name, DataFileSource{r.KVR, *r.RL, *r.MultiRL1, *r.MultiRL2, averaging});
 }
 
-QString noBlanks(QString s) { return s.remove(' '); }
+QString noBlanks(QString s)
+{
+    return s.remove(' ');
+}
 
 // Why line a of the original may differ from line b of the copy; empty when it may not.
 QString allowedDifference(const QString& a, const QString& b)
@@ -87,8 +90,11 @@ QByteArray recordedFile(int n1, int n2, bool doseOn, int samples)
             x.Messbereich[k] = "10 W/m2";
         }
         header += QStringLiteral("Sensor %1;Messwert ").arg(i + 1);
-        for (int k = 1; k <= n[i] && n[i] > 1; ++k) header += QStringLiteral("C%1%2 [W/m2] [J/m2] ").arg(i + 1).arg(k);
-        header += QString::fromUtf8("[W/m2] [J/m2] [\xb0" "C];").replace(QChar(0xFFFD), QChar(0xB0));
+        for (int k = 1; k <= n[i] && n[i] > 1; ++k)
+            header += QStringLiteral("C%1%2 [W/m2] [J/m2] ").arg(i + 1).arg(k);
+        header += QString::fromUtf8("[W/m2] [J/m2] [\xb0"
+                                    "C];")
+                      .replace(QChar(0xFFFD), QChar(0xB0));
     }
     TextTable RL, M1, M2;
     for (TextTable* t : {&RL, &M1, &M2}) t->SetColCount(8);
@@ -98,7 +104,7 @@ QByteArray recordedFile(int n1, int n2, bool doseOn, int samples)
     DataLineInput in;
     in.CH1DoseOn = doseOn;
     in.CH2DoseOn = true;
-    const TDateTime start = 46370 + EncodeTime(23, 59, 58, 0);   // runs over midnight
+    const TDateTime start = 46370 + EncodeTime(23, 59, 58, 0); // runs over midnight
     for (int j = 0; j < samples; ++j) {
         QString line;
         for (int i = 0; i < 2; ++i) {
@@ -122,7 +128,7 @@ private slots:
     void openedAndSavedTwiceIsStable_data()
     {
         QTest::addColumn<QByteArray>("original");
-        QTest::addColumn<bool>("crlfLayout");   // compared line by line with the copy
+        QTest::addColumn<bool>("crlfLayout"); // compared line by line with the copy
         QByteArray r41 = fixture("recording_4plus1.csv");
         r41.replace("@FILE@", "/data/r41.csv");
         QTest::newRow("a saved four-plus-one recording") << r41 << true;

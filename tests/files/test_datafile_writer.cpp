@@ -75,7 +75,8 @@ private slots:
     void emptyTable()
     {
         Tables t;
-        const QStringList l = linesOf(BuildDataFile("/x.csv", {device(1, 1, true, false), t.RL, t.M1, t.M2, "1s"}));
+        const QStringList l =
+            linesOf(BuildDataFile("/x.csv", {device(1, 1, true, false), t.RL, t.M1, t.M2, "1s"}));
         const int open = l.indexOf("***File open***;;");
         QVERIFY(open > 0);
         QVERIFY(at(l, open - 1).isEmpty() && at(l, open - 2).isEmpty());
@@ -103,7 +104,11 @@ private slots:
     }
     void columns()
     {
-        QFETCH(int, n1); QFETCH(int, n2); QFETCH(bool, c1); QFETCH(bool, c2); QFETCH(int, columns);
+        QFETCH(int, n1);
+        QFETCH(int, n2);
+        QFETCH(bool, c1);
+        QFETCH(bool, c2);
+        QFETCH(int, columns);
         Tables t;
         t.RL.AddRow({"d1", "t1", "h1", "h2", "D1", "D2", "T1", "T2"});
         t.RL.AddRow({"d2", "t2"});
@@ -112,8 +117,7 @@ private slots:
         const QStringList l = linesOf(BuildDataFile("/x.csv", {device(n1, n2, c1, c2), t.RL, t.M1, t.M2, "1s"}));
         const int h = indexOfPrefix(l, ";Date");
         QVERIFY(h > 0);
-        for (int r = h; r <= h + 2; ++r)
-            QCOMPARE(at(l, r).split(';').size(), columns);
+        for (int r = h; r <= h + 2; ++r) QCOMPARE(at(l, r).split(';').size(), columns);
         QVERIFY(at(l, h).endsWith("Temp. CH1 [°C];Temp. CH2 [°C]"));
         QCOMPARE(at(l, h + 1).split(';').last(), QString("T2"));
         QCOMPARE(at(l, h + 2).split(';').last(), QString());
@@ -140,16 +144,24 @@ private slots:
         QTest::addColumn<QString>("host");
         // Written out, not computed with the function under test: which type gets which site.
         const QString corvan = "www.example.net", mirdel = "www.example.org", maker = "www.example.com";
-        QTest::newRow("739099") << "739099" << "KVR data file" << corvan;
-        QTest::newRow("739000XC") << "739000XC" << "KVR data file" << corvan;
-        QTest::newRow("739000XM") << "739000XM" << "vantex data file" << mirdel;
-        QTest::newRow("other") << "739001" << "KVR data file" << maker;
-        QTest::newRow("empty") << "" << "KVR data file" << maker;
-        QTest::newRow("letter case counts") << "739000xm" << "KVR data file" << maker;
+        QTest::newRow("739099") << "739099"
+                                << "KVR data file" << corvan;
+        QTest::newRow("739000XC") << "739000XC"
+                                  << "KVR data file" << corvan;
+        QTest::newRow("739000XM") << "739000XM"
+                                  << "vantex data file" << mirdel;
+        QTest::newRow("other") << "739001"
+                               << "KVR data file" << maker;
+        QTest::newRow("empty") << ""
+                               << "KVR data file" << maker;
+        QTest::newRow("letter case counts") << "739000xm"
+                                            << "KVR data file" << maker;
     }
     void titleAndHost()
     {
-        QFETCH(QString, typ); QFETCH(QString, title); QFETCH(QString, host);
+        QFETCH(QString, typ);
+        QFETCH(QString, title);
+        QFETCH(QString, host);
         Tables t;
         Device d = device(1, 1, false, false);
         d.Typ = typ;
@@ -168,14 +180,15 @@ private slots:
     void decimalSeparatorLine_data()
     {
         QTest::addColumn<QChar>("sep");
-        QTest::addColumn<QString>("line");   // empty: no line
+        QTest::addColumn<QString>("line"); // empty: no line
         QTest::newRow("comma") << QChar(',') << "Decimal separator;, [comma]";
         QTest::newRow("dot") << QChar('.') << "Decimal separator;. [dot]";
         QTest::newRow("other") << QChar(';') << "";
     }
     void decimalSeparatorLine()
     {
-        QFETCH(QChar, sep); QFETCH(QString, line);
+        QFETCH(QChar, sep);
+        QFETCH(QString, line);
         Tables t;
         Device d = device(1, 1, true, false);
         d.ZSeparator = sep;
@@ -185,7 +198,7 @@ private slots:
         QCOMPARE(at(l, 13), QString("Averaging;"));
         QCOMPARE(at(l, 14), QString("File name;/data/a b.csv"));
         if (line.isEmpty())
-            QCOMPARE(at(l, 15), QString());   // straight on to the sensor block
+            QCOMPARE(at(l, 15), QString()); // straight on to the sensor block
         else
             QCOMPARE(at(l, 15), line);
         QCOMPARE(FormatSettings().DecimalSeparator, QChar('.'));
@@ -216,7 +229,8 @@ private slots:
         QTemporaryDir dir;
         Tables t;
         QString error;
-        QVERIFY(!SaveFile(dir.filePath("no/such/run.csv"), {device(1, 1, true, false), t.RL, t.M1, t.M2, "1s"}, &error));
+        QVERIFY(!SaveFile(dir.filePath("no/such/run.csv"), {device(1, 1, true, false), t.RL, t.M1, t.M2, "1s"},
+                          &error));
         QVERIFY(!error.isEmpty());
     }
 

@@ -30,7 +30,7 @@ bool record(const QStringList& lines, Recording& rec)
 {
     Device& kvr = rec.kvr;
     ResetSensorRecords(kvr);
-    kvr.ZSeparator = '.';   // as after opening a file written with '.'
+    kvr.ZSeparator = '.'; // as after opening a file written with '.'
     kvr.TextZeile = "KVR Radiometer 2-Kanal USB";
     kvr.Firmware = "1.05 B123";
     kvr.Serialnumber = "D-0042";
@@ -63,7 +63,7 @@ bool record(const QStringList& lines, Recording& rec)
     DataLineInput input;
     input.CH1DoseOn = true;
     input.CH2DoseOn = false;
-    const TDateTime start = 46370 + EncodeTime(10, 20, 30, 0);   // 14.12.2026
+    const TDateTime start = 46370 + EncodeTime(10, 20, 30, 0); // 14.12.2026
     for (int i = 1; i < lines.size(); ++i) {
         input.Arrival = start + (i - 1) / 86400.0;
         if (!HandleDataLine(lines[i], kvr, flags, tables, input).Accepted) return false;
@@ -102,8 +102,10 @@ private slots:
         const QList<QByteArray> g = gotBytes.split('\n');
         const QList<QByteArray> w = wantBytes.split('\n');
         for (int i = 0; i < std::min(g.size(), w.size()); ++i)
-            QVERIFY2(g[i] == w[i], qPrintable(QStringLiteral("line %1: got \"%2\", want \"%3\"")
-                                                  .arg(i + 1).arg(FromCp1252(g[i]), FromCp1252(w[i]))));
+            QVERIFY2(g[i] == w[i],
+                     qPrintable(QStringLiteral("line %1: got \"%2\", want \"%3\"")
+                                    .arg(i + 1)
+                                    .arg(FromCp1252(g[i]), FromCp1252(w[i]))));
         QCOMPARE(g.size(), w.size());
         QCOMPARE(gotBytes, wantBytes);
         QCOMPARE(FormatSettings().DecimalSeparator, QChar('.'));
@@ -117,19 +119,22 @@ private slots:
         QCOMPARE(lines.size(), 4);
         QStringList noisy = lines;
         QVERIFY(noisy[2].contains(";10.50;"));
-        noisy[2].replace(";10.50;", ";10.5\x1f" "0;");
+        noisy[2].replace(";10.50;",
+                         ";10.5\x1f"
+                         "0;");
         Recording clean, rec;
         QVERIFY(record(lines, clean));
         QVERIFY(record(noisy, rec));
 
-        QCOMPARE(rec.M1.Cell(3, 2), QStringLiteral("10,5\x1f" "0"));
+        QCOMPARE(rec.M1.Cell(3, 2),
+                 QStringLiteral("10,5\x1f"
+                                "0"));
         for (TextTable* t : {&rec.RL, &rec.M1, &rec.M2}) {
             const TextTable& c = t == &rec.RL ? clean.RL : t == &rec.M1 ? clean.M1 : clean.M2;
             QCOMPARE(t->RowCount(), c.RowCount());
             for (int r = 1; r <= c.RowCount(); ++r)
                 for (int col = 1; col <= c.ColCount(); ++col)
-                    if (!(t == &rec.M1 && r == 2 && col == 3))
-                        QCOMPARE(t->Cell(col, r), c.Cell(col, r));
+                    if (!(t == &rec.M1 && r == 2 && col == 3)) QCOMPARE(t->Cell(col, r), c.Cell(col, r));
         }
 
         const QByteArray want = BuildDataFile("x.csv", {clean.kvr, clean.RL, clean.M1, clean.M2, "1s"});
@@ -143,7 +148,10 @@ private slots:
             const QList<QByteArray> gc = g[i].split(';'), wc = w[i].split(';');
             QCOMPARE(gc.size(), wc.size());
             for (int k = 0; k < wc.size(); ++k)
-                if (gc[k] != wc[k]) QCOMPARE(gc[k], QByteArray("10,5\x1f" "0"));
+                if (gc[k] != wc[k])
+                    QCOMPARE(gc[k],
+                             QByteArray("10,5\x1f"
+                                        "0"));
         }
         QCOMPARE(differing, 1);
     }

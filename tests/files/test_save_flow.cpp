@@ -16,14 +16,11 @@ namespace {
 
 class ScriptedDialogs : public SaveDialogs {
 public:
-    QStringList names;          // answers of the file dialog in turn; "" cancels
-    QList<bool> overwrite;      // answers of the overwrite question in turn
+    QStringList names;     // answers of the file dialog in turn; "" cancels
+    QList<bool> overwrite; // answers of the overwrite question in turn
     int asked = 0, questions = 0, errors = 0;
 
-    QString AskFileName(QWidget*) override
-    {
-        return asked < names.size() ? names[asked++] : (++asked, QString());
-    }
+    QString AskFileName(QWidget*) override { return asked < names.size() ? names[asked++] : (++asked, QString()); }
     bool ConfirmOverwrite(QWidget*, const QString&) override
     {
         return questions < overwrite.size() ? overwrite[questions++] : (++questions, false);
@@ -122,8 +119,16 @@ private slots:
         CurrentFileName = current;
         struct Recording : ScriptedDialogs {
             QStringList order;
-            QString AskFileName(QWidget* w) override { order << "ask"; return ScriptedDialogs::AskFileName(w); }
-            void ShowSaveError(QWidget* w, const QString& r) override { order << "error"; ScriptedDialogs::ShowSaveError(w, r); }
+            QString AskFileName(QWidget* w) override
+            {
+                order << "ask";
+                return ScriptedDialogs::AskFileName(w);
+            }
+            void ShowSaveError(QWidget* w, const QString& r) override
+            {
+                order << "error";
+                ScriptedDialogs::ShowSaveError(w, r);
+            }
         } d;
         d.names = {elsewhere};
         const SaveOutcome out = Save(nullptr, source(), d);
@@ -163,8 +168,7 @@ private slots:
 
         ScriptedDialogs d;
         // A failed Save offers Save As at once; here the user cancels that offer.
-        if (viaSaveAs)
-            d.names = {target};
+        if (viaSaveAs) d.names = {target};
         d.overwrite = {true};
         SaveOutcome out;
         {

@@ -33,7 +33,10 @@ class TestSerialRegistry : public QObject {
 
     RegistryResult save(const RegistryEntry& e, bool answer, const QString& typ = QStringLiteral("739001"))
     {
-        return SaveSerialNumber(m_file, e, typ, [this, answer] { ++m_asked; return answer; });
+        return SaveSerialNumber(m_file, e, typ, [this, answer] {
+            ++m_asked;
+            return answer;
+        });
     }
 
 private slots:
@@ -79,16 +82,16 @@ private slots:
         QTest::addColumn<QString>("typ");
         QTest::addColumn<QByteArray>("firm");
         QTest::addColumn<QByteArray>("host");
-        QTest::newRow("739099 is Corvan's") << "739099" << QByteArray("Corvan Semiconductor Equipment BV")
-                                            << QByteArray("www.example.net");
-        QTest::newRow("739000XC is Corvan's") << "739000XC" << QByteArray("Corvan Semiconductor Equipment BV")
-                                              << QByteArray("www.example.net");
-        QTest::newRow("739000XM is Mirdel's") << "739000XM" << QByteArray("Mirdel Ultraviolet GmbH")
-                                              << QByteArray("www.example.org");
-        QTest::newRow("739000 is the maker's own") << "739000" << QByteArray("Kelvaro Dr. Tessand GmbH")
-                                                   << QByteArray("www.example.com");
-        QTest::newRow("no type read yet is the maker's own") << "" << QByteArray("Kelvaro Dr. Tessand GmbH")
-                                                             << QByteArray("www.example.com");
+        QTest::newRow("739099 is Corvan's")
+            << "739099" << QByteArray("Corvan Semiconductor Equipment BV") << QByteArray("www.example.net");
+        QTest::newRow("739000XC is Corvan's")
+            << "739000XC" << QByteArray("Corvan Semiconductor Equipment BV") << QByteArray("www.example.net");
+        QTest::newRow("739000XM is Mirdel's")
+            << "739000XM" << QByteArray("Mirdel Ultraviolet GmbH") << QByteArray("www.example.org");
+        QTest::newRow("739000 is the maker's own")
+            << "739000" << QByteArray("Kelvaro Dr. Tessand GmbH") << QByteArray("www.example.com");
+        QTest::newRow("no type read yet is the maker's own")
+            << "" << QByteArray("Kelvaro Dr. Tessand GmbH") << QByteArray("www.example.com");
     }
     void newFileNamesTheFirmOfTheReportedType()
     {
@@ -107,8 +110,10 @@ private slots:
         writeFile(m_file, kHead + "73 90 00 0001;01.01.2024;02.01.2024;A;1.0\r\n");
         QCOMPARE(save(entry(2), true).Status, RegistryStatus::Written);
         QCOMPARE(m_asked, 0);
-        QCOMPARE(contents(m_file), kHead + "73 90 00 0001;01.01.2024;02.01.2024;A;1.0\r\n"
-                                           "73 90 00 0002;15.03.2024;14.12.2026;Labor;1.3.0815\r\n");
+        QCOMPARE(contents(m_file),
+                 kHead
+                     + "73 90 00 0001;01.01.2024;02.01.2024;A;1.0\r\n"
+                       "73 90 00 0002;15.03.2024;14.12.2026;Labor;1.3.0815\r\n");
     }
 
     // A file edited by hand: its lines keep their text and all get CR LF; a last line without
@@ -117,22 +122,25 @@ private slots:
     {
         writeFile(m_file, "KVR Seriennummern\nnote\r\n73 90 00 0001;x\rinside;y");
         QCOMPARE(save(entry(2), true).Status, RegistryStatus::Written);
-        QCOMPARE(contents(m_file), QByteArray("KVR Seriennummern\r\nnote\r\n73 90 00 0001;x\rinside;y\r\n"
-                                              "73 90 00 0002;15.03.2024;14.12.2026;Labor;1.3.0815\r\n"));
+        QCOMPARE(contents(m_file),
+                 QByteArray("KVR Seriennummern\r\nnote\r\n73 90 00 0001;x\rinside;y\r\n"
+                            "73 90 00 0002;15.03.2024;14.12.2026;Labor;1.3.0815\r\n"));
     }
 
     void confirmedOverwriteReplacesEveryLineOfTheKeyInPlace()
     {
-        const QByteArray before = kHead + "73 90 00 0002;01.01.2020;01.01.2020;Old;1.0\r\n"
-                                          "73 90 00 0003;01.01.2020;01.01.2020;Other;1.0\r\n"
-                                          "73 90 00 0002;double;entry\r\n"
-                                          "73 90 00 00;short line\r\n";
+        const QByteArray before = kHead
+            + "73 90 00 0002;01.01.2020;01.01.2020;Old;1.0\r\n"
+              "73 90 00 0003;01.01.2020;01.01.2020;Other;1.0\r\n"
+              "73 90 00 0002;double;entry\r\n"
+              "73 90 00 00;short line\r\n";
         writeFile(m_file, before);
         QCOMPARE(save(entry(2), true).Status, RegistryStatus::Written);
         QCOMPARE(m_asked, 1);
         const QByteArray rec = "73 90 00 0002;15.03.2024;14.12.2026;Labor;1.3.0815\r\n";
-        QCOMPARE(contents(m_file), kHead + rec + "73 90 00 0003;01.01.2020;01.01.2020;Other;1.0\r\n" + rec
-                                       + "73 90 00 00;short line\r\n");
+        QCOMPARE(contents(m_file),
+                 kHead + rec + "73 90 00 0003;01.01.2020;01.01.2020;Other;1.0\r\n" + rec
+                     + "73 90 00 00;short line\r\n");
     }
 
     void declinedOverwriteLeavesTheFileAsItWas()
@@ -176,8 +184,10 @@ private slots:
         const RegistryResult r = SaveSerialNumber(file, entry(2), QString(), [] { return true; });
         QCOMPARE(r.Status, RegistryStatus::Failed);
         QVERIFY2(r.Error.startsWith(file), qPrintable(r.Error));
-        if (kind == "missing") QVERIFY(!QFileInfo::exists(file));
-        else QVERIFY(QFileInfo(file).isDir());
+        if (kind == "missing")
+            QVERIFY(!QFileInfo::exists(file));
+        else
+            QVERIFY(QFileInfo(file).isDir());
     }
 
     // The registry writes '.' dates and ':' times and gives the program its own formats back

@@ -17,7 +17,10 @@ inline QString run(const QString& tool, const QStringList& args)
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
-inline QString info(const QString& pdf) { return run("pdfinfo", {pdf}); }
+inline QString info(const QString& pdf)
+{
+    return run("pdfinfo", {pdf});
+}
 
 // The page text with every run of white space made one blank, so the tests do not depend on
 // where pdftotext puts its columns.

@@ -45,8 +45,8 @@ private slots:
         QTest::addColumn<int>("channels1");
         QTest::addColumn<int>("channels2");
         QTest::addColumn<QStringList>("footers");
-        QTest::addColumn<QStringList>("shown");    // page:name
-        QTest::addColumn<QStringList>("hidden");   // names on no page
+        QTest::addColumn<QStringList>("shown");  // page:name
+        QTest::addColumn<QStringList>("hidden"); // names on no page
         QTest::newRow("sensor 1 alone with one channel: one page, no sensor-2 block")
             << false << 1 << 1 << QStringList{"1/1"} << QStringList{"1:Picture2", "1:Sensor1Info", "1:Logo"}
             << QStringList{"Sensor2Info", "Sensor2Value", "PictureCH1", "Info1CH1", "DoseCH1Labels"};
@@ -114,8 +114,7 @@ private slots:
         QCOMPARE(textOf(p, "Sensor1Info"), QString("CH1 - UVAB|serial number|type|wavelength|calibration date"));
         QCOMPARE(textOf(p, "Sensor2Value"), QString("|S2-1042|VIS-2|400 - 700 nm|15.05.2024"));
         QCOMPARE(textOf(r.Pages[1], "Value1CH1"), QString::fromUtf8("|UVA|315 - 400 nm|0 - 2000 µW/cm²"));
-        QCOMPARE(textOf(r.Pages[2], "DoseCH2Labels"),
-                 QString("start time:|end time:|duration:||RED dose|||"));
+        QCOMPARE(textOf(r.Pages[2], "DoseCH2Labels"), QString("start time:|end time:|duration:||RED dose|||"));
     }
 
     void variablesGoInAsPlainTextAndOnlyOnce_data()
@@ -123,11 +122,21 @@ private slots:
         QTest::addColumn<QString>("line");
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("markup stays text") << "[A] info:" << "<b>KVR</b> &amp;" << "<b>KVR</b> &amp; info:";
-        QTest::newRow("a value holding a variable is not filled in again") << "x[A]y" << "[A]" << "x[A]y";
-        QTest::newRow("an unknown name is empty") << "a[B]c" << "v" << "ac";
-        QTest::newRow("an open bracket without its close stays") << "a[A" << "v" << "a[A";
-        QTest::newRow("several in a line") << "[A]-[A]" << "7" << "7-7";
+        QTest::newRow("markup stays text") << "[A] info:"
+                                           << "<b>KVR</b> &amp;"
+                                           << "<b>KVR</b> &amp; info:";
+        QTest::newRow("a value holding a variable is not filled in again") << "x[A]y"
+                                                                           << "[A]"
+                                                                           << "x[A]y";
+        QTest::newRow("an unknown name is empty") << "a[B]c"
+                                                  << "v"
+                                                  << "ac";
+        QTest::newRow("an open bracket without its close stays") << "a[A"
+                                                                 << "v"
+                                                                 << "a[A";
+        QTest::newRow("several in a line") << "[A]-[A]"
+                                           << "7"
+                                           << "7-7";
     }
     void variablesGoInAsPlainTextAndOnlyOnce()
     {
@@ -157,7 +166,8 @@ private slots:
         t.Memo("DeviceInfo")->Rect.setWidth(20);
         t.Memo("DosisValues")->Rect.setHeight(40);
         const ReportData d = fixture::reportData(kvr);
-        const PreparedReport r = PrepareReport(t, [&d](const QString& n, QString& v) { return ReportValue(d, n, v); });
+        const PreparedReport r =
+            PrepareReport(t, [&d](const QString& n, QString& v) { return ReportValue(d, n, v); });
         QCOMPARE(ClippedTexts(r, w), (QStringList{"DosisValues", "DeviceInfo"}));
     }
 

@@ -17,18 +17,58 @@ using namespace kvr;
 namespace {
 
 // Every text of the two-head report, in reading order within each memo.
-const QStringList kPage1{"KVR report", "Measurement info:", "start time:", "14.12.2026 10:00:00", "end time:",
-                         "15.12.2026 11:00:00", "duration:", "25:00:00", "UVAB dose:", "3,5 mJ/cm²", "UVAB max:",
-                         "12,5mW/cm²", "UVAB min:", "0,25mW/cm²", "VIS max:", "1234,5µW/cm²", "VIS min:",
-                         "0,001µW/cm²", "KVR-2 info:", "type KVR Radiometer", "firmware V1.23",
-                         "manufacturing date 01.03.2024", "serial number KVR-0042", "Sensor info:",
-                         "CH1 - UVAB", "CH2 - VIS", "S1-1041", "S2-1042", "UV-1", "VIS-2", "280 - 400 nm",
-                         "400 - 700 nm", "01.02.2024", "15.05.2024", "calibration date", "1/3"};
-const QStringList kPage2{"Sensor 1", "UVA dose 1,5mJ/cm²", "UVB dose 2mJ/cm²", "Channel 1:", "Channel 2:",
-                         "Channel 3:", "UVA", "UVB", "UVC", "315 - 400 nm", "0 - 2000 µW/cm²", "0 - 20 mW/cm²",
-                         "range", "2/3"};
-const QStringList kPage3{"Sensor 2", "RED dose 0,75µJ/cm²", "Channel 1:", "Channel 2:", "TEMP", "-20 - 80 °C",
-                         "0 - 100 lx", "3/3"};
+const QStringList kPage1{"KVR report",
+                         "Measurement info:",
+                         "start time:",
+                         "14.12.2026 10:00:00",
+                         "end time:",
+                         "15.12.2026 11:00:00",
+                         "duration:",
+                         "25:00:00",
+                         "UVAB dose:",
+                         "3,5 mJ/cm²",
+                         "UVAB max:",
+                         "12,5mW/cm²",
+                         "UVAB min:",
+                         "0,25mW/cm²",
+                         "VIS max:",
+                         "1234,5µW/cm²",
+                         "VIS min:",
+                         "0,001µW/cm²",
+                         "KVR-2 info:",
+                         "type KVR Radiometer",
+                         "firmware V1.23",
+                         "manufacturing date 01.03.2024",
+                         "serial number KVR-0042",
+                         "Sensor info:",
+                         "CH1 - UVAB",
+                         "CH2 - VIS",
+                         "S1-1041",
+                         "S2-1042",
+                         "UV-1",
+                         "VIS-2",
+                         "280 - 400 nm",
+                         "400 - 700 nm",
+                         "01.02.2024",
+                         "15.05.2024",
+                         "calibration date",
+                         "1/3"};
+const QStringList kPage2{"Sensor 1",
+                         "UVA dose 1,5mJ/cm²",
+                         "UVB dose 2mJ/cm²",
+                         "Channel 1:",
+                         "Channel 2:",
+                         "Channel 3:",
+                         "UVA",
+                         "UVB",
+                         "UVC",
+                         "315 - 400 nm",
+                         "0 - 2000 µW/cm²",
+                         "0 - 20 mW/cm²",
+                         "range",
+                         "2/3"};
+const QStringList kPage3{
+    "Sensor 2", "RED dose 0,75µJ/cm²", "Channel 1:", "Channel 2:", "TEMP", "-20 - 80 °C", "0 - 100 lx", "3/3"};
 
 } // namespace
 
@@ -45,8 +85,8 @@ class TestReportPdf : public QObject {
         for (int p = 1; p <= 3; ++p) {
             const QString text = poppler::pageText(pdf, p);
             for (const QString& s : pages[p - 1])
-                QVERIFY2(text.contains(QString(s).simplified()), qPrintable(QString("page %1 lacks \"%2\" in: %3")
-                                                                              .arg(p).arg(s, text)));
+                QVERIFY2(text.contains(QString(s).simplified()),
+                         qPrintable(QString("page %1 lacks \"%2\" in: %3").arg(p).arg(s, text)));
         }
     }
 
@@ -64,9 +104,10 @@ private slots:
         QVERIFY2(WriteReportPdf(report(), pdf, &why), qPrintable(why));
         const QString info = poppler::info(pdf);
         QVERIFY2(info.contains(QRegularExpression("Pages:\\s+3\\n")), qPrintable(info));
-        QVERIFY2(info.contains(QRegularExpression("Page size:\\s+595(\\.\\d+)? x 842 pts \\(A4\\)")) ||
-                     info.contains(QRegularExpression("Page size:\\s+595(\\.\\d+)? x 841(\\.\\d+)? pts \\(A4\\)")),
-                 qPrintable(info));
+        QVERIFY2(
+            info.contains(QRegularExpression("Page size:\\s+595(\\.\\d+)? x 842 pts \\(A4\\)"))
+                || info.contains(QRegularExpression("Page size:\\s+595(\\.\\d+)? x 841(\\.\\d+)? pts \\(A4\\)")),
+            qPrintable(info));
         // The newest version Qt writes here; the report asks for no feature of a later one.
         QVERIFY2(info.contains(QRegularExpression("PDF version:\\s+1\\.6")), qPrintable(info));
         qInfo("%lld bytes", QFileInfo(pdf).size());
@@ -159,13 +200,23 @@ private slots:
     void fileNamesOfTheExport_data()
     {
         QTest::addColumn<QString>("name");
-        QTest::addColumn<QString>("chosen");     // what the dialog's answer becomes
-        QTest::addColumn<QString>("changed");    // a given name with its extension made ".pdf"
-        QTest::newRow("no suffix") << "/data/report" << "/data/report.pdf" << "/data/report.pdf";
-        QTest::newRow("upper case suffix kept") << "/data/report.PDF" << "/data/report.PDF" << "/data/report.pdf";
-        QTest::newRow("another suffix") << "/data/run.csv" << "/data/run.csv" << "/data/run.pdf";
-        QTest::newRow("a dot in a folder name only") << "/data.d/run" << "/data.d/run.pdf" << "/data.d/run.pdf";
-        QTest::newRow("cancelled") << "" << "" << ".pdf";
+        QTest::addColumn<QString>("chosen");  // what the dialog's answer becomes
+        QTest::addColumn<QString>("changed"); // a given name with its extension made ".pdf"
+        QTest::newRow("no suffix") << "/data/report"
+                                   << "/data/report.pdf"
+                                   << "/data/report.pdf";
+        QTest::newRow("upper case suffix kept") << "/data/report.PDF"
+                                                << "/data/report.PDF"
+                                                << "/data/report.pdf";
+        QTest::newRow("another suffix") << "/data/run.csv"
+                                        << "/data/run.csv"
+                                        << "/data/run.pdf";
+        QTest::newRow("a dot in a folder name only") << "/data.d/run"
+                                                     << "/data.d/run.pdf"
+                                                     << "/data.d/run.pdf";
+        QTest::newRow("cancelled") << ""
+                                   << ""
+                                   << ".pdf";
     }
     void fileNamesOfTheExport()
     {

@@ -87,7 +87,7 @@ private slots:
 
     void numbersTakeFifteenDigitsAndTheSeparatorOfTheMoment()
     {
-        kvr.Sensor1.Max[0] = 0.1 + 0.2;   // shortest round trip would be 0.30000000000000004
+        kvr.Sensor1.Max[0] = 0.1 + 0.2; // shortest round trip would be 0.30000000000000004
         kvr.Sensor1.Dosis[1] = 1.0 / 3;
         FormatSettings().DecimalSeparator = '.';
         const ReportData d = fixture::reportData(kvr);
@@ -131,26 +131,37 @@ private slots:
     void timeSpanOfTheSumTable_data()
     {
         QTest::addColumn<bool>("hasRows");
-        QTest::addColumn<QStringList>("firstLast");   // first date, first time, last date, last time
+        QTest::addColumn<QStringList>("firstLast"); // first date, first time, last date, last time
         QTest::addColumn<QString>("stime");
         QTest::addColumn<QString>("etime");
         QTest::addColumn<QString>("dtime");
         QTest::newRow("a day and an hour shows 25 hours, not 01:00:00")
             << true << QStringList{"14.12.2026", "10:00:00", "15.12.2026", "11:00:00"} << "14.12.2026 10:00:00"
-            << "15.12.2026 11:00:00" << "25:00:00";
+            << "15.12.2026 11:00:00"
+            << "25:00:00";
         QTest::newRow("a hundred hours")
             << true << QStringList{"01.01.2026", "00:00:00", "05.01.2026", "04:00:00"} << "01.01.2026 00:00:00"
-            << "05.01.2026 04:00:00" << "100:00:00";
+            << "05.01.2026 04:00:00"
+            << "100:00:00";
         QTest::newRow("seconds within a day")
             << true << QStringList{"14.12.2026", "23:59:58", "15.12.2026", "00:00:03"} << "14.12.2026 23:59:58"
-            << "15.12.2026 00:00:03" << "00:00:05";
+            << "15.12.2026 00:00:03"
+            << "00:00:05";
         QTest::newRow("one row") << true << QStringList{"14.12.2026", "10:00:00", "14.12.2026", "10:00:00"}
-                                 << "14.12.2026 10:00:00" << "14.12.2026 10:00:00" << "00:00:00";
-        QTest::newRow("no rows leaves all three empty") << false << QStringList{"", "", "", ""} << "" << "" << "";
+                                 << "14.12.2026 10:00:00"
+                                 << "14.12.2026 10:00:00"
+                                 << "00:00:00";
+        QTest::newRow("no rows leaves all three empty") << false << QStringList{"", "", "", ""} << ""
+                                                        << ""
+                                                        << "";
         QTest::newRow("a first time that does not convert leaves all three empty")
-            << true << QStringList{"14.12.2026", "1O:00:00", "15.12.2026", "11:00:00"} << "" << "" << "";
+            << true << QStringList{"14.12.2026", "1O:00:00", "15.12.2026", "11:00:00"} << ""
+            << ""
+            << "";
         QTest::newRow("a last date that does not convert leaves all three empty")
-            << true << QStringList{"14.12.2026", "10:00:00", "", "11:00:00"} << "" << "" << "";
+            << true << QStringList{"14.12.2026", "10:00:00", "", "11:00:00"} << ""
+            << ""
+            << "";
     }
     void timeSpanOfTheSumTable()
     {

@@ -23,12 +23,25 @@ struct FakeHost : kvr::SetupIniHost {
     QChar& decimal() override { return dec; }
     kvr::Device& device() override { return dev; }
     bool sideMenuOpen() const override { return menuOpen; }
-    void setSideMenuOpen(bool open) override { menuOpen = open; ++menuChanges; }
+    void setSideMenuOpen(bool open) override
+    {
+        menuOpen = open;
+        ++menuChanges;
+    }
     QRect windowNormalBounds() const override { return normal; }
     bool windowMaximized() const override { return maximized; }
     int normals = 0;
-    void setWindowNormal() override { ++normals; maximized = false; }
-    void setWindowBounds(const QRect& b, bool m) override { ++restores; restoredBounds = b; restoredMaximized = m; }
+    void setWindowNormal() override
+    {
+        ++normals;
+        maximized = false;
+    }
+    void setWindowBounds(const QRect& b, bool m) override
+    {
+        ++restores;
+        restoredBounds = b;
+        restoredMaximized = m;
+    }
     kvr::DirectoryEdit* dataDirectoryEdit() override { return dirEdit; }
     void redrawFromTables() override { ++redraws; }
     void refreshInspectors() override { ++refreshes; }

@@ -44,7 +44,7 @@ void TestDataDir::cleanup()
 
 void TestDataDir::writeTest_data()
 {
-    QTest::addColumn<QString>("path");  // "@" stands for the writable data folder
+    QTest::addColumn<QString>("path"); // "@" stands for the writable data folder
     QTest::addColumn<bool>("writable");
     QTest::newRow("folder with separator") << "@/" << true;
     QTest::newRow("file in the folder") << "@/registry.txt" << true;
@@ -74,18 +74,25 @@ void TestDataDir::writeTest()
 
 void TestDataDir::applyDirectory_data()
 {
-    QTest::addColumn<QString>("how");     // "exit": typed and left; "dialog": chosen; "cancel": dialog cancelled
-    QTest::addColumn<QString>("text");    // "@" stands for the writable data folder
+    QTest::addColumn<QString>("how");  // "exit": typed and left; "dialog": chosen; "cancel": dialog cancelled
+    QTest::addColumn<QString>("text"); // "@" stands for the writable data folder
     QTest::addColumn<int>("outcome");
-    QTest::addColumn<QString>("pfad");    // Pfad afterwards; "old" for unchanged
+    QTest::addColumn<QString>("pfad"); // Pfad afterwards; "old" for unchanged
 
-    QTest::newRow("chosen, separator appended") << "dialog" << "@" << int(DataDirectoryOutcome::Stored) << "@/";
-    QTest::newRow("chosen with separator") << "dialog" << "@/" << int(DataDirectoryOutcome::Stored) << "@/";
-    QTest::newRow("typed, separator appended") << "exit" << " @ " << int(DataDirectoryOutcome::Stored) << "@/";
-    QTest::newRow("dialog cancelled") << "cancel" << "@" << int(DataDirectoryOutcome::Unchanged) << "old";
-    QTest::newRow("typed empty") << "exit" << "" << int(DataDirectoryOutcome::Unchanged) << "old";
-    QTest::newRow("typed missing folder") << "exit" << "@/nope" << int(DataDirectoryOutcome::NoAccess) << "old";
-    QTest::newRow("chosen missing folder") << "dialog" << "@/nope/" << int(DataDirectoryOutcome::NoAccess) << "old";
+    QTest::newRow("chosen, separator appended") << "dialog"
+                                                << "@" << int(DataDirectoryOutcome::Stored) << "@/";
+    QTest::newRow("chosen with separator") << "dialog"
+                                           << "@/" << int(DataDirectoryOutcome::Stored) << "@/";
+    QTest::newRow("typed, separator appended") << "exit"
+                                               << " @ " << int(DataDirectoryOutcome::Stored) << "@/";
+    QTest::newRow("dialog cancelled") << "cancel"
+                                      << "@" << int(DataDirectoryOutcome::Unchanged) << "old";
+    QTest::newRow("typed empty") << "exit"
+                                 << "" << int(DataDirectoryOutcome::Unchanged) << "old";
+    QTest::newRow("typed missing folder") << "exit"
+                                          << "@/nope" << int(DataDirectoryOutcome::NoAccess) << "old";
+    QTest::newRow("chosen missing folder") << "dialog"
+                                           << "@/nope/" << int(DataDirectoryOutcome::NoAccess) << "old";
 }
 
 void TestDataDir::applyDirectory()
@@ -105,8 +112,7 @@ void TestDataDir::applyDirectory()
     QVERIFY(WriteSetupIni(host, form, false).ok);
     const QString old = Pfad;
     QCOMPARE(edit.directory(), old);
-    if (pfad == "old")
-        pfad = old;
+    if (pfad == "old") pfad = old;
 
     DataDirectoryOutcome got;
     if (how == "exit") {
@@ -123,8 +129,7 @@ void TestDataDir::applyDirectory()
     QCOMPARE(stored.readString("Setup", "Pfad", ""), pfad);
     if (got == DataDirectoryOutcome::NoAccess) {
         QString shown = text.trimmed();
-        if (!shown.endsWith('/'))
-            shown += '/';
+        if (!shown.endsWith('/')) shown += '/';
         QCOMPARE(host.messages, QStringList{"Kein Schreibzugriff auf: " + shown});
     } else {
         QVERIFY(host.messages.isEmpty());
@@ -140,7 +145,11 @@ void TestDataDir::failedTestRestoresOnlyTheDirectory()
     ReadSetupIni(host, form, false);
     QVERIFY(WriteSetupIni(host, form, false).ok);
     const QString old = Pfad;
-    const QByteArray file = [&] { QFile f(iniPath()); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+    const QByteArray file = [&] {
+        QFile f(iniPath());
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
 
     // A loaded data file forced these on; a failed test must not switch them back.
     form.DisplayModeSwitch->setOn(true);

@@ -28,24 +28,66 @@ void TestIniFile::readString_data()
     QTest::addColumn<QString>("expected");
 
     const QString def = "<def>";
-    QTest::newRow("names ignore case") << "[Graph]\nCH1Max=5\n" << "GRAPH" << "ch1max" << "5";
-    QTest::newRow("blanks trimmed") << "  [ Setup ]  \n  PortName  =  /dev/ttyUSB0  \n" << "Setup" << "PortName"
+    QTest::newRow("names ignore case") << "[Graph]\nCH1Max=5\n"
+                                       << "GRAPH"
+                                       << "ch1max"
+                                       << "5";
+    QTest::newRow("blanks trimmed") << "  [ Setup ]  \n  PortName  =  /dev/ttyUSB0  \n"
+                                    << "Setup"
+                                    << "PortName"
                                     << "/dev/ttyUSB0";
-    QTest::newRow("backslashes literal") << "[Setup]\nPfad=C:\\Daten\\KVR\\\n" << "Setup" << "Pfad"
+    QTest::newRow("backslashes literal") << "[Setup]\nPfad=C:\\Daten\\KVR\\\n"
+                                         << "Setup"
+                                         << "Pfad"
                                          << "C:\\Daten\\KVR\\";
-    QTest::newRow("; and , literal in value") << "[A]\nk=a;b,c\n" << "A" << "k" << "a;b,c";
-    QTest::newRow("quotes kept") << "[A]\nk=\"x\"\n" << "A" << "k" << "\"x\"";
-    QTest::newRow("= inside value") << "[A]\nk=a=b\n" << "A" << "k" << "a=b";
-    QTest::newRow("General is ordinary") << "[General]\nSetTime=0\n" << "General" << "SetTime" << "0";
-    QTest::newRow("first duplicate key wins") << "[A]\nk=1\nk=2\n" << "A" << "k" << "1";
-    QTest::newRow("first duplicate section wins") << "[A]\nk=1\n[a]\nk=2\n" << "A" << "k" << "1";
-    QTest::newRow("key of another section") << "[A]\nk=1\n[B]\n" << "B" << "k" << def;
-    QTest::newRow("key before any section") << "k=1\n[A]\n" << "A" << "k" << def;
-    QTest::newRow("comment is no key") << "[A]\n;k=1\n" << "A" << "k" << def;
-    QTest::newRow("missing section") << "[A]\nk=1\n" << "Z" << "k" << def;
-    QTest::newRow("empty value") << "[A]\nk=\n" << "A" << "k" << "";
-    QTest::newRow("CR LF lines") << "[A]\r\nk=1\r\nj=2\r\n" << "A" << "j" << "2";
-    QTest::newRow("no final line break") << "[A]\nk=1" << "A" << "k" << "1";
+    QTest::newRow("; and , literal in value") << "[A]\nk=a;b,c\n"
+                                              << "A"
+                                              << "k"
+                                              << "a;b,c";
+    QTest::newRow("quotes kept") << "[A]\nk=\"x\"\n"
+                                 << "A"
+                                 << "k"
+                                 << "\"x\"";
+    QTest::newRow("= inside value") << "[A]\nk=a=b\n"
+                                    << "A"
+                                    << "k"
+                                    << "a=b";
+    QTest::newRow("General is ordinary") << "[General]\nSetTime=0\n"
+                                         << "General"
+                                         << "SetTime"
+                                         << "0";
+    QTest::newRow("first duplicate key wins") << "[A]\nk=1\nk=2\n"
+                                              << "A"
+                                              << "k"
+                                              << "1";
+    QTest::newRow("first duplicate section wins") << "[A]\nk=1\n[a]\nk=2\n"
+                                                  << "A"
+                                                  << "k"
+                                                  << "1";
+    QTest::newRow("key of another section") << "[A]\nk=1\n[B]\n"
+                                            << "B"
+                                            << "k" << def;
+    QTest::newRow("key before any section") << "k=1\n[A]\n"
+                                            << "A"
+                                            << "k" << def;
+    QTest::newRow("comment is no key") << "[A]\n;k=1\n"
+                                       << "A"
+                                       << "k" << def;
+    QTest::newRow("missing section") << "[A]\nk=1\n"
+                                     << "Z"
+                                     << "k" << def;
+    QTest::newRow("empty value") << "[A]\nk=\n"
+                                 << "A"
+                                 << "k"
+                                 << "";
+    QTest::newRow("CR LF lines") << "[A]\r\nk=1\r\nj=2\r\n"
+                                 << "A"
+                                 << "j"
+                                 << "2";
+    QTest::newRow("no final line break") << "[A]\nk=1"
+                                         << "A"
+                                         << "k"
+                                         << "1";
 }
 
 void TestIniFile::readString()
@@ -63,31 +105,53 @@ void TestIniFile::typedReads_data()
 {
     QTest::addColumn<QString>("type");
     QTest::addColumn<QString>("value");
-    QTest::addColumn<double>("expected");  // the default is 7 (true for Booleans)
+    QTest::addColumn<double>("expected"); // the default is 7 (true for Booleans)
     QTest::addColumn<bool>("invalid");
 
-    QTest::newRow("int decimal") << "int" << "12" << 12.0 << false;
-    QTest::newRow("int negative") << "int" << "-5" << -5.0 << false;
-    QTest::newRow("int hex") << "int" << "0x1F" << 31.0 << false;
-    QTest::newRow("int hex upper prefix") << "int" << "0X10" << 16.0 << false;
-    QTest::newRow("int empty") << "int" << "" << 7.0 << false;
-    QTest::newRow("int trailing text") << "int" << "12abc" << 7.0 << true;
-    QTest::newRow("int float text") << "int" << "1.5" << 7.0 << true;
-    QTest::newRow("int overflow") << "int" << "99999999999" << 7.0 << true;
-    QTest::newRow("bool 1") << "bool" << "1" << 1.0 << false;
-    QTest::newRow("bool 0") << "bool" << "0" << 0.0 << false;
-    QTest::newRow("bool non-zero") << "bool" << "2" << 1.0 << false;
-    QTest::newRow("bool hex one") << "bool" << "0x1" << 1.0 << false;
-    QTest::newRow("bool hex zero") << "bool" << "0x0" << 0.0 << false;
-    QTest::newRow("bool word") << "bool" << "false" << 1.0 << true;
-    QTest::newRow("float dot") << "float" << "12.5" << 12.5 << false;
-    QTest::newRow("float comma") << "float" << "12,5" << 7.0 << true;
-    QTest::newRow("float exponent") << "float" << "1E38" << 1e38 << false;
-    QTest::newRow("float integer") << "float" << "-200" << -200.0 << false;
-    QTest::newRow("float empty") << "float" << "" << 7.0 << false;
-    QTest::newRow("float text") << "float" << "abc" << 7.0 << true;
-    QTest::newRow("float overflow") << "float" << "1e999" << 7.0 << true;
-    QTest::newRow("float INF") << "float" << "INF" << 7.0 << true;
+    QTest::newRow("int decimal") << "int"
+                                 << "12" << 12.0 << false;
+    QTest::newRow("int negative") << "int"
+                                  << "-5" << -5.0 << false;
+    QTest::newRow("int hex") << "int"
+                             << "0x1F" << 31.0 << false;
+    QTest::newRow("int hex upper prefix") << "int"
+                                          << "0X10" << 16.0 << false;
+    QTest::newRow("int empty") << "int"
+                               << "" << 7.0 << false;
+    QTest::newRow("int trailing text") << "int"
+                                       << "12abc" << 7.0 << true;
+    QTest::newRow("int float text") << "int"
+                                    << "1.5" << 7.0 << true;
+    QTest::newRow("int overflow") << "int"
+                                  << "99999999999" << 7.0 << true;
+    QTest::newRow("bool 1") << "bool"
+                            << "1" << 1.0 << false;
+    QTest::newRow("bool 0") << "bool"
+                            << "0" << 0.0 << false;
+    QTest::newRow("bool non-zero") << "bool"
+                                   << "2" << 1.0 << false;
+    QTest::newRow("bool hex one") << "bool"
+                                  << "0x1" << 1.0 << false;
+    QTest::newRow("bool hex zero") << "bool"
+                                   << "0x0" << 0.0 << false;
+    QTest::newRow("bool word") << "bool"
+                               << "false" << 1.0 << true;
+    QTest::newRow("float dot") << "float"
+                               << "12.5" << 12.5 << false;
+    QTest::newRow("float comma") << "float"
+                                 << "12,5" << 7.0 << true;
+    QTest::newRow("float exponent") << "float"
+                                    << "1E38" << 1e38 << false;
+    QTest::newRow("float integer") << "float"
+                                   << "-200" << -200.0 << false;
+    QTest::newRow("float empty") << "float"
+                                 << "" << 7.0 << false;
+    QTest::newRow("float text") << "float"
+                                << "abc" << 7.0 << true;
+    QTest::newRow("float overflow") << "float"
+                                    << "1e999" << 7.0 << true;
+    QTest::newRow("float INF") << "float"
+                               << "INF" << 7.0 << true;
 }
 
 void TestIniFile::typedReads()
@@ -113,25 +177,24 @@ void TestIniFile::typedReads()
 void TestIniFile::writes_data()
 {
     QTest::addColumn<QString>("before");
-    QTest::addColumn<QStringList>("writes");  // "Section|Key|Value"
+    QTest::addColumn<QStringList>("writes"); // "Section|Key|Value"
     QTest::addColumn<QString>("after");
 
     QTest::newRow("new file: sections in order of writing")
         << "" << QStringList{"Setup|Decimal|1", "General|SetTime|0", "Setup|Pfad|/d/"}
         << "[Setup]\nDecimal=1\nPfad=/d/\n[General]\nSetTime=0\n";
     QTest::newRow("new key after the section's last key")
-        << "[A]\nx=1\n\n; about B\n[B]\ny=2\n" << QStringList{"A|z|3"}
-        << "[A]\nx=1\nz=3\n\n; about B\n[B]\ny=2\n";
+        << "[A]\nx=1\n\n; about B\n[B]\ny=2\n"
+        << QStringList{"A|z|3"} << "[A]\nx=1\nz=3\n\n; about B\n[B]\ny=2\n";
     QTest::newRow("existing key rewritten in place, any case")
-        << "[graph]\nch1MAX = 5\nCH1min=0\n" << QStringList{"Graph|CH1max|7.5"}
-        << "[graph]\nch1MAX=7.5\nCH1min=0\n";
-    QTest::newRow("unchanged value keeps its line")
-        << "[A]\n  k =  v  \n" << QStringList{"A|k|v"} << "[A]\n  k =  v  \n";
+        << "[graph]\nch1MAX = 5\nCH1min=0\n"
+        << QStringList{"Graph|CH1max|7.5"} << "[graph]\nch1MAX=7.5\nCH1min=0\n";
+    QTest::newRow("unchanged value keeps its line") << "[A]\n  k =  v  \n"
+                                                    << QStringList{"A|k|v"} << "[A]\n  k =  v  \n";
     QTest::newRow("foreign sections and comments kept")
-        << "; by hand\n[SYSTEM]\nVersion=1\n" << QStringList{"Setup|Decimal|0"}
-        << "; by hand\n[SYSTEM]\nVersion=1\n[Setup]\nDecimal=0\n";
-    QTest::newRow("CR LF file stays CR LF")
-        << "[A]\r\nx=1\r\n" << QStringList{"A|y|2"} << "[A]\r\nx=1\r\ny=2\r\n";
+        << "; by hand\n[SYSTEM]\nVersion=1\n"
+        << QStringList{"Setup|Decimal|0"} << "; by hand\n[SYSTEM]\nVersion=1\n[Setup]\nDecimal=0\n";
+    QTest::newRow("CR LF file stays CR LF") << "[A]\r\nx=1\r\n" << QStringList{"A|y|2"} << "[A]\r\nx=1\r\ny=2\r\n";
     QTest::newRow("backslashes written literally")
         << "" << QStringList{"Setup|Pfad|C:\\a\\"} << "[Setup]\nPfad=C:\\a\\\n";
     QTest::newRow("line break in a value cannot start a key")

@@ -51,8 +51,8 @@ void TestSetupForm::windowAndStartValues()
                             f.G1_AutoRangeSwitch, f.G2_AutoRangeSwitch, f.DisplayModeSwitch,
                             f.Channel_DisplayModeSwitch, f.G1_DisplayModeSwitch, f.G2_DisplayModeSwitch})
         QVERIFY(s->isOn());
-    for (TimeSpinEdit* t : {f.DisplayTimeNumIO, f.Channel_DisplayTimeNumIO, f.G1_DisplayTimeNumIO,
-                            f.G2_DisplayTimeNumIO}) {
+    for (TimeSpinEdit* t :
+         {f.DisplayTimeNumIO, f.Channel_DisplayTimeNumIO, f.G1_DisplayTimeNumIO, f.G2_DisplayTimeNumIO}) {
         QCOMPARE(t->value(), 30);
         QVERIFY(t->isVisibleTo(&f));
     }
@@ -60,7 +60,7 @@ void TestSetupForm::windowAndStartValues()
         QCOMPARE(n->value(), 0.0);
     for (NumIO* n : {f.CH1_maxRangeIO, f.CH2_maxRangeIO, f.Channel_maxRangeIO, f.G1_maxRangeIO, f.G2_maxRangeIO}) {
         QCOMPARE(n->value(), 200.0);
-        QVERIFY(!n->isVisibleTo(&f));  // auto range on hides the fixed range
+        QVERIFY(!n->isVisibleTo(&f)); // auto range on hides the fixed range
     }
     for (QLabel* l : {f.ModelLabel, f.Channel_ModelLabel, f.G1_ModelLabel, f.G2_ModelLabel})
         QCOMPARE(l->text(), QString("running"));
@@ -118,7 +118,11 @@ void TestSetupForm::autoRangeShowsFixedFields()
 {
     QFETCH(int, group);
     TSetupForm f;
-    const struct { ToggleSwitch* sw; NumIO* lo; NumIO* hi; } g[] = {
+    const struct {
+        ToggleSwitch* sw;
+        NumIO* lo;
+        NumIO* hi;
+    } g[] = {
         {f.CH1_AutoRangeSwitch, f.CH1_minRangeIO, f.CH1_maxRangeIO},
         {f.CH2_AutoRangeSwitch, f.CH2_minRangeIO, f.CH2_maxRangeIO},
         {f.Channel_AutoRangeSwitch, f.Channel_minRangeIO, f.Channel_maxRangeIO},
@@ -135,8 +139,7 @@ void TestSetupForm::autoRangeShowsFixedFields()
     QCOMPARE(r.hi->leftLabel()->text(), QString("Maximum"));
     // The other groups are not touched.
     for (const auto& o : g)
-        if (&o != &r)
-            QVERIFY(!o.lo->isVisibleTo(&f));
+        if (&o != &r) QVERIFY(!o.lo->isVisibleTo(&f));
     r.sw->setOn(true);
     QVERIFY(!r.lo->isVisibleTo(&f));
     QVERIFY(!r.hi->leftLabel()->isVisibleTo(&f));
@@ -158,11 +161,13 @@ void TestSetupForm::displayModeClearsItsChart()
     const auto c = TSetupForm::Chart(chart);
     ToggleSwitch* sw = f.displayModeSwitch(c);
     QLabel* mode = c == TSetupForm::SumChart ? f.ModelLabel
-                 : c == TSetupForm::ChannelChart ? f.Channel_ModelLabel
-                 : c == TSetupForm::Multi1Chart ? f.G1_ModelLabel : f.G2_ModelLabel;
+        : c == TSetupForm::ChannelChart      ? f.Channel_ModelLabel
+        : c == TSetupForm::Multi1Chart       ? f.G1_ModelLabel
+                                             : f.G2_ModelLabel;
     TimeSpinEdit* time = c == TSetupForm::SumChart ? f.DisplayTimeNumIO
-                       : c == TSetupForm::ChannelChart ? f.Channel_DisplayTimeNumIO
-                       : c == TSetupForm::Multi1Chart ? f.G1_DisplayTimeNumIO : f.G2_DisplayTimeNumIO;
+        : c == TSetupForm::ChannelChart            ? f.Channel_DisplayTimeNumIO
+        : c == TSetupForm::Multi1Chart             ? f.G1_DisplayTimeNumIO
+                                                   : f.G2_DisplayTimeNumIO;
 
     // The hook runs for this chart only, once per change of state.
     QList<int> seen;
@@ -171,7 +176,7 @@ void TestSetupForm::displayModeClearsItsChart()
     QCOMPARE(seen, QList<int>{chart});
     QCOMPARE(mode->text(), QString("compressing"));
     QVERIFY(!time->isVisibleTo(&f));
-    sw->setOn(false);  // no change, no clearing
+    sw->setOn(false); // no change, no clearing
     QCOMPARE(seen.size(), 1);
     sw->setOn(true);
     QCOMPARE(seen, (QList<int>{chart, chart}));
@@ -185,7 +190,7 @@ void TestSetupForm::addChannelsEnablesOnlyTheGroup()
     f.Channel_maxRangeIO->setValue(42);
     f.AddChannels->setChecked(false);
     QVERIFY(!f.ChannelGroupBox->isEnabled());
-    QVERIFY(f.AddChannels->isEnabled());  // still there to tick it again
+    QVERIFY(f.AddChannels->isEnabled()); // still there to tick it again
     QCOMPARE(f.Channel_maxRangeIO->value(), 42.0);
     f.AddChannels->setChecked(true);
     QVERIFY(f.ChannelGroupBox->isEnabled());
@@ -200,7 +205,7 @@ void TestSetupForm::rangeFieldInput_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("state");
-    QTest::addColumn<double>("value");  // after the text is taken over; 7 is the previous value
+    QTest::addColumn<double>("value"); // after the text is taken over; 7 is the previous value
 
     QTest::newRow("dot") << "12.5" << int(QValidator::Acceptable) << 12.5;
     QTest::newRow("comma") << "12,5" << int(QValidator::Acceptable) << 12.5;
@@ -276,7 +281,7 @@ void TestSetupForm::colourBox()
 {
     ColorComboBox c;
     QCOMPARE(c.count(), 16);
-    QVERIFY(c.itemText(0).isEmpty());  // swatches only
+    QVERIFY(c.itemText(0).isEmpty()); // swatches only
     c.setColorValue(0x0000FF);
     QCOMPARE(c.colorValue(), 0x0000FF);
     QCOMPARE(c.toolTip(), QString("Red"));

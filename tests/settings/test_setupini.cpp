@@ -123,8 +123,8 @@ void TestSetupIni::firstStartThenClose()
     const SettingsResult r = ReadSetupIni(host, form, true);
     QVERIFY2(r.ok, qPrintable(r.message));
     QVERIFY(r.message.isEmpty());
-    QVERIFY(QFileInfo(m_dir->path() + "/KVR").isDir());  // the read creates the folder
-    QVERIFY(!QFileInfo::exists(iniPath()));               // but never the file
+    QVERIFY(QFileInfo(m_dir->path() + "/KVR").isDir()); // the read creates the folder
+    QVERIFY(!QFileInfo::exists(iniPath()));             // but never the file
 
     // The file's defaults, not the window's start values; each display switch flipped once.
     QCOMPARE(cleared, (QList<int>{0, 1, 2, 3}));
@@ -205,7 +205,7 @@ void TestSetupIni::handWrittenFile()
     QVERIFY(r.ok);
     QCOMPARE(r.badValues, (QStringList{"[Graph] CH1max=12,5", "[Graph] CH2-Auto=true", "[Graph1] Color2=blue"}));
     QVERIFY(r.message.contains("CH1max=12,5"));
-    QCOMPARE(host.restores, 0);  // no position without withPosition
+    QCOMPARE(host.restores, 0); // no position without withPosition
 
     QCOMPARE(Pfad, QString("C:\\Daten\\KVR\\"));
     QCOMPARE(PortName, QString("/dev/ttyUSB3"));
@@ -217,7 +217,7 @@ void TestSetupIni::handWrittenFile()
     QVERIFY(form.CH1_AutoRangeSwitch->isOn());
     QVERIFY(!form.CH1_maxRangeIO->isVisibleTo(&form));
     QVERIFY(!form.CH2_AutoRangeSwitch->isOn());
-    QCOMPARE(form.CH2_maxRangeIO->value(), 12.345);  // shown with two decimals, kept whole
+    QCOMPARE(form.CH2_maxRangeIO->value(), 12.345); // shown with two decimals, kept whole
     QCOMPARE(form.Channel_maxRangeIO->value(), 1000.0);
     QCOMPARE(form.Multi1_Color[1]->colorValue(), 0xFF0000);
     QCOMPARE(form.Multi1_Color[2]->colorValue(), ChannelColors[2]);
@@ -236,11 +236,11 @@ void TestSetupIni::handWrittenFile()
     QVERIFY(text.contains("\n[Custom]\nFoo=a;b,c\\d\n[SYSTEM]\nVersion=" + code + "\n"));
     IniFile after;
     after.setText(text);
-    QCOMPARE(after.sections(), (QStringList{"setup", "GRAPH", "Channel", "Graph1", "Custom", "SYSTEM", "General",
-                                           "Graph2"}));
-    QCOMPARE(after.keys("Graph1"), (QStringList{"Color1", "Color2", "Checked3", "DisplayMode", "DisplayTime", "Auto",
-                                               "Max", "Min", "Checked1", "Checked2", "Color3", "Color4",
-                                               "Checked4"}));
+    QCOMPARE(after.sections(),
+             (QStringList{"setup", "GRAPH", "Channel", "Graph1", "Custom", "SYSTEM", "General", "Graph2"}));
+    QCOMPARE(after.keys("Graph1"),
+             (QStringList{"Color1", "Color2", "Checked3", "DisplayMode", "DisplayTime", "Auto", "Max", "Min",
+                          "Checked1", "Checked2", "Color3", "Color4", "Checked4"}));
     QCOMPARE(after.readString("Graph1", "Color2", ""), IntToStr(ChannelColors[2]));
     QCOMPARE(after.readString("Channel", "Max", ""), QString("1000"));
 }
@@ -311,8 +311,7 @@ void TestSetupIni::serviceMode()
 {
     QFETCH(QString, file);
     QFETCH(bool, service);
-    if (!file.isNull())
-        writeFile(iniPath(), file.toUtf8());
+    if (!file.isNull()) writeFile(iniPath(), file.toUtf8());
     TSetupForm form;
     FakeHost host;
     // Every read sets the mode afresh, in both directions.
@@ -352,8 +351,7 @@ void TestSetupIni::failingPlaces()
         writeFile(m_dir->path() + "/KVR", "not a folder");
         marker = m_dir->path() + "/KVR";
     } else {
-        if (geteuid() == 0)
-            QSKIP("read permissions do not bind root");
+        if (geteuid() == 0) QSKIP("read permissions do not bind root");
         writeFile(iniPath(), "[SYSTEM]\nVersion=1\n[Graph]\nDisplayTime=300\n");
         QFile::setPermissions(iniPath(), QFileDevice::WriteOwner);
         marker = iniPath();
@@ -389,8 +387,7 @@ void TestSetupIni::failingPlaces()
         QVERIFY(QFileInfo::exists(marker));
         QCOMPARE(readAll(marker), place == "folder" ? QByteArray("mine") : QByteArray("not a folder"));
     }
-    if (place == "folder")
-        QVERIFY(w.message.contains("could not be read"));
+    if (place == "folder") QVERIFY(w.message.contains("could not be read"));
 }
 
 void TestSetupIni::failedWriteKeepsOldFile()

@@ -19,8 +19,8 @@ void TestToggleSwitch::handlerRunsOnEveryChange()
     QVERIFY(!sw.isOn());
     QCOMPARE(sw.stateCaption(), QString("Off"));
 
-    sw.setOn(true);   // change from code runs the handler
-    sw.setOn(true);   // no change, no handler
+    sw.setOn(true); // change from code runs the handler
+    sw.setOn(true); // no change, no handler
     sw.setOn(false);
     QCOMPARE(spy.count(), 2);
     QCOMPARE(spy.at(0).at(0).toBool(), true);
@@ -36,13 +36,13 @@ void TestToggleSwitch::silentAndDetached()
     sw.setStateSilently(true);
     QVERIFY(sw.isOn());
     QCOMPARE(spy.count(), 0);
-    QVERIFY(sw.handlerAttached());  // the silent change gives the handler back
+    QVERIFY(sw.handlerAttached()); // the silent change gives the handler back
 
     sw.setHandlerAttached(false);
     sw.setOn(false);
     QCOMPARE(spy.count(), 0);
     sw.setStateSilently(true);
-    QVERIFY(!sw.handlerAttached());  // a detached handler stays detached
+    QVERIFY(!sw.handlerAttached()); // a detached handler stays detached
     sw.setHandlerAttached(true);
     sw.setOn(false);
     QCOMPARE(spy.count(), 1);
