@@ -86,8 +86,11 @@ void TMainForm::TransferActionExecute()
         RefreshInspectorValues();
         RLView->SetColumnWidths(int((RLView->width() - 10) / std::max(1, RL->ColCount()))); // 9
         USB_Send(QStringLiteral("Datarecording\tStart\r\n"));                               // 10
-        MeasurementOpen = linked && !DeviceConnected ? 0 : 1;                               // 11
+        MeasurementOpen = 1;                                                                // 11
         CurrentFileName.clear();
+        // A link lost in the waits above, or a port that failed before the press, leaves no
+        // recording open behind it, neither in the flags nor on screen.
+        if ((linked && !DeviceConnected) || !comPort->Connected()) EndRecordingOnLinkEnd();
     } else {
         USB_Send(QStringLiteral("Datarecording\tStop\r\n")); // 1
         MeasurementOpen = 0;

@@ -59,16 +59,9 @@ public:
         }
     }
     // Received lines, with TAB, CR and LF written as \t, \r and \n.
-    QStringList received() const
-    {
-        QStringList out;
-        QFile f(m_log);
-        if (!f.open(QIODevice::ReadOnly)) return out;
-        for (const QByteArray& l : f.readAll().split('\n'))
-            // The log is UTF-8 (a byte 0xFC on the wire is logged as "ü").
-            if (l.startsWith("RX ")) out << QString::fromUtf8(l.mid(3)).trimmed();
-        return out;
-    }
+    QStringList received() const { return logged("RX "); }
+    // Lines the simulator wrote to the port, escaped as received() escapes them.
+    QStringList sent() const { return logged("TX "); }
     // Empties the log once the simulator has logged what is on its way (the log is quiet).
     void clearLog()
     {
@@ -82,6 +75,17 @@ public:
     }
 
 private:
+    QStringList logged(const char* prefix) const
+    {
+        QStringList out;
+        QFile f(m_log);
+        if (!f.open(QIODevice::ReadOnly)) return out;
+        for (const QByteArray& l : f.readAll().split('\n'))
+            // The log is UTF-8 (a byte 0xFC on the wire is logged as "ü").
+            if (l.startsWith(prefix)) out << QString::fromUtf8(l.mid(3)).trimmed();
+        return out;
+    }
+
     QTemporaryDir m_dir;
     QString m_scenario, m_log, m_path;
     QProcess m_proc;

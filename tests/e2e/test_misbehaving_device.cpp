@@ -16,6 +16,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRadioButton>
 
 #include "app/mainform.h"
 #include "core/globals.h"
@@ -23,6 +24,7 @@
 #include "core/runtime.h"
 #include "device/comport.h"
 #include "device/portlist.h"
+#include "display/toggleswitch.h"
 #include "simulator.h"
 
 #include <random>
@@ -105,9 +107,15 @@ void Run::refusalProbe()
              .arg(escaped, doNotRepeat ? " (not to repeat)" : "",
                   outside ? "outside answers" : "inside a recording or answer"));
     m_form->DoNotRepeat = doNotRepeat;
+    const int answered = m_sim->sent().size();
     m_form->USB_Send(QString::fromLatin1(kProbeCommand) + QStringLiteral("\r\n"));
-    // The repeat follows the refusal after a 500 ms pause.
-    wait(1500);
+    // The repeat follows the refusal after a 500 ms pause; a device still sending an earlier
+    // answer refuses only once that is out.
+    const QString refusal = comError ? QStringLiteral("_comERROR") : QStringLiteral("NACK");
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 5000 && !m_sim->sent().mid(answered).join('\n').contains(refusal)) wait(50);
+    wait(1000);
     if (m_hungUp) return;
     const bool stillOutside =
         !m_form->ReadData && !m_form->ReadSensor1 && !m_form->ReadSensor2 && !m_form->ReadDevice;
@@ -503,6 +511,13 @@ Summary RunSeeds(quint32 first, quint32 last, int jobs)
 
 class TestMisbehavingDevice : public QObject {
     Q_OBJECT
+    // The buttons' own switches: a lost link also disables the groups that hold them.
+    static QList<bool> enabled(const QList<QRadioButton*>& buttons)
+    {
+        QList<bool> out;
+        for (QRadioButton* b : buttons) out << !b->testAttribute(Qt::WA_ForceDisabled);
+        return out;
+    }
 private slots:
     // The recording entry waits while it starts; a hang-up noticed in that wait ends the
     // link, and the entry must not leave a measurement open behind it.
@@ -526,10 +541,42 @@ private slots:
             QVERIFY(f.TransferAction.handler);
             QTimer::singleShot(0, &f, [&] { sim.control(QStringLiteral("hangup")); });
             QTimer::singleShot(0, &f, [&] { QTest::qWait(300); });
+            const QList<bool> unitsBefore = enabled(f.UnitButtons());
             f.TransferAction.action->trigger();
             QTRY_COMPARE(messages, QStringList{kLost});
             QVERIFY(!f.DeviceConnected);
             QCOMPARE(MeasurementOpen, 0);
+            QVERIFY(!f.ToggleSwitch2->isOn());
+            QCOMPARE(enabled(f.UnitButtons()), unitsBefore);
+        }
+        SetMessageHandler(nullptr);
+        SetPortListSource(nullptr);
+    }
+
+    // A silent device leaves the port open and a sensor answer then arms the recording entry;
+    // a port that fails while the entry starts must not leave a recording that nothing can end.
+    void recordingEntryOnAFailedPortLeavesNoMeasurementOpen()
+    {
+        QTemporaryDir cfg;
+        qputenv("ALLUSERSPROFILE", cfg.path().toLocal8Bit());
+        SetMessageHandler([](MsgKind, const QString&) { return true; });
+        Simulator sim(QJsonObject{{"silent", true}});
+        PortName = sim.path();
+        SetPortListSource([p = sim.path()] { return QStringList{p}; });
+        MeasurementOpen = 0;
+        {
+            TMainForm f;
+            f.PostCreate();
+            QVERIFY(!f.DeviceConnected);
+            sim.control(QStringLiteral("send Sensor 1: connected\\r\\n"));
+            QTRY_VERIFY(f.TransferAction.handler && f.TransferAction.action->isVisible());
+            const QList<bool> unitsBefore = enabled(f.UnitButtons());
+            // Pressed before the program has noticed: the start's own waits see the port fail.
+            sim.control(QStringLiteral("hangup"));
+            f.TransferAction.action->trigger();
+            QCOMPARE(MeasurementOpen, 0);
+            QVERIFY(!f.ToggleSwitch2->isOn());
+            QCOMPARE(enabled(f.UnitButtons()), unitsBefore);
         }
         SetMessageHandler(nullptr);
         SetPortListSource(nullptr);
