@@ -1,11 +1,16 @@
 #include "texttable.h"
 
+#include "hugepages.h"
+
 #include <QVarLengthArray>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace kvr {
 
-static constexpr std::uint32_t kChunk = 1u << 20;
+static constexpr std::uint32_t kFirstChunk = 4u << 10;
+static constexpr std::uint32_t kChunk = std::uint32_t(kHugePage);
 
 // Lengths are stored as base-128 varints: a cell under 128 bytes costs one byte of
 // bookkeeping, the same as a separator would, without giving any byte a special meaning.
@@ -64,16 +69,32 @@ void TextTable::SetColumnName(int col, const QString& name)
     emit headerDataChanged(Qt::Horizontal, col - 1, col - 1);
 }
 
+void TextTable::FreeChunk::operator()(char* p) const
+{
+    std::free(p);
+}
+
 char* TextTable::reserve(std::uint32_t need, RowRef& ref)
 {
-    if (m_chunks.empty() || m_used + need > kChunk) {
-        const std::uint32_t size = std::max(kChunk, need);
-        m_chunks.emplace_back(new char[size]);
+    if (m_chunks.empty() || m_used + need > m_chunks.back().size) {
+        const std::uint32_t last = m_chunks.empty() ? 0 : m_chunks.back().size;
+        std::uint32_t size = std::max(std::clamp(2 * last, kFirstChunk, kChunk), need);
+        char* bytes = nullptr;
+        if (size >= kChunk) {
+            // Whole huge pages: a large table is then filled with a fault per 2 MiB.
+            size = std::uint32_t((std::size_t(size) + kHugePage - 1) / kHugePage * kHugePage);
+            bytes = static_cast<char*>(std::aligned_alloc(kHugePage, size));
+            if (bytes) AdviseHugePages(bytes, size);
+        } else {
+            bytes = static_cast<char*>(std::malloc(size));
+        }
+        if (!bytes) throw std::bad_alloc();
+        m_chunks.push_back(Chunk{std::unique_ptr<char, FreeChunk>(bytes), size});
         m_used = 0;
     }
     ref.chunk = std::uint32_t(m_chunks.size() - 1);
     ref.offset = m_used;
-    char* p = m_chunks.back().get() + m_used;
+    char* p = m_chunks.back().bytes.get() + m_used;
     m_used += need;
     return p;
 }
@@ -110,7 +131,7 @@ void TextTable::storeRow(const QStringList& cells, RowRef& ref)
 
 QStringList TextTable::loadRow(const RowRef& ref) const
 {
-    const char* p = m_chunks[ref.chunk].get() + ref.offset;
+    const char* p = m_chunks[ref.chunk].bytes.get() + ref.offset;
     std::uint32_t n;
     p = getVarint(p, n);
     std::vector<std::uint32_t> lens(n);
@@ -128,7 +149,7 @@ int TextTable::RawCells(int row, QByteArrayView* cells, int max) const
 {
     if (row < 1 || row > RowCount() || max <= 0) return 0;
     const RowRef& ref = m_rows[std::size_t(row - 1)];
-    const char* p = m_chunks[ref.chunk].get() + ref.offset;
+    const char* p = m_chunks[ref.chunk].bytes.get() + ref.offset;
     std::uint32_t n;
     p = getVarint(p, n);
     QVarLengthArray<std::uint32_t, 32> lens;
@@ -147,6 +168,28 @@ void TextTable::AppendRowUtf8(const QByteArrayView* cells, int count)
     RowRef ref{};
     storeRowUtf8(cells, count, ref);
     m_rows.push_back(ref);
+}
+
+void TextTable::TakeRows(TextTable& other)
+{
+    if (&other == this) return;
+    const auto base = std::uint32_t(m_chunks.size());
+    if (!other.m_rows.empty()) {
+        m_rows.reserve(m_rows.size() + other.m_rows.size());
+        for (const RowRef& r : other.m_rows) m_rows.push_back(RowRef{r.chunk + base, r.offset});
+        // The other's last chunk, partly filled, becomes the one new rows go on filling.
+        for (Chunk& c : other.m_chunks) m_chunks.push_back(std::move(c));
+        m_used = other.m_used;
+    }
+    other.m_rows.clear();
+    other.m_chunks.clear();
+    other.m_used = 0;
+    other.m_cacheRow = -1;
+}
+
+void TextTable::ReserveRows(int rows)
+{
+    if (rows > 0) m_rows.reserve(std::size_t(rows));
 }
 
 void TextTable::Assign(TextTable& other)
@@ -231,7 +274,9 @@ void TextTable::ClearAll()
 
 std::size_t TextTable::MemoryBytes() const
 {
-    return m_chunks.size() * std::size_t(kChunk) + m_rows.capacity() * sizeof(RowRef);
+    std::size_t b = m_rows.capacity() * sizeof(RowRef);
+    for (const Chunk& c : m_chunks) b += c.size;
+    return b;
 }
 
 int TextTable::rowCount(const QModelIndex& parent) const

@@ -2,14 +2,20 @@
 
 #include "csvreader.h"
 #include "core/cp1252.h"
+#include "core/hugepages.h"
 #include "core/runtime.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
+#include <cstring>
 #include <exception>
-#include <sys/mman.h>
-#include <unistd.h>
+#include <cstdlib>
+#include <thread>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace kvr {
 
@@ -193,22 +199,170 @@ void readHeaderBlock(const QStringList& lines, DataFileLoad& r)
 
 // Cells of a row as they go into the tables: Windows-1252 bytes turned into UTF-8. Digits,
 // separators and dates are ASCII, which needs no conversion.
-class CellText {
-public:
-    QByteArrayView utf8(QByteArrayView raw, QByteArray& store)
-    {
-        for (char c : raw)
-            if (uchar(c) >= 0x80) {
-                store = FromCp1252(raw).toUtf8();
-                return store;
-            }
-        return raw;
-    }
-};
+QByteArrayView utf8Cell(QByteArrayView raw, QByteArray& store)
+{
+    for (char c : raw)
+        if (uchar(c) >= 0x80) {
+            store = FromCp1252(raw).toUtf8();
+            return store;
+        }
+    return raw;
+}
 
 bool emptyOrDash(QByteArrayView v)
 {
     return v.isEmpty() || (v.size() == 1 && v[0] == '-');
+}
+
+// Where the sample table's columns go: the same for every row of a file.
+struct RowLayout {
+    int N[2] = {1, 1}; // channels per sensor
+    int K[2] = {1, 1}; // column group width per sensor
+    int temp1 = 0, temp2 = 0;
+};
+
+// Turns the split lines of the sample table into rows of the three tables. One per thread:
+// it holds the scratch of a row.
+class RowBuilder {
+public:
+    RowBuilder(const RowLayout& layout, TextTable& RL, TextTable& M1, TextTable& M2)
+        : L(layout),
+          m_RL(RL),
+          m_multi{&M1, &M2},
+          rl(8),
+          rlStore(8)
+    {
+        for (int s = 0; s < 2; ++s) {
+            m[s].resize(std::size_t(3 * L.N[s] + 2));
+            mStore[s].resize(m[s].size());
+        }
+    }
+
+    // One line's columns, the CR of a CR LF line end dropped from the last; ascii tells that
+    // no column needs converting.
+    void add(const QByteArrayView* columns, int count, bool ascii)
+    {
+        auto column = [&](int i) { return i < count ? columns[i] : QByteArrayView(); };
+        if (!column(0).isEmpty() || column(1) == QByteArrayView(kDateTitle) || count < 3) return;
+
+        bool empty = true;
+        auto cell = [&](int i, QByteArray& store) {
+            const QByteArrayView v = ascii ? column(i) : utf8Cell(column(i), store);
+            if (!v.isEmpty()) empty = false;
+            return v;
+        };
+        std::fill(rl.begin(), rl.end(), QByteArrayView());
+        for (int s = 0; s < 2; ++s) std::fill(m[s].begin(), m[s].end(), QByteArrayView());
+        rl[0] = cell(1, rlStore[0]);
+        rl[1] = cell(2, rlStore[1]);
+        for (int s = 0; s < 2; ++s) {
+            m[s][0] = rl[0];
+            m[s][1] = rl[1];
+        }
+        // The column groups in file order: irradiance of sensor 1, of sensor 2, then dose
+        // of sensor 1, of sensor 2. Channel k goes to its sensor table, the group's last
+        // column (the head) to the sum table.
+        int col = 3;
+        for (int g = 0; g < 4; ++g) {
+            const int s = g % 2, dose = g / 2;
+            for (int j = 0; j < L.K[s]; ++j, ++col) {
+                if (j == L.K[s] - 1) {
+                    rl[std::size_t(2 + s + 2 * dose)] = cell(col, rlStore[std::size_t(2 + s + 2 * dose)]);
+                } else {
+                    const std::size_t c = std::size_t(3 * (j + 1) + dose - 1);
+                    m[s][c] = cell(col, mStore[s][c]);
+                }
+            }
+        }
+        rl[6] = cell(L.temp1, rlStore[6]);
+        rl[7] = cell(L.temp2, rlStore[7]);
+
+        // Only a row that is empty in all three tables is left out, so that row r is the
+        // same sample in each of them.
+        if (empty) return;
+        if (rl[0].isEmpty() || rl[1].isEmpty()) rl[0] = rl[1] = QByteArrayView();
+        for (QByteArrayView& v : rl)
+            if (emptyOrDash(v)) v = kZero;
+        m_RL.AppendRowUtf8(rl.data(), int(rl.size()));
+        for (int s = 0; s < 2; ++s) {
+            // A one-channel head's table is not shown and keeps date and time as read.
+            if (L.N[s] > 1)
+                for (QByteArrayView& v : m[s])
+                    if (emptyOrDash(v)) v = kZero;
+            m_multi[s]->AppendRowUtf8(m[s].data(), int(m[s].size()));
+        }
+    }
+
+private:
+    static constexpr QByteArrayView kZero{"0"};
+    const RowLayout& L;
+    TextTable& m_RL;
+    TextTable* m_multi[2];
+    // Row cells, reused from row to row; views point into the data or into a store.
+    std::vector<QByteArrayView> rl, m[2];
+    std::vector<QByteArray> rlStore, mStore[2];
+};
+
+// Splits [p, end) into lines at LF and columns at ';', as the delimited-text reader does for
+// text without quotes and zero bytes, and hands each line to row(columns, count, ascii).
+// Sixteen bytes are looked at in one step: a million-row file is 200 MB of text.
+template <class Row>
+void splitLines(const char* p, const char* const end, Row&& row)
+{
+    std::vector<QByteArrayView> cols(64);
+    const char* line = p;
+    const char* cell = p;
+    int count = 0;
+    bool high = false; // a byte of the line so far is not ASCII
+    auto endCell = [&](const char* at) {
+        if (count == int(cols.size())) cols.resize(cols.size() * 2);
+        cols[std::size_t(count++)] = QByteArrayView(cell, at - cell);
+        cell = at + 1;
+    };
+    auto endLine = [&](const char* at) {
+        // An empty line has no columns; any other has one more than it has delimiters.
+        if (at != line) {
+            endCell(at);
+            QByteArrayView& last = cols[std::size_t(count - 1)];
+            if (last.endsWith('\r')) last.chop(1);
+        }
+        row(cols.data(), count, !high);
+        count = 0;
+        high = false;
+        line = cell = at + 1;
+    };
+    auto step = [&](const char* at) {
+        if (*at == ';')
+            endCell(at);
+        else if (*at == '\n')
+            endLine(at);
+    };
+#if defined(__SSE2__)
+    const __m128i semicolon = _mm_set1_epi8(';'), lf = _mm_set1_epi8('\n');
+    for (; end - p >= 16; p += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        unsigned hits =
+            unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, semicolon), _mm_cmpeq_epi8(v, lf))));
+        unsigned highBits = unsigned(_mm_movemask_epi8(v));
+        while (hits) {
+            const int b = __builtin_ctz(hits);
+            hits &= hits - 1;
+            // Bytes up to this hit belong to the line it ends or continues.
+            const unsigned upTo = (2u << b) - 1;
+            if (highBits & upTo) high = true;
+            highBits &= ~upTo;
+            step(p + b);
+        }
+        if (highBits) high = true;
+    }
+#endif
+    for (; p < end; ++p) {
+        if (uchar(*p) >= 0x80) high = true;
+        step(p);
+    }
+    // The last line without a line end. One that ends the data with LF is followed by an
+    // empty line, which has no columns and would be passed over anyway.
+    if (line < end) endLine(end);
 }
 
 void nameSensorTable(TextTable& t, const Sensor& s, bool withChannels)
@@ -237,11 +391,75 @@ void takeUnits(const TCSVReader& csv, int& col, int k, int n, StrArr& units)
     }
 }
 
+// Rows of the sample table from [begin, end), which starts a line and holds no quotes and
+// no zero bytes, so lines can be found without reading from the start: parts of it are split
+// side by side and their rows joined in file order.
+void readPlainRows(const char* begin, const char* end, const RowLayout& layout, DataFileLoad& r)
+{
+    // Below a few MiB a thread costs more than it saves.
+    constexpr qsizetype kBytesPerThread = qsizetype(4) << 20;
+    const qsizetype bytes = end - begin;
+    const int threads = int(std::clamp<qsizetype>(bytes / kBytesPerThread, 1,
+                                                  std::clamp(int(std::thread::hardware_concurrency()), 1, 8)));
+    TextTable* whole[3] = {r.RL.get(), r.MultiRL1.get(), r.MultiRL2.get()};
+    if (threads == 1) {
+        RowBuilder b(layout, *whole[0], *whole[1], *whole[2]);
+        splitLines(begin, end, [&](const QByteArrayView* c, int n, bool ascii) { b.add(c, n, ascii); });
+        return;
+    }
+
+    // Each part ends after a line end, so no line is cut.
+    std::vector<const char*> cuts{begin};
+    for (int i = 1; i < threads; ++i) {
+        const char* at = std::max(cuts.back(), begin + bytes / threads * i);
+        const void* lf = std::memchr(at, '\n', std::size_t(end - at));
+        cuts.push_back(lf ? static_cast<const char*>(lf) + 1 : end);
+    }
+    cuts.push_back(end);
+
+    struct Part {
+        std::unique_ptr<TextTable> t[3];
+        std::exception_ptr failed;
+    };
+    std::vector<Part> parts;
+    parts.resize(std::size_t(threads));
+    for (Part& part : parts)
+        for (int k = 0; k < 3; ++k) {
+            part.t[k] = std::make_unique<TextTable>();
+            part.t[k]->SetColCount(whole[k]->ColCount());
+        }
+    auto fill = [&](int i) {
+        Part& part = parts[std::size_t(i)];
+        try {
+            RowBuilder b(layout, *part.t[0], *part.t[1], *part.t[2]);
+            splitLines(cuts[std::size_t(i)], cuts[std::size_t(i) + 1],
+                       [&](const QByteArrayView* c, int n, bool ascii) { b.add(c, n, ascii); });
+        } catch (...) {
+            part.failed = std::current_exception();
+        }
+    };
+    {
+        std::vector<std::jthread> workers;
+        for (int i = 1; i < threads; ++i) workers.emplace_back(fill, i);
+        fill(0);
+    }
+    for (Part& part : parts)
+        if (part.failed) std::rethrow_exception(part.failed);
+    for (int k = 0; k < 3; ++k) {
+        int rows = whole[k]->RowCount();
+        for (const Part& part : parts) rows += part.t[k]->RowCount();
+        whole[k]->ReserveRows(rows);
+        for (Part& part : parts) whole[k]->TakeRows(*part.t[k]);
+    }
+}
+
 void readSampleTable(TCSVReader& csv, DataFileLoad& r, const DataFileOptions& options)
 {
     Device& KVR = r.KVR;
     const Sensor* sensors[2] = {&KVR.Sensor1, &KVR.Sensor2};
-    int N[2], K[2];
+    RowLayout layout;
+    int* const N = layout.N;
+    int* const K = layout.K;
     for (int s = 0; s < 2; ++s) {
         N[s] = sensors[s]->NumberOfChannels;
         K[s] = sensors[s]->connected && N[s] > 1 ? N[s] + 1 : 1;
@@ -249,6 +467,8 @@ void readSampleTable(TCSVReader& csv, DataFileLoad& r, const DataFileOptions& op
     }
     r.CH1_TEMP_COLUMN = 3 + 2 * K[0] + 2 * K[1];
     r.CH2_TEMP_COLUMN = r.CH1_TEMP_COLUMN + 1;
+    layout.temp1 = r.CH1_TEMP_COLUMN;
+    layout.temp2 = r.CH2_TEMP_COLUMN;
 
     TextTable& RL = *r.RL;
     TextTable* multi[2] = {r.MultiRL1.get(), r.MultiRL2.get()};
@@ -264,107 +484,71 @@ void readSampleTable(TCSVReader& csv, DataFileLoad& r, const DataFileOptions& op
     csv.SetEOLChar('\n');
     csv.SetEOLLength(1);
 
-    // Row cells, reused from row to row; views point into the reader's buffer or into store.
-    std::vector<QByteArrayView> rl(8), m[2];
-    std::vector<QByteArray> rlStore(8), mStore[2];
-    for (int s = 0; s < 2; ++s) {
-        m[s].resize(std::size_t(3 * N[s] + 2));
-        mStore[s].resize(m[s].size());
-    }
     std::vector<QByteArray> scratch(64);
-    CellText text;
-    static const QByteArrayView kZero("0");
+    std::vector<QByteArrayView> columns(64);
+    // The current line's columns, unquoted, the CR of a CR LF line end dropped.
+    auto split = [&]() {
+        const int count = csv.ColumnCount();
+        if ((int)scratch.size() < count) {
+            scratch.resize(std::size_t(count));
+            columns.resize(std::size_t(count));
+        }
+        for (int i = 0; i < count; ++i) columns[std::size_t(i)] = csv.ColumnView(i, scratch[std::size_t(i)]);
+        if (count > 0 && columns[std::size_t(count - 1)].endsWith('\r')) columns[std::size_t(count - 1)].chop(1);
+        return count;
+    };
 
-    bool searching = true;
     csv.First();
     while (!csv.Eof()) {
-        const int count = csv.ColumnCount();
-        if ((int)scratch.size() < count) scratch.resize(std::size_t(count));
-        auto column = [&](int i) -> QByteArrayView {
-            if (i >= count) return {};
-            QByteArrayView v = csv.ColumnView(i, scratch[std::size_t(i)]);
-            if (i == count - 1 && v.endsWith('\r')) v.chop(1);
-            return v;
-        };
-        if (searching) {
-            if (column(1) == QByteArrayView(kDateTitle)) {
-                searching = false;
-                r.HeaderFound = true;
-                const QString h3 = RL.ColumnName(3), h4 = RL.ColumnName(4);
-                RL.SetColumnName(5, QStringLiteral("Dose ") + h3);
-                RL.SetColumnName(6, QStringLiteral("Dose ") + h4);
-                RL.SetColumnName(7, QStringLiteral("Temp. ") + h3);
-                RL.SetColumnName(8, QStringLiteral("Temp. ") + h4);
-                for (int s = 0; s < 2; ++s) {
-                    r.ChannelTabs[std::size_t(s)] = N[s] > 1;
-                    if (N[s] > 1) nameSensorTable(*multi[s], *sensors[s], true);
-                }
-                r.AddChannelsEnabled =
-                    KVR.Sensor1.connected && KVR.Sensor2.connected && (N[0] + N[1] == 3 || N[0] + N[1] == 4);
-                r.ShowAdChannelSheet = r.AddChannelsEnabled && options.AddChannelsChecked;
-                // The unit of each column is the text in brackets of its title.
-                int col = 3;
-                takeUnits(csv, col, K[0], N[0], KVR.Sensor1.Einheit);
-                takeUnits(csv, col, K[1], N[1], KVR.Sensor2.Einheit);
-                takeUnits(csv, col, K[0], N[0], KVR.Sensor1.DosisEinheit);
-                takeUnits(csv, col, K[1], N[1], KVR.Sensor2.DosisEinheit);
-            }
-            csv.Next();
-            continue;
-        }
-        if (!column(0).isEmpty() || column(1) == QByteArrayView(kDateTitle) || count < 3) {
-            csv.Next();
-            continue;
-        }
-
-        bool empty = true;
-        auto cell = [&](int i, QByteArray& store) {
-            const QByteArrayView v = text.utf8(column(i), store);
-            if (!v.isEmpty()) empty = false;
-            return v;
-        };
-        std::fill(rl.begin(), rl.end(), QByteArrayView());
-        for (int s = 0; s < 2; ++s) std::fill(m[s].begin(), m[s].end(), QByteArrayView());
-        rl[0] = cell(1, rlStore[0]);
-        rl[1] = cell(2, rlStore[1]);
-        for (int s = 0; s < 2; ++s) {
-            m[s][0] = rl[0];
-            m[s][1] = rl[1];
-        }
-        // The column groups in file order: irradiance of sensor 1, of sensor 2, then dose
-        // of sensor 1, of sensor 2. Channel k goes to its sensor table, the group's last
-        // column (the head) to the sum table.
-        int col = 3;
-        for (int g = 0; g < 4; ++g) {
-            const int s = g % 2, dose = g / 2;
-            for (int j = 0; j < K[s]; ++j, ++col) {
-                if (j == K[s] - 1) {
-                    rl[std::size_t(2 + s + 2 * dose)] = cell(col, rlStore[std::size_t(2 + s + 2 * dose)]);
-                } else {
-                    const std::size_t c = std::size_t(3 * (j + 1) + dose - 1);
-                    m[s][c] = cell(col, mStore[s][c]);
-                }
-            }
-        }
-        rl[6] = cell(r.CH1_TEMP_COLUMN, rlStore[6]);
-        rl[7] = cell(r.CH2_TEMP_COLUMN, rlStore[7]);
-
-        // Only a row that is empty in all three tables is left out, so that row r is the
-        // same sample in each of them.
-        if (!empty) {
-            if (rl[0].isEmpty() || rl[1].isEmpty()) rl[0] = rl[1] = QByteArrayView();
-            for (QByteArrayView& v : rl)
-                if (emptyOrDash(v)) v = kZero;
-            RL.AppendRowUtf8(rl.data(), int(rl.size()));
+        const int count = split();
+        if (count > 1 && columns[1] == QByteArrayView(kDateTitle)) {
+            r.HeaderFound = true;
+            const QString h3 = RL.ColumnName(3), h4 = RL.ColumnName(4);
+            RL.SetColumnName(5, QStringLiteral("Dose ") + h3);
+            RL.SetColumnName(6, QStringLiteral("Dose ") + h4);
+            RL.SetColumnName(7, QStringLiteral("Temp. ") + h3);
+            RL.SetColumnName(8, QStringLiteral("Temp. ") + h4);
             for (int s = 0; s < 2; ++s) {
-                // A one-channel head's table is not shown and keeps date and time as read.
-                if (N[s] > 1)
-                    for (QByteArrayView& v : m[s])
-                        if (emptyOrDash(v)) v = kZero;
-                multi[s]->AppendRowUtf8(m[s].data(), int(m[s].size()));
+                r.ChannelTabs[std::size_t(s)] = N[s] > 1;
+                if (N[s] > 1) nameSensorTable(*multi[s], *sensors[s], true);
             }
+            r.AddChannelsEnabled =
+                KVR.Sensor1.connected && KVR.Sensor2.connected && (N[0] + N[1] == 3 || N[0] + N[1] == 4);
+            r.ShowAdChannelSheet = r.AddChannelsEnabled && options.AddChannelsChecked;
+            // The unit of each column is the text in brackets of its title.
+            int col = 3;
+            takeUnits(csv, col, K[0], N[0], KVR.Sensor1.Einheit);
+            takeUnits(csv, col, K[1], N[1], KVR.Sensor2.Einheit);
+            takeUnits(csv, col, K[0], N[0], KVR.Sensor1.DosisEinheit);
+            takeUnits(csv, col, K[1], N[1], KVR.Sensor2.DosisEinheit);
+            csv.Next();
+            break;
         }
         csv.Next();
+    }
+    if (csv.Eof()) return;
+
+    // The rows: the common file, without quotes or zero bytes, is split the quick way; any
+    // other goes on through the reader, line by line.
+    const QByteArrayView data = csv.Data();
+    const char* const begin = data.data() + csv.LineStart();
+    const char* const end = data.data() + data.size();
+    const auto rest = std::size_t(end - begin);
+    if (!std::memchr(begin, '"', rest) && !std::memchr(begin, 0, rest)) {
+        readPlainRows(begin, end, layout, r);
+        return;
+    }
+    RowBuilder b(layout, RL, *multi[0], *multi[1]);
+    for (; !csv.Eof(); csv.Next()) {
+        const int count = split();
+        bool ascii = true;
+        for (int i = 0; i < count && ascii; ++i)
+            for (char c : columns[std::size_t(i)])
+                if (uchar(c) >= 0x80) {
+                    ascii = false;
+                    break;
+                }
+        b.add(columns.data(), count, ascii);
     }
 }
 
@@ -426,26 +610,23 @@ DataFileLoad LoadDataFile(const QString& path, const Device& current, const Data
     const qint64 size = f.size();
     if (size >= kMaxDataFileSize) return refused(QStringLiteral("The file is too large (2 GiB or more)."));
 
-    // A private mapping lends the page cache's copy of the file instead of a second one in
-    // fresh memory, which for a large recording is most of the cost of reading it. The
-    // reader's two sentinel bytes must fall inside the last mapped page: past it lies no
-    // file, and touching it would fault.
-    const qint64 page = sysconf(_SC_PAGESIZE);
-    if (size > 0 && page > 2 && size % page != 0 && size % page <= page - 2) {
-        void* map = mmap(nullptr, std::size_t(size) + 2, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_POPULATE,
-                         f.handle(), 0);
-        if (map != MAP_FAILED) {
-            struct Unmap {
-                void* p;
-                std::size_t n;
-                ~Unmap() { munmap(p, n); }
-            } unmap{map, std::size_t(size) + 2};
-            char* data = static_cast<char*>(map);
-            return readAll(QByteArrayView(data, size), current, options, [&](auto&& use) {
-                TCSVReader csv(data, size, ';');
-                use(csv);
-            });
-        }
+    // The file goes into memory asked to be backed by 2 MiB pages: mapping the page cache's
+    // copy instead would touch every 4 KiB page of it once more, and on a virtual machine
+    // each such first touch costs more than copying the page. The two bytes after the data
+    // are the reader's sentinels.
+    if (size >= qint64(kHugePage)) {
+        const std::size_t room = (std::size_t(size) + 2 + kHugePage - 1) / kHugePage * kHugePage;
+        std::unique_ptr<char, decltype(&std::free)> buffer(static_cast<char*>(std::aligned_alloc(kHugePage, room)),
+                                                           &std::free);
+        if (!buffer) return refused(QStringLiteral("The file is too large to be held in memory."));
+        AdviseHugePages(buffer.get(), room);
+        if (f.read(buffer.get(), size) != size)
+            return refused(QStringLiteral("The file cannot be read: %1").arg(f.errorString()));
+        char* data = buffer.get();
+        return readAll(QByteArrayView(data, size), current, options, [&](auto&& use) {
+            TCSVReader csv(data, size, ';');
+            use(csv);
+        });
     }
 
     QByteArray bytes;
