@@ -2,7 +2,6 @@
 
 #include "csvreader.h"
 #include "core/cp1252.h"
-#include "core/hugepages.h"
 #include "core/runtime.h"
 
 #include <QFile>
@@ -10,7 +9,10 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
-#include <cstdlib>
+#include <atomic>
+#include <cerrno>
+#include <sched.h>
+#include <unistd.h>
 #include <thread>
 #include <vector>
 #if defined(__SSE2__)
@@ -64,15 +66,18 @@ namespace {
 const QByteArray kDateTitle = QByteArrayLiteral("Date [DD.MM.YYYY]");
 
 // The first lines of the file as text. A line ends at CR LF, LF or a lone CR, as a text
-// file reader takes them.
-QStringList headerLines(QByteArrayView bytes, int maxLines)
+// file reader takes them. cut, when given, tells whether the bytes ran out before maxLines
+// lines had ended: the bytes were then too few to know the lines of the whole file.
+QStringList headerLines(QByteArrayView bytes, int maxLines, bool* cut = nullptr)
 {
     QStringList out;
     const char* p = bytes.constData();
     const char* const end = p + bytes.size();
+    if (cut) *cut = true;
     while (p < end && out.size() < maxLines) {
         const char* e = p;
         while (e < end && *e != '\r' && *e != '\n') ++e;
+        if (cut && e < end && out.size() == maxLines - 1) *cut = false;
         out.append(FromCp1252(QByteArrayView(p, e - p)));
         if (e < end && *e == '\r') {
             if (++e < end && *e == '\n') ++e;
@@ -391,35 +396,160 @@ void takeUnits(const TCSVReader& csv, int& col, int k, int n, StrArr& units)
     }
 }
 
-// Rows of the sample table from [begin, end), which starts a line and holds no quotes and
-// no zero bytes, so lines can be found without reading from the start: parts of it are split
-// side by side and their rows joined in file order.
-void readPlainRows(const char* begin, const char* end, const RowLayout& layout, DataFileLoad& r)
-{
-    // Below a few MiB a thread costs more than it saves.
-    constexpr qsizetype kBytesPerThread = qsizetype(4) << 20;
-    const qsizetype bytes = end - begin;
-    const int threads = int(std::clamp<qsizetype>(bytes / kBytesPerThread, 1,
-                                                  std::clamp(int(std::thread::hardware_concurrency()), 1, 8)));
-    TextTable* whole[3] = {r.RL.get(), r.MultiRL1.get(), r.MultiRL2.get()};
-    if (threads == 1) {
-        RowBuilder b(layout, *whole[0], *whole[1], *whole[2]);
-        splitLines(begin, end, [&](const QByteArrayView* c, int n, bool ascii) { b.add(c, n, ascii); });
-        return;
+// The part of the file the sample table's rows come from: lines that hold no quotes and no
+// zero bytes can be found without reading from the start, so parts of it are split side by
+// side and their rows joined in file order.
+class PlainRows {
+public:
+    virtual ~PlainRows() = default;
+    qint64 size() const { return m_end - m_begin; }
+    // Line starts that cut the rows into that many parts.
+    virtual std::vector<qint64> cuts(int parts) const = 0;
+    // Hands the lines of [from, to) to row; false when a quote or zero byte turned up, or
+    // when stop was set, so that the caller must read the rows line by line.
+    virtual bool split(qint64 from, qint64 to, const std::atomic<bool>& stop, RowBuilder& b) const = 0;
+
+protected:
+    qint64 m_begin = 0, m_end = 0;
+};
+
+// Rows held in memory, already checked for quotes and zero bytes.
+class RowsInMemory : public PlainRows {
+public:
+    RowsInMemory(const char* data, qint64 begin, qint64 end) : m_data(data)
+    {
+        m_begin = begin;
+        m_end = end;
+    }
+    std::vector<qint64> cuts(int parts) const override
+    {
+        std::vector<qint64> out{m_begin};
+        for (int i = 1; i < parts; ++i) {
+            const qint64 at = std::max(out.back(), m_begin + size() / parts * i);
+            const void* lf = std::memchr(m_data + at, '\n', std::size_t(m_end - at));
+            out.push_back(lf ? static_cast<const char*>(lf) - m_data + 1 : m_end);
+        }
+        out.push_back(m_end);
+        return out;
+    }
+    bool split(qint64 from, qint64 to, const std::atomic<bool>&, RowBuilder& b) const override
+    {
+        splitLines(m_data + from, m_data + to,
+                   [&](const QByteArrayView* c, int n, bool ascii) { b.add(c, n, ascii); });
+        return true;
     }
 
-    // Each part ends after a line end, so no line is cut.
-    std::vector<const char*> cuts{begin};
-    for (int i = 1; i < threads; ++i) {
-        const char* at = std::max(cuts.back(), begin + bytes / threads * i);
-        const void* lf = std::memchr(at, '\n', std::size_t(end - at));
-        cuts.push_back(lf ? static_cast<const char*>(lf) + 1 : end);
+private:
+    const char* m_data;
+};
+
+// Rows read from the file a block at a time: the file's bytes never need memory of their
+// own, which for a large recording is 200 bytes a row the tables cannot use.
+class RowsInFile : public PlainRows {
+public:
+    RowsInFile(int fd, qint64 begin, qint64 end) : m_fd(fd)
+    {
+        m_begin = begin;
+        m_end = end;
     }
-    cuts.push_back(end);
+    std::vector<qint64> cuts(int parts) const override
+    {
+        std::vector<qint64> out{m_begin};
+        std::vector<char> window(kWindow);
+        for (int i = 1; i < parts; ++i) {
+            qint64 at = std::max(out.back(), m_begin + size() / parts * i);
+            qint64 cut = m_end;
+            while (at < m_end) {
+                const qsizetype got = readAt(window.data(), std::min<qint64>(kWindow, m_end - at), at);
+                const void* lf = std::memchr(window.data(), '\n', std::size_t(got));
+                if (lf) {
+                    cut = at + (static_cast<const char*>(lf) - window.data()) + 1;
+                    break;
+                }
+                at += got;
+            }
+            out.push_back(cut);
+        }
+        out.push_back(m_end);
+        return out;
+    }
+    bool split(qint64 from, qint64 to, const std::atomic<bool>& stop, RowBuilder& b) const override
+    {
+        // A block at a time, each handed over up to its last line end; the rest of the line
+        // waits for the next block.
+        std::vector<char> buffer(kBlock);
+        qsizetype carried = 0;
+        for (qint64 at = from; at < to;) {
+            if (stop.load(std::memory_order_relaxed)) return false;
+            if (qsizetype(buffer.size()) - carried < kBlock) buffer.resize(std::size_t(carried + kBlock));
+            char* const fresh = buffer.data() + carried;
+            const qsizetype got = readAt(fresh, std::min<qint64>(kBlock, to - at), at);
+            if (std::memchr(fresh, '"', std::size_t(got)) || std::memchr(fresh, 0, std::size_t(got))) return false;
+            at += got;
+            const qsizetype filled = carried + got;
+            qsizetype upTo = filled;
+            if (at < to) {
+                upTo = 0;
+                for (qsizetype i = filled; i > carried; --i)
+                    if (buffer[std::size_t(i - 1)] == '\n') {
+                        upTo = i;
+                        break;
+                    }
+                if (upTo == 0) {
+                    carried = filled;
+                    continue;
+                }
+            }
+            splitLines(buffer.data(), buffer.data() + upTo,
+                       [&](const QByteArrayView* c, int n, bool ascii) { b.add(c, n, ascii); });
+            carried = filled - upTo;
+            std::memmove(buffer.data(), buffer.data() + upTo, std::size_t(carried));
+        }
+        return true;
+    }
+
+private:
+    static constexpr qsizetype kWindow = qsizetype(64) << 10;
+    static constexpr qsizetype kBlock = qsizetype(1) << 20;
+
+    // Exactly n bytes from offset at; a file that shrinks while read is an error.
+    qsizetype readAt(char* into, qint64 n, qint64 at) const
+    {
+        qsizetype done = 0;
+        while (done < n) {
+            const ssize_t got = pread(m_fd, into + done, std::size_t(n - done), off_t(at + done));
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) throw std::runtime_error("The file cannot be read.");
+            done += got;
+        }
+        return done;
+    }
+
+    int m_fd;
+};
+
+// The processors this process may run on, which may be fewer than the machine has.
+int processors()
+{
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+    return std::max(1, int(std::thread::hardware_concurrency()));
+}
+
+// Fills the tables from the rows, in parts side by side when they are large. False, with the
+// tables as they were, when the rows must be read line by line instead.
+bool readPlainRows(const PlainRows& rows, const RowLayout& layout, DataFileLoad& r)
+{
+    // Below a few MiB a thread costs more than it saves.
+    constexpr qint64 kBytesPerThread = qint64(4) << 20;
+    const int threads = int(std::clamp<qint64>(rows.size() / kBytesPerThread, 1, std::min(processors(), 8)));
+    TextTable* whole[3] = {r.RL.get(), r.MultiRL1.get(), r.MultiRL2.get()};
+    const std::vector<qint64> cuts = rows.cuts(threads);
 
     struct Part {
         std::unique_ptr<TextTable> t[3];
         std::exception_ptr failed;
+        bool ok = false;
     };
     std::vector<Part> parts;
     parts.resize(std::size_t(threads));
@@ -428,15 +558,16 @@ void readPlainRows(const char* begin, const char* end, const RowLayout& layout, 
             part.t[k] = std::make_unique<TextTable>();
             part.t[k]->SetColCount(whole[k]->ColCount());
         }
+    std::atomic<bool> stop{false};
     auto fill = [&](int i) {
         Part& part = parts[std::size_t(i)];
         try {
             RowBuilder b(layout, *part.t[0], *part.t[1], *part.t[2]);
-            splitLines(cuts[std::size_t(i)], cuts[std::size_t(i) + 1],
-                       [&](const QByteArrayView* c, int n, bool ascii) { b.add(c, n, ascii); });
+            part.ok = rows.split(cuts[std::size_t(i)], cuts[std::size_t(i) + 1], stop, b);
         } catch (...) {
             part.failed = std::current_exception();
         }
+        if (!part.ok) stop = true;
     };
     {
         std::vector<std::jthread> workers;
@@ -445,15 +576,24 @@ void readPlainRows(const char* begin, const char* end, const RowLayout& layout, 
     }
     for (Part& part : parts)
         if (part.failed) std::rethrow_exception(part.failed);
+    for (Part& part : parts)
+        if (!part.ok) return false;
     for (int k = 0; k < 3; ++k) {
-        int rows = whole[k]->RowCount();
-        for (const Part& part : parts) rows += part.t[k]->RowCount();
-        whole[k]->ReserveRows(rows);
+        int count = whole[k]->RowCount();
+        for (const Part& part : parts) count += part.t[k]->RowCount();
+        whole[k]->ReserveRows(count);
         for (Part& part : parts) whole[k]->TakeRows(*part.t[k]);
     }
+    return true;
 }
 
-void readSampleTable(TCSVReader& csv, DataFileLoad& r, const DataFileOptions& options)
+// Thrown when the start of a file that was read is not enough to read the rest in blocks;
+// the whole file is then read into memory.
+struct NotInBlocks {};
+
+// file, when given, is the open file of which the reader holds only the start: the rows are
+// then read from the file in blocks.
+void readSampleTable(TCSVReader& csv, DataFileLoad& r, const DataFileOptions& options, const QFile* file)
 {
     Device& KVR = r.KVR;
     const Sensor* sensors[2] = {&KVR.Sensor1, &KVR.Sensor2};
@@ -526,18 +666,24 @@ void readSampleTable(TCSVReader& csv, DataFileLoad& r, const DataFileOptions& op
         }
         csv.Next();
     }
+    if (file) {
+        // The header row must have ended in a line end with the next line begun inside the
+        // start that was read, as in the whole file.
+        if (csv.Eof()) throw NotInBlocks{};
+        if (!readPlainRows(RowsInFile(file->handle(), csv.LineStart(), file->size()), layout, r))
+            throw NotInBlocks{};
+        return;
+    }
     if (csv.Eof()) return;
 
     // The rows: the common file, without quotes or zero bytes, is split the quick way; any
     // other goes on through the reader, line by line.
     const QByteArrayView data = csv.Data();
-    const char* const begin = data.data() + csv.LineStart();
-    const char* const end = data.data() + data.size();
-    const auto rest = std::size_t(end - begin);
-    if (!std::memchr(begin, '"', rest) && !std::memchr(begin, 0, rest)) {
-        readPlainRows(begin, end, layout, r);
+    const qint64 begin = csv.LineStart();
+    const auto rest = std::size_t(data.size() - begin);
+    if (!std::memchr(data.data() + begin, '"', rest) && !std::memchr(data.data() + begin, 0, rest)
+        && readPlainRows(RowsInMemory(data.data(), begin, data.size()), layout, r))
         return;
-    }
     RowBuilder b(layout, RL, *multi[0], *multi[1]);
     for (; !csv.Eof(); csv.Next()) {
         const int count = split();
@@ -556,7 +702,7 @@ void readSampleTable(TCSVReader& csv, DataFileLoad& r, const DataFileOptions& op
 // bytes and hands it to the function it is given.
 template <class WithReader>
 DataFileLoad readAll(QByteArrayView text, const Device& current, const DataFileOptions& options,
-                     WithReader withReader)
+                     WithReader withReader, const QFile* file = nullptr)
 {
     DataFileLoad r;
     r.KVR = current;
@@ -564,8 +710,11 @@ DataFileLoad readAll(QByteArrayView text, const Device& current, const DataFileO
     r.MultiRL1 = std::make_unique<TextTable>();
     r.MultiRL2 = std::make_unique<TextTable>();
     try {
-        readHeaderBlock(headerLines(text, kHeaderLines), r);
-        withReader([&](TCSVReader& csv) { readSampleTable(csv, r, options); });
+        bool cut = false;
+        const QStringList lines = headerLines(text, kHeaderLines, file ? &cut : nullptr);
+        if (cut) throw NotInBlocks{};
+        readHeaderBlock(lines, r);
+        withReader([&](TCSVReader& csv) { readSampleTable(csv, r, options, file); });
     } catch (const Refused& e) {
         r.Error = e.why;
         return r;
@@ -610,23 +759,26 @@ DataFileLoad LoadDataFile(const QString& path, const Device& current, const Data
     const qint64 size = f.size();
     if (size >= kMaxDataFileSize) return refused(QStringLiteral("The file is too large (2 GiB or more)."));
 
-    // The file goes into memory asked to be backed by 2 MiB pages: mapping the page cache's
-    // copy instead would touch every 4 KiB page of it once more, and on a virtual machine
-    // each such first touch costs more than copying the page. The two bytes after the data
-    // are the reader's sentinels.
-    if (size >= qint64(kHugePage)) {
-        const std::size_t room = (std::size_t(size) + 2 + kHugePage - 1) / kHugePage * kHugePage;
-        std::unique_ptr<char, decltype(&std::free)> buffer(static_cast<char*>(std::aligned_alloc(kHugePage, room)),
-                                                           &std::free);
-        if (!buffer) return refused(QStringLiteral("The file is too large to be held in memory."));
-        AdviseHugePages(buffer.get(), room);
-        if (f.read(buffer.get(), size) != size)
+    // A large file is read from its start, with the rows then taken from the file a block
+    // at a time; one whose start does not settle how the rest is read (quotes, zero bytes,
+    // a header longer than the start) is read whole as any other.
+    constexpr qint64 kStart = qint64(1) << 20;
+    if (size > 4 * kStart) {
+        QByteArray start;
+        start.resize(kStart + 2);
+        if (f.read(start.data(), kStart) != kStart)
             return refused(QStringLiteral("The file cannot be read: %1").arg(f.errorString()));
-        char* data = buffer.get();
-        return readAll(QByteArrayView(data, size), current, options, [&](auto&& use) {
-            TCSVReader csv(data, size, ';');
-            use(csv);
-        });
+        try {
+            return readAll(
+                QByteArrayView(start.constData(), kStart), current, options,
+                [&](auto&& use) {
+                    TCSVReader csv(start.data(), kStart, ';');
+                    use(csv);
+                },
+                &f);
+        } catch (const NotInBlocks&) {
+        }
+        if (!f.seek(0)) return refused(QStringLiteral("The file cannot be read: %1").arg(f.errorString()));
     }
 
     QByteArray bytes;

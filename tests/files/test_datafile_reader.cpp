@@ -442,6 +442,49 @@ private slots:
         QVERIFY2(fromDisk.Ok, qPrintable(fromDisk.Error));
         QCOMPARE(rows(*fromDisk.MultiRL2), rows(*lineByLine.MultiRL2));
     }
+
+    // A large file is read from disk a block at a time once its start has settled how; any
+    // file whose start does not (a quote or zero byte later on, a long header) is read whole.
+    // Either way the tables are those of the same bytes read in memory.
+    void aLargeFileFromDiskReadsAsInMemory_data()
+    {
+        QTest::addColumn<QByteArray>("preamble"); // before the header block
+        QTest::addColumn<QByteArray>("tail");     // after the rows
+        QTest::newRow("plain") << QByteArray() << QByteArray("\r\n***File closed***;;\r\n");
+        QTest::newRow("a quote near the end") << QByteArray() << QByteArray("x\"y;\r\n");
+        QTest::newRow("a zero byte after a line end")
+            << QByteArray() << QByteArray(1, '\0') + "\r\n;01.01.2025;10:00:00;9;9;9;9;9;9;9;9;9;9;9;9;9;9\r\n";
+        QTest::newRow("the last row without a line end")
+            << QByteArray() << QByteArray(";05.01.2025;10:00:00;7;8;9");
+        QTest::newRow("the column header after the first MiB") << QByteArray(1100000, 'p') + "\r\n"
+                                                               << QByteArray("\r\n");
+    }
+
+    void aLargeFileFromDiskReadsAsInMemory()
+    {
+        QFETCH(QByteArray, preamble);
+        QFETCH(QByteArray, tail);
+        QByteArray body;
+        for (int i = 0; body.size() < 9 * 1024 * 1024; ++i)
+            body += ";01.01.2025;10:00:" + QByteArray::number(i % 60) + ";" + QByteArray::number(i) + ",5;2;3;4;"
+                + QByteArray(i % 7, '5') + ";6;7;8;9;10;11;12;13;" + QByteArray::number(i % 97)
+                + (i % 3 ? "\r\n" : "\n");
+        const QByteArray head = smallFile(2, 2, {});
+        const QByteArray file = preamble + head.left(head.indexOf("\r\n***File closed")) + "\r\n" + body + tail;
+        QTemporaryDir dir;
+        QFile f(dir.filePath("large.csv"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(file);
+        f.close();
+        const DataFileLoad fromDisk = LoadDataFile(f.fileName(), blankDevice(), {});
+        const DataFileLoad inMemory = read(file);
+        QVERIFY2(fromDisk.Ok, qPrintable(fromDisk.Error));
+        QVERIFY(inMemory.RL->RowCount() > 100000);
+        QCOMPARE(fromDisk.KVR.Sensor2.NumberOfChannels, 2);
+        QCOMPARE(rows(*fromDisk.RL), rows(*inMemory.RL));
+        QCOMPARE(rows(*fromDisk.MultiRL1), rows(*inMemory.MultiRL1));
+        QCOMPARE(rows(*fromDisk.MultiRL2), rows(*inMemory.MultiRL2));
+    }
 };
 
 QTEST_APPLESS_MAIN(TestDataFileReader)
