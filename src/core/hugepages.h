@@ -3,19 +3,19 @@
 // and on a virtual machine a dear one: a million-row file touches some 100,000 pages. Asking
 // the kernel for 2 MiB pages over such buffers leaves a few hundred faults.
 #include <cstddef>
-#include <cstdlib>
 #include <new>
 
 namespace kvr {
 
 constexpr std::size_t kHugePage = std::size_t(2) << 20;
 
-// Asks for 2 MiB pages over the whole 2 MiB pages inside [p, p + n). A hint only: where the
-// kernel cannot or will not, nothing changes.
-void AdviseHugePages(void* p, std::size_t n);
+// Blocks of at least kHugePage bytes are mappings of their own, aligned to and advised for
+// 2 MiB pages, so that the advice never reaches memory the heap hands out for small things;
+// smaller ones come from malloc. Free with the same size. Throws std::bad_alloc.
+void* AllocateLarge(std::size_t bytes);
+void FreeLarge(void* p, std::size_t bytes) noexcept;
 
-// An allocator for vectors that grow to millions of elements: blocks of 2 MiB and more are
-// aligned to and advised for huge pages, smaller ones come from malloc as usual.
+// An allocator for vectors that grow to millions of elements.
 template <class T>
 struct HugePageAllocator {
     using value_type = T;
@@ -27,19 +27,9 @@ struct HugePageAllocator {
     T* allocate(std::size_t n)
     {
         if (n > std::size_t(-1) / sizeof(T) / 2) throw std::bad_array_new_length();
-        const std::size_t bytes = n * sizeof(T);
-        void* p = nullptr;
-        if (bytes >= kHugePage) {
-            const std::size_t room = (bytes + kHugePage - 1) / kHugePage * kHugePage;
-            p = std::aligned_alloc(kHugePage, room);
-            if (p) AdviseHugePages(p, room);
-        } else {
-            p = std::malloc(bytes ? bytes : 1);
-        }
-        if (!p) throw std::bad_alloc();
-        return static_cast<T*>(p);
+        return static_cast<T*>(AllocateLarge(n * sizeof(T)));
     }
-    void deallocate(T* p, std::size_t) noexcept { std::free(p); }
+    void deallocate(T* p, std::size_t n) noexcept { FreeLarge(p, n * sizeof(T)); }
     template <class U>
     bool operator==(const HugePageAllocator<U>&) const noexcept
     {

@@ -71,25 +71,18 @@ void TextTable::SetColumnName(int col, const QString& name)
 
 void TextTable::FreeChunk::operator()(char* p) const
 {
-    std::free(p);
+    FreeLarge(p, size);
 }
 
 char* TextTable::reserve(std::uint32_t need, RowRef& ref)
 {
     if (m_chunks.empty() || m_used + need > m_chunks.back().size) {
         const std::uint32_t last = m_chunks.empty() ? 0 : m_chunks.back().size;
+        // From 2 MiB on, whole huge pages: a large table is then filled with a fault per 2 MiB.
         std::uint32_t size = std::max(std::clamp(2 * last, kFirstChunk, kChunk), need);
-        char* bytes = nullptr;
-        if (size >= kChunk) {
-            // Whole huge pages: a large table is then filled with a fault per 2 MiB.
-            size = std::uint32_t((std::size_t(size) + kHugePage - 1) / kHugePage * kHugePage);
-            bytes = static_cast<char*>(std::aligned_alloc(kHugePage, size));
-            if (bytes) AdviseHugePages(bytes, size);
-        } else {
-            bytes = static_cast<char*>(std::malloc(size));
-        }
-        if (!bytes) throw std::bad_alloc();
-        m_chunks.push_back(Chunk{std::unique_ptr<char, FreeChunk>(bytes), size});
+        if (size >= kChunk) size = std::uint32_t((std::size_t(size) + kHugePage - 1) / kHugePage * kHugePage);
+        char* bytes = static_cast<char*>(AllocateLarge(size));
+        m_chunks.push_back(Chunk{std::unique_ptr<char, FreeChunk>(bytes, FreeChunk{size}), size});
         m_used = 0;
     }
     ref.chunk = std::uint32_t(m_chunks.size() - 1);

@@ -65,6 +65,7 @@ private:
         std::uint32_t offset;
     };
     struct FreeChunk {
+        std::size_t size = 0;
         void operator()(char* p) const;
     };
     struct Chunk {
