@@ -92,6 +92,31 @@ char* TextTable::reserve(std::uint32_t need, RowRef& ref)
     return p;
 }
 
+// Cells are mostly a few bytes long: a call into the library's copy for each costs more than
+// the copy. Overlapping fixed-size moves cover every length up to 16 without reading past it.
+static inline void copyCell(char* to, const char* from, std::size_t n)
+{
+    if (n >= 8 && n <= 16) {
+        std::uint64_t a, b;
+        std::memcpy(&a, from, 8);
+        std::memcpy(&b, from + n - 8, 8);
+        std::memcpy(to, &a, 8);
+        std::memcpy(to + n - 8, &b, 8);
+    } else if (n >= 4 && n < 8) {
+        std::uint32_t a, b;
+        std::memcpy(&a, from, 4);
+        std::memcpy(&b, from + n - 4, 4);
+        std::memcpy(to, &a, 4);
+        std::memcpy(to + n - 4, &b, 4);
+    } else if (n < 4) {
+        if (n > 0) to[0] = from[0];
+        if (n > 1) to[1] = from[1];
+        if (n > 2) to[2] = from[2];
+    } else {
+        std::memcpy(to, from, n);
+    }
+}
+
 // A row is the cell count, each cell's length, then the cells' bytes back to back.
 void TextTable::storeRowUtf8(const QByteArrayView* cells, int count, RowRef& ref)
 {
@@ -105,7 +130,7 @@ void TextTable::storeRowUtf8(const QByteArrayView* cells, int count, RowRef& ref
     p = putVarint(p, std::uint32_t(n));
     for (int i = 0; i < n; ++i) p = putVarint(p, std::uint32_t(i < count ? cells[i].size() : 0));
     for (int i = 0; i < n && i < count; ++i) {
-        if (cells[i].size()) std::memcpy(p, cells[i].data(), std::size_t(cells[i].size()));
+        copyCell(p, cells[i].data(), std::size_t(cells[i].size()));
         p += cells[i].size();
     }
 }

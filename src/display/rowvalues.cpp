@@ -48,21 +48,9 @@ Kind parsePlain(QByteArrayView b, char sep, Kind ok, double& out)
     if (n >= qsizetype(sizeof buf)) return kBad;
     qsizetype i = 0;
     int o = 0;
-    // The digits as an integer and the power of ten that scales it, for the exact case below.
-    std::uint64_t digits = 0;
-    int digitCount = 0, scale = 0;
-    auto digit = [&](char c) {
-        if (digitCount < 19) {
-            digits = digits * 10 + std::uint64_t(c - '0');
-            if (digits) ++digitCount;
-        } else {
-            digitCount = 99;
-        }
-    };
     if (b[i] == '+' || b[i] == '-') buf[o++] = b[i++];
     int mant = 0;
     while (i < n && isDigit(b[i])) {
-        digit(b[i]);
         buf[o++] = b[i++];
         ++mant;
     }
@@ -70,16 +58,12 @@ Kind parsePlain(QByteArrayView b, char sep, Kind ok, double& out)
         buf[o++] = '.';
         ++i;
         while (i < n && isDigit(b[i])) {
-            digit(b[i]);
-            --scale;
             buf[o++] = b[i++];
             ++mant;
         }
     }
     if (mant == 0) return kBad;
-    bool exponent = false;
     if (i < n && (b[i] == 'e' || b[i] == 'E')) {
-        exponent = true;
         buf[o++] = 'e';
         ++i;
         if (i < n && (b[i] == '+' || b[i] == '-')) buf[o++] = b[i++];
@@ -91,16 +75,6 @@ Kind parsePlain(QByteArrayView b, char sep, Kind ok, double& out)
         if (ed == 0) return kBad;
     }
     if (i != n) return kBad;
-    // A number of at most 15 digits without an exponent is an integer below 2^53 times a
-    // power of ten that a double holds exactly: one division or product rounds it once, to
-    // the same bits as the full conversion gives. Cells of a recording are all of this kind.
-    static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                         1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-    if (!exponent && digitCount <= 15 && -scale <= 22) {
-        const double v = double(digits) / kPowers[-scale];
-        out = buf[0] == '-' ? -v : v;
-        return ok;
-    }
     buf[o] = 0;
     // from_chars rounds correctly like the C conversion of the text path, at a fraction of
     // its cost; only for overflow and underflow, where it reports no number, the C
@@ -119,9 +93,42 @@ Kind parsePlain(QByteArrayView b, char sep, Kind ok, double& out)
     return ok;
 }
 
+// Powers of ten a double holds exactly.
+constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
 Kind parseCell(QByteArrayView b, double& out)
 {
     if (b.isEmpty()) return kBad;
+    {
+        // The cells of a recording: a sign, digits with at most one separator, at most 15
+        // significant digits and 22 decimals. Such a number is an integer below 2^53 over a
+        // power of ten that a double holds exactly, so one division rounds it once, to the
+        // bits the full conversion below gives.
+        const qsizetype n = b.size();
+        qsizetype i = 0;
+        const bool negative = b[0] == '-';
+        if (b[0] == '+' || b[0] == '-') ++i;
+        std::uint64_t digits = 0;
+        int significant = 0, mant = 0, decimals = 0;
+        Kind kind = kAny;
+        for (; i < n && isDigit(b[i]); ++i, ++mant) {
+            digits = digits * 10 + std::uint64_t(b[i] - '0');
+            significant += digits != 0;
+        }
+        if (i < n && (b[i] == ',' || b[i] == '.')) {
+            kind = b[i] == ',' ? kComma : kDot;
+            for (++i; i < n && isDigit(b[i]) && significant <= 15; ++i, ++mant, ++decimals) {
+                digits = digits * 10 + std::uint64_t(b[i] - '0');
+                significant += digits != 0;
+            }
+        }
+        if (i == n && mant > 0 && significant <= 15 && decimals <= 22) {
+            const double v = double(digits) / kPowersOfTen[decimals];
+            out = negative ? -v : v;
+            return kind;
+        }
+    }
     int commas = 0, dots = 0;
     bool plain = true;
     for (char c : b) {

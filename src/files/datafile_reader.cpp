@@ -10,6 +10,7 @@
 #include <cstring>
 #include <exception>
 #include <atomic>
+#include <limits>
 #include <cerrno>
 #include <sched.h>
 #include <unistd.h>
@@ -241,6 +242,15 @@ public:
             m[s].resize(std::size_t(3 * L.N[s] + 2));
             mStore[s].resize(m[s].size());
         }
+    }
+
+    int rows() const { return m_RL.RowCount(); }
+    // Room for that many rows in each table.
+    void reserve(qint64 rows)
+    {
+        const int n = int(std::min<qint64>(rows, std::numeric_limits<int>::max()));
+        m_RL.ReserveRows(n);
+        for (TextTable* t : m_multi) t->ReserveRows(n);
     }
 
     // One line's columns, the CR of a CR LF line end dropped from the last; ascii tells that
@@ -502,6 +512,11 @@ public:
             }
             splitLines(buffer.data(), buffer.data() + upTo,
                        [&](const QByteArrayView* c, int n, bool ascii) { b.add(c, n, ascii); });
+            if (at - got == from && b.rows() > 0 && at < to) {
+                // The first block tells how long a row is: the row lists grow once, not by
+                // doubling, which would touch their memory three times over.
+                b.reserve(qint64(double(b.rows()) * double(to - from) / double(upTo) * 1.02) + 64);
+            }
             carried = filled - upTo;
             std::memmove(buffer.data(), buffer.data() + upTo, std::size_t(carried));
         }
