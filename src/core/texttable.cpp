@@ -121,15 +121,25 @@ static inline void copyCell(char* to, const char* from, std::size_t n)
 void TextTable::storeRowUtf8(const QByteArrayView* cells, int count, RowRef& ref)
 {
     const int n = ColCount();
+    const int given = std::min(n, count);
+    // Every length under 128, as in the rows of a recording: one byte each.
     std::uint32_t need = std::uint32_t(varintSize(std::uint32_t(n)));
-    for (int i = 0; i < n; ++i) {
-        const auto len = std::uint32_t(i < count ? cells[i].size() : 0);
+    bool allShort = true;
+    for (int i = 0; i < given; ++i) {
+        const auto len = std::uint32_t(cells[i].size());
+        allShort = allShort && len < 0x80;
         need += std::uint32_t(varintSize(len)) + len;
     }
+    need += std::uint32_t(n - given);
     char* p = reserve(need, ref);
     p = putVarint(p, std::uint32_t(n));
-    for (int i = 0; i < n; ++i) p = putVarint(p, std::uint32_t(i < count ? cells[i].size() : 0));
-    for (int i = 0; i < n && i < count; ++i) {
+    if (allShort) {
+        for (int i = 0; i < given; ++i) *p++ = char(cells[i].size());
+    } else {
+        for (int i = 0; i < given; ++i) p = putVarint(p, std::uint32_t(cells[i].size()));
+    }
+    for (int i = given; i < n; ++i) *p++ = 0;
+    for (int i = 0; i < given; ++i) {
         copyCell(p, cells[i].data(), std::size_t(cells[i].size()));
         p += cells[i].size();
     }
