@@ -319,7 +319,7 @@ void RowValueStore::changed(int p, int firstRow, int lastRow)
 void RowValueStore::parseRow(int p, int row) const
 {
     Part& part = m_parts[p];
-    QByteArrayView cells[14];
+    QByteArrayView* const cells = part.cells;
     const int n = part.table->RawCells(row, cells, 14);
     std::uint8_t kinds = 0;
     for (int i = 0; i < kHeldCells; ++i) {

@@ -126,6 +126,9 @@ private:
         Vec<double> values[4];    // one column per held cell: a dose pass reads only its own
         Vec<std::uint8_t> kinds;  // two bits per held cell (see rowvalues.cpp)
         int parsed = 0;           // rows converted so far
+        // The cells of the row being converted; kept here because clearing a fresh array for
+        // every row of a million showed in the time of a load.
+        QByteArrayView cells[14];
     };
 
     void watch(int part);
