@@ -415,7 +415,7 @@ public:
     qint64 size() const { return m_end - m_begin; }
     // Line starts that cut the rows into that many parts.
     virtual std::vector<qint64> cuts(int parts) const = 0;
-    // Hands the lines of [from, to) to row; false when a quote or zero byte turned up, or
+    // Hands the lines of [from, to) to the builder; false when a quote or zero byte turned up, or
     // when stop was set, so that the caller must read the rows line by line.
     virtual bool split(qint64 from, qint64 to, const std::atomic<bool>& stop, RowBuilder& b) const = 0;
 
