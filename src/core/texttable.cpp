@@ -1,11 +1,16 @@
 #include "texttable.h"
 
+#include "hugepages.h"
+
 #include <QVarLengthArray>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace kvr {
 
-static constexpr std::uint32_t kChunk = 1u << 20;
+static constexpr std::uint32_t kFirstChunk = 4u << 10;
+static constexpr std::uint32_t kChunk = std::uint32_t(kHugePage);
 
 // Lengths are stored as base-128 varints: a cell under 128 bytes costs one byte of
 // bookkeeping, the same as a separator would, without giving any byte a special meaning.
@@ -64,34 +69,78 @@ void TextTable::SetColumnName(int col, const QString& name)
     emit headerDataChanged(Qt::Horizontal, col - 1, col - 1);
 }
 
+void TextTable::FreeChunk::operator()(char* p) const
+{
+    FreeLarge(p, size);
+}
+
 char* TextTable::reserve(std::uint32_t need, RowRef& ref)
 {
-    if (m_chunks.empty() || m_used + need > kChunk) {
-        const std::uint32_t size = std::max(kChunk, need);
-        m_chunks.emplace_back(new char[size]);
+    if (m_chunks.empty() || m_used + need > m_chunks.back().size) {
+        const std::uint32_t last = m_chunks.empty() ? 0 : m_chunks.back().size;
+        // From 2 MiB on, whole huge pages: a large table is then filled with a fault per 2 MiB.
+        std::uint32_t size = std::max(std::clamp(2 * last, kFirstChunk, kChunk), need);
+        if (size >= kChunk) size = std::uint32_t((std::size_t(size) + kHugePage - 1) / kHugePage * kHugePage);
+        char* bytes = static_cast<char*>(AllocateLarge(size));
+        m_chunks.push_back(Chunk{std::unique_ptr<char, FreeChunk>(bytes, FreeChunk{size}), size});
         m_used = 0;
     }
     ref.chunk = std::uint32_t(m_chunks.size() - 1);
     ref.offset = m_used;
-    char* p = m_chunks.back().get() + m_used;
+    char* p = m_chunks.back().bytes.get() + m_used;
     m_used += need;
     return p;
+}
+
+// Cells are mostly a few bytes long: a call into the library's copy for each costs more than
+// the copy. Overlapping fixed-size moves cover every length up to 16 without reading past it.
+static inline void copyCell(char* to, const char* from, std::size_t n)
+{
+    if (n >= 8 && n <= 16) {
+        std::uint64_t a, b;
+        std::memcpy(&a, from, 8);
+        std::memcpy(&b, from + n - 8, 8);
+        std::memcpy(to, &a, 8);
+        std::memcpy(to + n - 8, &b, 8);
+    } else if (n >= 4 && n < 8) {
+        std::uint32_t a, b;
+        std::memcpy(&a, from, 4);
+        std::memcpy(&b, from + n - 4, 4);
+        std::memcpy(to, &a, 4);
+        std::memcpy(to + n - 4, &b, 4);
+    } else if (n < 4) {
+        if (n > 0) to[0] = from[0];
+        if (n > 1) to[1] = from[1];
+        if (n > 2) to[2] = from[2];
+    } else {
+        std::memcpy(to, from, n);
+    }
 }
 
 // A row is the cell count, each cell's length, then the cells' bytes back to back.
 void TextTable::storeRowUtf8(const QByteArrayView* cells, int count, RowRef& ref)
 {
     const int n = ColCount();
+    const int given = std::min(n, count);
+    // Every length under 128, as in the rows of a recording: one byte each.
     std::uint32_t need = std::uint32_t(varintSize(std::uint32_t(n)));
-    for (int i = 0; i < n; ++i) {
-        const auto len = std::uint32_t(i < count ? cells[i].size() : 0);
+    bool allShort = true;
+    for (int i = 0; i < given; ++i) {
+        const auto len = std::uint32_t(cells[i].size());
+        allShort = allShort && len < 0x80;
         need += std::uint32_t(varintSize(len)) + len;
     }
+    need += std::uint32_t(n - given);
     char* p = reserve(need, ref);
     p = putVarint(p, std::uint32_t(n));
-    for (int i = 0; i < n; ++i) p = putVarint(p, std::uint32_t(i < count ? cells[i].size() : 0));
-    for (int i = 0; i < n && i < count; ++i) {
-        if (cells[i].size()) std::memcpy(p, cells[i].data(), std::size_t(cells[i].size()));
+    if (allShort) {
+        for (int i = 0; i < given; ++i) *p++ = char(cells[i].size());
+    } else {
+        for (int i = 0; i < given; ++i) p = putVarint(p, std::uint32_t(cells[i].size()));
+    }
+    for (int i = given; i < n; ++i) *p++ = 0;
+    for (int i = 0; i < given; ++i) {
+        copyCell(p, cells[i].data(), std::size_t(cells[i].size()));
         p += cells[i].size();
     }
 }
@@ -110,7 +159,7 @@ void TextTable::storeRow(const QStringList& cells, RowRef& ref)
 
 QStringList TextTable::loadRow(const RowRef& ref) const
 {
-    const char* p = m_chunks[ref.chunk].get() + ref.offset;
+    const char* p = m_chunks[ref.chunk].bytes.get() + ref.offset;
     std::uint32_t n;
     p = getVarint(p, n);
     std::vector<std::uint32_t> lens(n);
@@ -128,7 +177,7 @@ int TextTable::RawCells(int row, QByteArrayView* cells, int max) const
 {
     if (row < 1 || row > RowCount() || max <= 0) return 0;
     const RowRef& ref = m_rows[std::size_t(row - 1)];
-    const char* p = m_chunks[ref.chunk].get() + ref.offset;
+    const char* p = m_chunks[ref.chunk].bytes.get() + ref.offset;
     std::uint32_t n;
     p = getVarint(p, n);
     QVarLengthArray<std::uint32_t, 32> lens;
@@ -147,6 +196,28 @@ void TextTable::AppendRowUtf8(const QByteArrayView* cells, int count)
     RowRef ref{};
     storeRowUtf8(cells, count, ref);
     m_rows.push_back(ref);
+}
+
+void TextTable::TakeRows(TextTable& other)
+{
+    if (&other == this) return;
+    const auto base = std::uint32_t(m_chunks.size());
+    if (!other.m_rows.empty()) {
+        m_rows.reserve(m_rows.size() + other.m_rows.size());
+        for (const RowRef& r : other.m_rows) m_rows.push_back(RowRef{r.chunk + base, r.offset});
+        // The other's last chunk, partly filled, becomes the one new rows go on filling.
+        for (Chunk& c : other.m_chunks) m_chunks.push_back(std::move(c));
+        m_used = other.m_used;
+    }
+    other.m_rows.clear();
+    other.m_chunks.clear();
+    other.m_used = 0;
+    other.m_cacheRow = -1;
+}
+
+void TextTable::ReserveRows(int rows)
+{
+    if (rows > 0) m_rows.reserve(std::size_t(rows));
 }
 
 void TextTable::Assign(TextTable& other)
@@ -231,7 +302,9 @@ void TextTable::ClearAll()
 
 std::size_t TextTable::MemoryBytes() const
 {
-    return m_chunks.size() * std::size_t(kChunk) + m_rows.capacity() * sizeof(RowRef);
+    std::size_t b = m_rows.capacity() * sizeof(RowRef);
+    for (const Chunk& c : m_chunks) b += c.size;
+    return b;
 }
 
 int TextTable::rowCount(const QModelIndex& parent) const

@@ -1,9 +1,12 @@
 #pragma once
 // A table of texts with named columns: the store of a recording. Rows are kept packed in
-// large chunks (one run of UTF-8 bytes per row, led by the length of each cell) rather than
-// one string object per cell, so a day-long recording stays small. A cell may hold any
+// chunks (one run of UTF-8 bytes per row, led by the length of each cell) rather than one
+// string object per cell, so a day-long recording stays small. Chunks start small and double
+// up to 2 MiB, so a table of a few rows costs a few KiB. A cell may hold any
 // character: its end is a stored length, never a separator byte. Rows and columns count from
 // 1 in the API the program uses; the Qt model side counts from 0.
+#include "hugepages.h"
+
 #include <QAbstractTableModel>
 #include <QStringList>
 #include <memory>
@@ -37,6 +40,12 @@ public:
     // that no view shows yet (a file being read); hand it over with Assign. Missing cells are
     // empty, extra cells are dropped.
     void AppendRowUtf8(const QByteArrayView* cells, int count);
+    // Appends the other table's rows after this one's without copying their bytes, for tables
+    // filled side by side from parts of one file; the other is left without rows. Columns are
+    // not compared: both are meant to have the same. Tells attached views nothing.
+    void TakeRows(TextTable& other);
+    // Room for that many rows in all, so a table filled row by row is not moved as it grows.
+    void ReserveRows(int rows);
     // Takes the other table's column names and rows in one model reset; the other is left
     // empty. A million rows change hands without a copy.
     void Assign(TextTable& other);
@@ -55,14 +64,22 @@ private:
         std::uint32_t chunk;
         std::uint32_t offset;
     };
+    struct FreeChunk {
+        std::size_t size = 0;
+        void operator()(char* p) const;
+    };
+    struct Chunk {
+        std::unique_ptr<char, FreeChunk> bytes;
+        std::uint32_t size = 0;
+    };
     void storeRow(const QStringList& cells, RowRef& ref);
     void storeRowUtf8(const QByteArrayView* cells, int count, RowRef& ref);
     char* reserve(std::uint32_t need, RowRef& ref);
     QStringList loadRow(const RowRef& ref) const;
 
     QStringList m_names;
-    std::vector<RowRef> m_rows;
-    std::vector<std::unique_ptr<char[]>> m_chunks;
+    std::vector<RowRef, HugePageAllocator<RowRef>> m_rows;
+    std::vector<Chunk> m_chunks;
     std::uint32_t m_used = 0; // bytes used in the last chunk
     mutable int m_cacheRow = -1;
     mutable QStringList m_cache;

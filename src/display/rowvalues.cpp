@@ -93,9 +93,42 @@ Kind parsePlain(QByteArrayView b, char sep, Kind ok, double& out)
     return ok;
 }
 
+// Powers of ten a double holds exactly.
+constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
 Kind parseCell(QByteArrayView b, double& out)
 {
     if (b.isEmpty()) return kBad;
+    {
+        // The cells of a recording: a sign, digits with at most one separator, at most 15
+        // significant digits and 22 decimals. Such a number is an integer below 2^53 over a
+        // power of ten that a double holds exactly, so one division rounds it once, to the
+        // bits the full conversion below gives.
+        const qsizetype n = b.size();
+        qsizetype i = 0;
+        const bool negative = b[0] == '-';
+        if (b[0] == '+' || b[0] == '-') ++i;
+        std::uint64_t digits = 0;
+        int significant = 0, mant = 0, decimals = 0;
+        Kind kind = kAny;
+        for (; i < n && isDigit(b[i]); ++i, ++mant) {
+            digits = digits * 10 + std::uint64_t(b[i] - '0');
+            significant += digits != 0;
+        }
+        if (i < n && (b[i] == ',' || b[i] == '.')) {
+            kind = b[i] == ',' ? kComma : kDot;
+            for (++i; i < n && isDigit(b[i]) && significant <= 15; ++i, ++mant, ++decimals) {
+                digits = digits * 10 + std::uint64_t(b[i] - '0');
+                significant += digits != 0;
+            }
+        }
+        if (i == n && mant > 0 && significant <= 15 && decimals <= 22) {
+            const double v = double(digits) / kPowersOfTen[decimals];
+            out = negative ? -v : v;
+            return kind;
+        }
+    }
     int commas = 0, dots = 0;
     bool plain = true;
     for (char c : b) {
@@ -286,7 +319,7 @@ void RowValueStore::changed(int p, int firstRow, int lastRow)
 void RowValueStore::parseRow(int p, int row) const
 {
     Part& part = m_parts[p];
-    QByteArrayView cells[14];
+    QByteArrayView* const cells = part.cells;
     const int n = part.table->RawCells(row, cells, 14);
     std::uint8_t kinds = 0;
     for (int i = 0; i < kHeldCells; ++i) {

@@ -13,6 +13,7 @@
 // "1,5" is 1.5 under ',' and no number under '.', "15" is 15 under both, "-" is never a
 // number. The separator is a parameter of every question because the process-wide one
 // changes while a recording is shown (data lines, files, the window dose).
+#include "core/hugepages.h"
 #include "core/runtime.h"
 
 #include <QByteArray>
@@ -117,12 +118,17 @@ public:
     std::size_t MemoryBytes() const;
 
 private:
+    template <class T>
+    using Vec = std::vector<T, HugePageAllocator<T>>;
     struct Part {
         const TextTable* table = nullptr;
-        std::vector<int> columns;        // the columns held, 1-based
-        std::vector<double> values[4];   // one column per held cell: a dose pass reads only its own
-        std::vector<std::uint8_t> kinds; // two bits per held cell (see rowvalues.cpp)
-        int parsed = 0;                  // rows converted so far
+        std::vector<int> columns; // the columns held, 1-based
+        Vec<double> values[4];    // one column per held cell: a dose pass reads only its own
+        Vec<std::uint8_t> kinds;  // two bits per held cell (see rowvalues.cpp)
+        int parsed = 0;           // rows converted so far
+        // The cells of the row being converted; kept here because clearing a fresh array for
+        // every row of a million showed in the time of a load.
+        QByteArrayView cells[14];
     };
 
     void watch(int part);
@@ -142,9 +148,9 @@ private:
 
     mutable Part m_parts[3];
     // Per sum-table row: its time, the largest time up to it, the smallest time from it on.
-    mutable std::vector<std::int64_t> m_seconds;
-    mutable std::vector<std::int64_t> m_runningMax;
-    mutable std::vector<std::int64_t> m_suffixMin;
+    mutable Vec<std::int64_t> m_seconds;
+    mutable Vec<std::int64_t> m_runningMax;
+    mutable Vec<std::int64_t> m_suffixMin;
     mutable bool m_suffixDirty = false;
     mutable QByteArray m_lastDate;
     mutable bool m_lastDateOk = false;

@@ -73,6 +73,7 @@ void TCSVReader::init(char aDelimiter)
 void TCSVReader::reset()
 {
     fPos = fData;
+    fLineStart = fData;
     fAtEOF = false;
     fIsEOF = false;
     fColumnCount = 0;
@@ -125,6 +126,7 @@ void TCSVReader::Next()
         return;
     }
     fColumnCount = 0;
+    fLineStart = fPos;
     const char* start = fPos;
     const char* p = fPos;
     if (*p == fQuote) p = skipQuoted(p);

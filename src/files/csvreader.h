@@ -48,6 +48,11 @@ public:
     // scratch.
     QByteArrayView ColumnView(int Index, QByteArray& scratch) const;
 
+    // Where the current line begins, as an offset into the data; the data itself without the
+    // sentinels. For a caller that splits the rest of the data its own way.
+    qsizetype LineStart() const { return fLineStart - fData; }
+    QByteArrayView Data() const { return QByteArrayView(fData, fSize - 2); }
+
     char Delimiter() const { return fDelimiter; }
     void SetDelimiter(char c) { fDelimiter = c; }
     char Quote() const { return fQuote; }
@@ -69,6 +74,7 @@ private:
     QByteArray fBuffer;
     char* fData = nullptr;
     const char* fPos = nullptr;
+    const char* fLineStart = nullptr;
     const char* fEnd = nullptr; // the zero sentinel
     int fSize = 0;
     char fQuote = '"';

@@ -6,10 +6,19 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
+#include <cstring>
 #include <exception>
-#include <sys/mman.h>
+#include <atomic>
+#include <limits>
+#include <cerrno>
+#include <sched.h>
 #include <unistd.h>
+#include <thread>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace kvr {
 
@@ -58,15 +67,18 @@ namespace {
 const QByteArray kDateTitle = QByteArrayLiteral("Date [DD.MM.YYYY]");
 
 // The first lines of the file as text. A line ends at CR LF, LF or a lone CR, as a text
-// file reader takes them.
-QStringList headerLines(QByteArrayView bytes, int maxLines)
+// file reader takes them. cut, when given, tells whether the bytes ran out before maxLines
+// lines had ended: the bytes were then too few to know the lines of the whole file.
+QStringList headerLines(QByteArrayView bytes, int maxLines, bool* cut = nullptr)
 {
     QStringList out;
     const char* p = bytes.constData();
     const char* const end = p + bytes.size();
+    if (cut) *cut = true;
     while (p < end && out.size() < maxLines) {
         const char* e = p;
         while (e < end && *e != '\r' && *e != '\n') ++e;
+        if (cut && e < end && out.size() == maxLines - 1) *cut = false;
         out.append(FromCp1252(QByteArrayView(p, e - p)));
         if (e < end && *e == '\r') {
             if (++e < end && *e == '\n') ++e;
@@ -193,22 +205,179 @@ void readHeaderBlock(const QStringList& lines, DataFileLoad& r)
 
 // Cells of a row as they go into the tables: Windows-1252 bytes turned into UTF-8. Digits,
 // separators and dates are ASCII, which needs no conversion.
-class CellText {
-public:
-    QByteArrayView utf8(QByteArrayView raw, QByteArray& store)
-    {
-        for (char c : raw)
-            if (uchar(c) >= 0x80) {
-                store = FromCp1252(raw).toUtf8();
-                return store;
-            }
-        return raw;
-    }
-};
+QByteArrayView utf8Cell(QByteArrayView raw, QByteArray& store)
+{
+    for (char c : raw)
+        if (uchar(c) >= 0x80) {
+            store = FromCp1252(raw).toUtf8();
+            return store;
+        }
+    return raw;
+}
 
 bool emptyOrDash(QByteArrayView v)
 {
     return v.isEmpty() || (v.size() == 1 && v[0] == '-');
+}
+
+// Where the sample table's columns go: the same for every row of a file.
+struct RowLayout {
+    int N[2] = {1, 1}; // channels per sensor
+    int K[2] = {1, 1}; // column group width per sensor
+    int temp1 = 0, temp2 = 0;
+};
+
+// Turns the split lines of the sample table into rows of the three tables. One per thread:
+// it holds the scratch of a row.
+class RowBuilder {
+public:
+    RowBuilder(const RowLayout& layout, TextTable& RL, TextTable& M1, TextTable& M2)
+        : L(layout),
+          m_RL(RL),
+          m_multi{&M1, &M2},
+          rl(8),
+          rlStore(8)
+    {
+        for (int s = 0; s < 2; ++s) {
+            m[s].resize(std::size_t(3 * L.N[s] + 2));
+            mStore[s].resize(m[s].size());
+        }
+    }
+
+    int rows() const { return m_RL.RowCount(); }
+    // Room for that many rows in each table.
+    void reserve(qint64 rows)
+    {
+        const int n = int(std::min<qint64>(rows, std::numeric_limits<int>::max()));
+        m_RL.ReserveRows(n);
+        for (TextTable* t : m_multi) t->ReserveRows(n);
+    }
+
+    // One line's columns, the CR of a CR LF line end dropped from the last; ascii tells that
+    // no column needs converting.
+    void add(const QByteArrayView* columns, int count, bool ascii)
+    {
+        auto column = [&](int i) { return i < count ? columns[i] : QByteArrayView(); };
+        if (!column(0).isEmpty() || column(1) == QByteArrayView(kDateTitle) || count < 3) return;
+
+        bool empty = true;
+        auto cell = [&](int i, QByteArray& store) {
+            const QByteArrayView v = ascii ? column(i) : utf8Cell(column(i), store);
+            if (!v.isEmpty()) empty = false;
+            return v;
+        };
+        std::fill(rl.begin(), rl.end(), QByteArrayView());
+        for (int s = 0; s < 2; ++s) std::fill(m[s].begin(), m[s].end(), QByteArrayView());
+        rl[0] = cell(1, rlStore[0]);
+        rl[1] = cell(2, rlStore[1]);
+        for (int s = 0; s < 2; ++s) {
+            m[s][0] = rl[0];
+            m[s][1] = rl[1];
+        }
+        // The column groups in file order: irradiance of sensor 1, of sensor 2, then dose
+        // of sensor 1, of sensor 2. Channel k goes to its sensor table, the group's last
+        // column (the head) to the sum table.
+        int col = 3;
+        for (int g = 0; g < 4; ++g) {
+            const int s = g % 2, dose = g / 2;
+            for (int j = 0; j < L.K[s]; ++j, ++col) {
+                if (j == L.K[s] - 1) {
+                    rl[std::size_t(2 + s + 2 * dose)] = cell(col, rlStore[std::size_t(2 + s + 2 * dose)]);
+                } else {
+                    const std::size_t c = std::size_t(3 * (j + 1) + dose - 1);
+                    m[s][c] = cell(col, mStore[s][c]);
+                }
+            }
+        }
+        rl[6] = cell(L.temp1, rlStore[6]);
+        rl[7] = cell(L.temp2, rlStore[7]);
+
+        // Only a row that is empty in all three tables is left out, so that row r is the
+        // same sample in each of them.
+        if (empty) return;
+        if (rl[0].isEmpty() || rl[1].isEmpty()) rl[0] = rl[1] = QByteArrayView();
+        for (QByteArrayView& v : rl)
+            if (emptyOrDash(v)) v = kZero;
+        m_RL.AppendRowUtf8(rl.data(), int(rl.size()));
+        for (int s = 0; s < 2; ++s) {
+            // A one-channel head's table is not shown and keeps date and time as read.
+            if (L.N[s] > 1)
+                for (QByteArrayView& v : m[s])
+                    if (emptyOrDash(v)) v = kZero;
+            m_multi[s]->AppendRowUtf8(m[s].data(), int(m[s].size()));
+        }
+    }
+
+private:
+    static constexpr QByteArrayView kZero{"0"};
+    const RowLayout& L;
+    TextTable& m_RL;
+    TextTable* m_multi[2];
+    // Row cells, reused from row to row; views point into the data or into a store.
+    std::vector<QByteArrayView> rl, m[2];
+    std::vector<QByteArray> rlStore, mStore[2];
+};
+
+// Splits [p, end) into lines at LF and columns at ';', as the delimited-text reader does for
+// text without quotes and zero bytes, and hands each line to row(columns, count, ascii).
+// Sixteen bytes are looked at in one step: a million-row file is 200 MB of text.
+template <class Row>
+void splitLines(const char* p, const char* const end, Row&& row)
+{
+    std::vector<QByteArrayView> cols(64);
+    const char* line = p;
+    const char* cell = p;
+    int count = 0;
+    bool high = false; // a byte of the line so far is not ASCII
+    auto endCell = [&](const char* at) {
+        if (count == int(cols.size())) cols.resize(cols.size() * 2);
+        cols[std::size_t(count++)] = QByteArrayView(cell, at - cell);
+        cell = at + 1;
+    };
+    auto endLine = [&](const char* at) {
+        // An empty line has no columns; any other has one more than it has delimiters.
+        if (at != line) {
+            endCell(at);
+            QByteArrayView& last = cols[std::size_t(count - 1)];
+            if (last.endsWith('\r')) last.chop(1);
+        }
+        row(cols.data(), count, !high);
+        count = 0;
+        high = false;
+        line = cell = at + 1;
+    };
+    auto step = [&](const char* at) {
+        if (*at == ';')
+            endCell(at);
+        else if (*at == '\n')
+            endLine(at);
+    };
+#if defined(__SSE2__)
+    const __m128i semicolon = _mm_set1_epi8(';'), lf = _mm_set1_epi8('\n');
+    for (; end - p >= 16; p += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        unsigned hits =
+            unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, semicolon), _mm_cmpeq_epi8(v, lf))));
+        unsigned highBits = unsigned(_mm_movemask_epi8(v));
+        while (hits) {
+            const int b = __builtin_ctz(hits);
+            hits &= hits - 1;
+            // Bytes up to this hit belong to the line it ends or continues.
+            const unsigned upTo = (2u << b) - 1;
+            if (highBits & upTo) high = true;
+            highBits &= ~upTo;
+            step(p + b);
+        }
+        if (highBits) high = true;
+    }
+#endif
+    for (; p < end; ++p) {
+        if (uchar(*p) >= 0x80) high = true;
+        step(p);
+    }
+    // The last line without a line end. One that ends the data with LF is followed by an
+    // empty line, which has no columns and would be passed over anyway.
+    if (line < end) endLine(end);
 }
 
 void nameSensorTable(TextTable& t, const Sensor& s, bool withChannels)
@@ -237,11 +406,215 @@ void takeUnits(const TCSVReader& csv, int& col, int k, int n, StrArr& units)
     }
 }
 
-void readSampleTable(TCSVReader& csv, DataFileLoad& r, const DataFileOptions& options)
+// The part of the file the sample table's rows come from: lines that hold no quotes and no
+// zero bytes can be found without reading from the start, so parts of it are split side by
+// side and their rows joined in file order.
+class PlainRows {
+public:
+    virtual ~PlainRows() = default;
+    qint64 size() const { return m_end - m_begin; }
+    // Line starts that cut the rows into that many parts.
+    virtual std::vector<qint64> cuts(int parts) const = 0;
+    // Hands the lines of [from, to) to the builder; false when a quote or zero byte turned up, or
+    // when stop was set, so that the caller must read the rows line by line.
+    virtual bool split(qint64 from, qint64 to, const std::atomic<bool>& stop, RowBuilder& b) const = 0;
+
+protected:
+    qint64 m_begin = 0, m_end = 0;
+};
+
+// Rows held in memory, already checked for quotes and zero bytes.
+class RowsInMemory : public PlainRows {
+public:
+    RowsInMemory(const char* data, qint64 begin, qint64 end) : m_data(data)
+    {
+        m_begin = begin;
+        m_end = end;
+    }
+    std::vector<qint64> cuts(int parts) const override
+    {
+        std::vector<qint64> out{m_begin};
+        for (int i = 1; i < parts; ++i) {
+            const qint64 at = std::max(out.back(), m_begin + size() / parts * i);
+            const void* lf = std::memchr(m_data + at, '\n', std::size_t(m_end - at));
+            out.push_back(lf ? static_cast<const char*>(lf) - m_data + 1 : m_end);
+        }
+        out.push_back(m_end);
+        return out;
+    }
+    bool split(qint64 from, qint64 to, const std::atomic<bool>&, RowBuilder& b) const override
+    {
+        splitLines(m_data + from, m_data + to,
+                   [&](const QByteArrayView* c, int n, bool ascii) { b.add(c, n, ascii); });
+        return true;
+    }
+
+private:
+    const char* m_data;
+};
+
+// Rows read from the file a block at a time: the file's bytes never need memory of their
+// own, which for a large recording is 200 bytes a row the tables cannot use.
+class RowsInFile : public PlainRows {
+public:
+    RowsInFile(int fd, qint64 begin, qint64 end) : m_fd(fd)
+    {
+        m_begin = begin;
+        m_end = end;
+    }
+    std::vector<qint64> cuts(int parts) const override
+    {
+        std::vector<qint64> out{m_begin};
+        std::vector<char> window(kWindow);
+        for (int i = 1; i < parts; ++i) {
+            qint64 at = std::max(out.back(), m_begin + size() / parts * i);
+            qint64 cut = m_end;
+            while (at < m_end) {
+                const qsizetype got = readAt(window.data(), std::min<qint64>(kWindow, m_end - at), at);
+                const void* lf = std::memchr(window.data(), '\n', std::size_t(got));
+                if (lf) {
+                    cut = at + (static_cast<const char*>(lf) - window.data()) + 1;
+                    break;
+                }
+                at += got;
+            }
+            out.push_back(cut);
+        }
+        out.push_back(m_end);
+        return out;
+    }
+    bool split(qint64 from, qint64 to, const std::atomic<bool>& stop, RowBuilder& b) const override
+    {
+        // A block at a time, each handed over up to its last line end; the rest of the line
+        // waits for the next block.
+        std::vector<char> buffer(kBlock);
+        qsizetype carried = 0;
+        for (qint64 at = from; at < to;) {
+            if (stop.load(std::memory_order_relaxed)) return false;
+            if (qsizetype(buffer.size()) - carried < kBlock) buffer.resize(std::size_t(carried + kBlock));
+            char* const fresh = buffer.data() + carried;
+            const qsizetype got = readAt(fresh, std::min<qint64>(kBlock, to - at), at);
+            if (std::memchr(fresh, '"', std::size_t(got)) || std::memchr(fresh, 0, std::size_t(got))) return false;
+            at += got;
+            const qsizetype filled = carried + got;
+            qsizetype upTo = filled;
+            if (at < to) {
+                upTo = 0;
+                for (qsizetype i = filled; i > carried; --i)
+                    if (buffer[std::size_t(i - 1)] == '\n') {
+                        upTo = i;
+                        break;
+                    }
+                if (upTo == 0) {
+                    carried = filled;
+                    continue;
+                }
+            }
+            splitLines(buffer.data(), buffer.data() + upTo,
+                       [&](const QByteArrayView* c, int n, bool ascii) { b.add(c, n, ascii); });
+            if (at - got == from && b.rows() > 0 && at < to) {
+                // The first block tells how long a row is: the row lists grow once, not by
+                // doubling, which would touch their memory three times over.
+                b.reserve(qint64(double(b.rows()) * double(to - from) / double(upTo) * 1.02) + 64);
+            }
+            carried = filled - upTo;
+            std::memmove(buffer.data(), buffer.data() + upTo, std::size_t(carried));
+        }
+        return true;
+    }
+
+private:
+    static constexpr qsizetype kWindow = qsizetype(64) << 10;
+    static constexpr qsizetype kBlock = qsizetype(1) << 20;
+
+    // Exactly n bytes from offset at; a file that shrinks while read is an error.
+    qsizetype readAt(char* into, qint64 n, qint64 at) const
+    {
+        qsizetype done = 0;
+        while (done < n) {
+            const ssize_t got = pread(m_fd, into + done, std::size_t(n - done), off_t(at + done));
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) throw std::runtime_error("The file cannot be read.");
+            done += got;
+        }
+        return done;
+    }
+
+    int m_fd;
+};
+
+// The processors this process may run on, which may be fewer than the machine has.
+int processors()
+{
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+    return std::max(1, int(std::thread::hardware_concurrency()));
+}
+
+// Fills the tables from the rows, in parts side by side when they are large. False, with the
+// tables as they were, when the rows must be read line by line instead.
+bool readPlainRows(const PlainRows& rows, const RowLayout& layout, DataFileLoad& r)
+{
+    // Below a few MiB a thread costs more than it saves.
+    constexpr qint64 kBytesPerThread = qint64(4) << 20;
+    const int threads = int(std::clamp<qint64>(rows.size() / kBytesPerThread, 1, std::min(processors(), 8)));
+    TextTable* whole[3] = {r.RL.get(), r.MultiRL1.get(), r.MultiRL2.get()};
+    const std::vector<qint64> cuts = rows.cuts(threads);
+
+    struct Part {
+        std::unique_ptr<TextTable> t[3];
+        std::exception_ptr failed;
+        bool ok = false;
+    };
+    std::vector<Part> parts;
+    parts.resize(std::size_t(threads));
+    for (Part& part : parts)
+        for (int k = 0; k < 3; ++k) {
+            part.t[k] = std::make_unique<TextTable>();
+            part.t[k]->SetColCount(whole[k]->ColCount());
+        }
+    std::atomic<bool> stop{false};
+    auto fill = [&](int i) {
+        Part& part = parts[std::size_t(i)];
+        try {
+            RowBuilder b(layout, *part.t[0], *part.t[1], *part.t[2]);
+            part.ok = rows.split(cuts[std::size_t(i)], cuts[std::size_t(i) + 1], stop, b);
+        } catch (...) {
+            part.failed = std::current_exception();
+        }
+        if (!part.ok) stop = true;
+    };
+    {
+        std::vector<std::jthread> workers;
+        for (int i = 1; i < threads; ++i) workers.emplace_back(fill, i);
+        fill(0);
+    }
+    for (Part& part : parts)
+        if (part.failed) std::rethrow_exception(part.failed);
+    for (Part& part : parts)
+        if (!part.ok) return false;
+    for (int k = 0; k < 3; ++k) {
+        int count = whole[k]->RowCount();
+        for (const Part& part : parts) count += part.t[k]->RowCount();
+        whole[k]->ReserveRows(count);
+        for (Part& part : parts) whole[k]->TakeRows(*part.t[k]);
+    }
+    return true;
+}
+
+// Thrown when the start of a file that was read is not enough to read the rest in blocks;
+// the whole file is then read into memory.
+struct NotInBlocks {};
+
+// file, when given, is the open file of which the reader holds only the start: the rows are
+// then read from the file in blocks.
+void readSampleTable(TCSVReader& csv, DataFileLoad& r, const DataFileOptions& options, const QFile* file)
 {
     Device& KVR = r.KVR;
     const Sensor* sensors[2] = {&KVR.Sensor1, &KVR.Sensor2};
-    int N[2], K[2];
+    RowLayout layout;
+    int* const N = layout.N;
+    int* const K = layout.K;
     for (int s = 0; s < 2; ++s) {
         N[s] = sensors[s]->NumberOfChannels;
         K[s] = sensors[s]->connected && N[s] > 1 ? N[s] + 1 : 1;
@@ -249,6 +622,8 @@ void readSampleTable(TCSVReader& csv, DataFileLoad& r, const DataFileOptions& op
     }
     r.CH1_TEMP_COLUMN = 3 + 2 * K[0] + 2 * K[1];
     r.CH2_TEMP_COLUMN = r.CH1_TEMP_COLUMN + 1;
+    layout.temp1 = r.CH1_TEMP_COLUMN;
+    layout.temp2 = r.CH2_TEMP_COLUMN;
 
     TextTable& RL = *r.RL;
     TextTable* multi[2] = {r.MultiRL1.get(), r.MultiRL2.get()};
@@ -264,107 +639,77 @@ void readSampleTable(TCSVReader& csv, DataFileLoad& r, const DataFileOptions& op
     csv.SetEOLChar('\n');
     csv.SetEOLLength(1);
 
-    // Row cells, reused from row to row; views point into the reader's buffer or into store.
-    std::vector<QByteArrayView> rl(8), m[2];
-    std::vector<QByteArray> rlStore(8), mStore[2];
-    for (int s = 0; s < 2; ++s) {
-        m[s].resize(std::size_t(3 * N[s] + 2));
-        mStore[s].resize(m[s].size());
-    }
     std::vector<QByteArray> scratch(64);
-    CellText text;
-    static const QByteArrayView kZero("0");
+    std::vector<QByteArrayView> columns(64);
+    // The current line's columns, unquoted, the CR of a CR LF line end dropped.
+    auto split = [&]() {
+        const int count = csv.ColumnCount();
+        if ((int)scratch.size() < count) {
+            scratch.resize(std::size_t(count));
+            columns.resize(std::size_t(count));
+        }
+        for (int i = 0; i < count; ++i) columns[std::size_t(i)] = csv.ColumnView(i, scratch[std::size_t(i)]);
+        if (count > 0 && columns[std::size_t(count - 1)].endsWith('\r')) columns[std::size_t(count - 1)].chop(1);
+        return count;
+    };
 
-    bool searching = true;
     csv.First();
     while (!csv.Eof()) {
-        const int count = csv.ColumnCount();
-        if ((int)scratch.size() < count) scratch.resize(std::size_t(count));
-        auto column = [&](int i) -> QByteArrayView {
-            if (i >= count) return {};
-            QByteArrayView v = csv.ColumnView(i, scratch[std::size_t(i)]);
-            if (i == count - 1 && v.endsWith('\r')) v.chop(1);
-            return v;
-        };
-        if (searching) {
-            if (column(1) == QByteArrayView(kDateTitle)) {
-                searching = false;
-                r.HeaderFound = true;
-                const QString h3 = RL.ColumnName(3), h4 = RL.ColumnName(4);
-                RL.SetColumnName(5, QStringLiteral("Dose ") + h3);
-                RL.SetColumnName(6, QStringLiteral("Dose ") + h4);
-                RL.SetColumnName(7, QStringLiteral("Temp. ") + h3);
-                RL.SetColumnName(8, QStringLiteral("Temp. ") + h4);
-                for (int s = 0; s < 2; ++s) {
-                    r.ChannelTabs[std::size_t(s)] = N[s] > 1;
-                    if (N[s] > 1) nameSensorTable(*multi[s], *sensors[s], true);
-                }
-                r.AddChannelsEnabled =
-                    KVR.Sensor1.connected && KVR.Sensor2.connected && (N[0] + N[1] == 3 || N[0] + N[1] == 4);
-                r.ShowAdChannelSheet = r.AddChannelsEnabled && options.AddChannelsChecked;
-                // The unit of each column is the text in brackets of its title.
-                int col = 3;
-                takeUnits(csv, col, K[0], N[0], KVR.Sensor1.Einheit);
-                takeUnits(csv, col, K[1], N[1], KVR.Sensor2.Einheit);
-                takeUnits(csv, col, K[0], N[0], KVR.Sensor1.DosisEinheit);
-                takeUnits(csv, col, K[1], N[1], KVR.Sensor2.DosisEinheit);
-            }
-            csv.Next();
-            continue;
-        }
-        if (!column(0).isEmpty() || column(1) == QByteArrayView(kDateTitle) || count < 3) {
-            csv.Next();
-            continue;
-        }
-
-        bool empty = true;
-        auto cell = [&](int i, QByteArray& store) {
-            const QByteArrayView v = text.utf8(column(i), store);
-            if (!v.isEmpty()) empty = false;
-            return v;
-        };
-        std::fill(rl.begin(), rl.end(), QByteArrayView());
-        for (int s = 0; s < 2; ++s) std::fill(m[s].begin(), m[s].end(), QByteArrayView());
-        rl[0] = cell(1, rlStore[0]);
-        rl[1] = cell(2, rlStore[1]);
-        for (int s = 0; s < 2; ++s) {
-            m[s][0] = rl[0];
-            m[s][1] = rl[1];
-        }
-        // The column groups in file order: irradiance of sensor 1, of sensor 2, then dose
-        // of sensor 1, of sensor 2. Channel k goes to its sensor table, the group's last
-        // column (the head) to the sum table.
-        int col = 3;
-        for (int g = 0; g < 4; ++g) {
-            const int s = g % 2, dose = g / 2;
-            for (int j = 0; j < K[s]; ++j, ++col) {
-                if (j == K[s] - 1) {
-                    rl[std::size_t(2 + s + 2 * dose)] = cell(col, rlStore[std::size_t(2 + s + 2 * dose)]);
-                } else {
-                    const std::size_t c = std::size_t(3 * (j + 1) + dose - 1);
-                    m[s][c] = cell(col, mStore[s][c]);
-                }
-            }
-        }
-        rl[6] = cell(r.CH1_TEMP_COLUMN, rlStore[6]);
-        rl[7] = cell(r.CH2_TEMP_COLUMN, rlStore[7]);
-
-        // Only a row that is empty in all three tables is left out, so that row r is the
-        // same sample in each of them.
-        if (!empty) {
-            if (rl[0].isEmpty() || rl[1].isEmpty()) rl[0] = rl[1] = QByteArrayView();
-            for (QByteArrayView& v : rl)
-                if (emptyOrDash(v)) v = kZero;
-            RL.AppendRowUtf8(rl.data(), int(rl.size()));
+        const int count = split();
+        if (count > 1 && columns[1] == QByteArrayView(kDateTitle)) {
+            r.HeaderFound = true;
+            const QString h3 = RL.ColumnName(3), h4 = RL.ColumnName(4);
+            RL.SetColumnName(5, QStringLiteral("Dose ") + h3);
+            RL.SetColumnName(6, QStringLiteral("Dose ") + h4);
+            RL.SetColumnName(7, QStringLiteral("Temp. ") + h3);
+            RL.SetColumnName(8, QStringLiteral("Temp. ") + h4);
             for (int s = 0; s < 2; ++s) {
-                // A one-channel head's table is not shown and keeps date and time as read.
-                if (N[s] > 1)
-                    for (QByteArrayView& v : m[s])
-                        if (emptyOrDash(v)) v = kZero;
-                multi[s]->AppendRowUtf8(m[s].data(), int(m[s].size()));
+                r.ChannelTabs[std::size_t(s)] = N[s] > 1;
+                if (N[s] > 1) nameSensorTable(*multi[s], *sensors[s], true);
             }
+            r.AddChannelsEnabled =
+                KVR.Sensor1.connected && KVR.Sensor2.connected && (N[0] + N[1] == 3 || N[0] + N[1] == 4);
+            r.ShowAdChannelSheet = r.AddChannelsEnabled && options.AddChannelsChecked;
+            // The unit of each column is the text in brackets of its title.
+            int col = 3;
+            takeUnits(csv, col, K[0], N[0], KVR.Sensor1.Einheit);
+            takeUnits(csv, col, K[1], N[1], KVR.Sensor2.Einheit);
+            takeUnits(csv, col, K[0], N[0], KVR.Sensor1.DosisEinheit);
+            takeUnits(csv, col, K[1], N[1], KVR.Sensor2.DosisEinheit);
+            csv.Next();
+            break;
         }
         csv.Next();
+    }
+    if (file) {
+        // The header row must have ended in a line end with the next line begun inside the
+        // start that was read, as in the whole file.
+        if (csv.Eof()) throw NotInBlocks{};
+        if (!readPlainRows(RowsInFile(file->handle(), csv.LineStart(), file->size()), layout, r))
+            throw NotInBlocks{};
+        return;
+    }
+    if (csv.Eof()) return;
+
+    // The rows: the common file, without quotes or zero bytes, is split the quick way; any
+    // other goes on through the reader, line by line.
+    const QByteArrayView data = csv.Data();
+    const qint64 begin = csv.LineStart();
+    const auto rest = std::size_t(data.size() - begin);
+    if (!std::memchr(data.data() + begin, '"', rest) && !std::memchr(data.data() + begin, 0, rest)
+        && readPlainRows(RowsInMemory(data.data(), begin, data.size()), layout, r))
+        return;
+    RowBuilder b(layout, RL, *multi[0], *multi[1]);
+    for (; !csv.Eof(); csv.Next()) {
+        const int count = split();
+        bool ascii = true;
+        for (int i = 0; i < count && ascii; ++i)
+            for (char c : columns[std::size_t(i)])
+                if (uchar(c) >= 0x80) {
+                    ascii = false;
+                    break;
+                }
+        b.add(columns.data(), count, ascii);
     }
 }
 
@@ -372,7 +717,7 @@ void readSampleTable(TCSVReader& csv, DataFileLoad& r, const DataFileOptions& op
 // bytes and hands it to the function it is given.
 template <class WithReader>
 DataFileLoad readAll(QByteArrayView text, const Device& current, const DataFileOptions& options,
-                     WithReader withReader)
+                     WithReader withReader, const QFile* file = nullptr)
 {
     DataFileLoad r;
     r.KVR = current;
@@ -380,8 +725,11 @@ DataFileLoad readAll(QByteArrayView text, const Device& current, const DataFileO
     r.MultiRL1 = std::make_unique<TextTable>();
     r.MultiRL2 = std::make_unique<TextTable>();
     try {
-        readHeaderBlock(headerLines(text, kHeaderLines), r);
-        withReader([&](TCSVReader& csv) { readSampleTable(csv, r, options); });
+        bool cut = false;
+        const QStringList lines = headerLines(text, kHeaderLines, file ? &cut : nullptr);
+        if (cut) throw NotInBlocks{};
+        readHeaderBlock(lines, r);
+        withReader([&](TCSVReader& csv) { readSampleTable(csv, r, options, file); });
     } catch (const Refused& e) {
         r.Error = e.why;
         return r;
@@ -426,26 +774,26 @@ DataFileLoad LoadDataFile(const QString& path, const Device& current, const Data
     const qint64 size = f.size();
     if (size >= kMaxDataFileSize) return refused(QStringLiteral("The file is too large (2 GiB or more)."));
 
-    // A private mapping lends the page cache's copy of the file instead of a second one in
-    // fresh memory, which for a large recording is most of the cost of reading it. The
-    // reader's two sentinel bytes must fall inside the last mapped page: past it lies no
-    // file, and touching it would fault.
-    const qint64 page = sysconf(_SC_PAGESIZE);
-    if (size > 0 && page > 2 && size % page != 0 && size % page <= page - 2) {
-        void* map = mmap(nullptr, std::size_t(size) + 2, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_POPULATE,
-                         f.handle(), 0);
-        if (map != MAP_FAILED) {
-            struct Unmap {
-                void* p;
-                std::size_t n;
-                ~Unmap() { munmap(p, n); }
-            } unmap{map, std::size_t(size) + 2};
-            char* data = static_cast<char*>(map);
-            return readAll(QByteArrayView(data, size), current, options, [&](auto&& use) {
-                TCSVReader csv(data, size, ';');
-                use(csv);
-            });
+    // A large file is read from its start, with the rows then taken from the file a block
+    // at a time; one whose start does not settle how the rest is read (quotes, zero bytes,
+    // a header longer than the start) is read whole as any other.
+    constexpr qint64 kStart = qint64(1) << 20;
+    if (size > 4 * kStart) {
+        QByteArray start;
+        start.resize(kStart + 2);
+        if (f.read(start.data(), kStart) != kStart)
+            return refused(QStringLiteral("The file cannot be read: %1").arg(f.errorString()));
+        try {
+            return readAll(
+                QByteArrayView(start.constData(), kStart), current, options,
+                [&](auto&& use) {
+                    TCSVReader csv(start.data(), kStart, ';');
+                    use(csv);
+                },
+                &f);
+        } catch (const NotInBlocks&) {
         }
+        if (!f.seek(0)) return refused(QStringLiteral("The file cannot be read: %1").arg(f.errorString()));
     }
 
     QByteArray bytes;

@@ -88,6 +88,34 @@ private slots:
         QCOMPARE(from.Cell(1, 1), QStringLiteral("again"));
         QCOMPARE(to.Cell(1, 3001), QStringLiteral("new"));
     }
+
+    // Parts of a file are filled into tables of their own and joined in order; the joined
+    // table goes on taking rows, and a small table stays small.
+    void takenRowsFollowInOrderWithoutCopies()
+    {
+        TextTable whole, part1, part2;
+        for (TextTable* t : {&whole, &part1, &part2}) t->SetColCount(2);
+        QVERIFY(whole.MemoryBytes() < 16 * 1024);
+        whole.AddRow({"w", "0"});
+        for (int i = 0; i < 40000; ++i) part1.AddRow({"a", QString::number(i)});
+        part2.AddRow({"b", QString(300, 'z')});
+        QVERIFY(whole.MemoryBytes() < 16 * 1024);
+        whole.ReserveRows(40002);
+        whole.TakeRows(part1);
+        whole.TakeRows(part2);
+        QCOMPARE(part1.RowCount(), 0);
+        QCOMPARE(whole.RowCount(), 40002);
+        QCOMPARE(whole.Row(1), (QStringList{"w", "0"}));
+        QCOMPARE(whole.Row(2), (QStringList{"a", "0"}));
+        QCOMPARE(whole.Row(40001), (QStringList{"a", "39999"}));
+        QCOMPARE(whole.Row(40002), (QStringList{"b", QString(300, 'z')}));
+        whole.AddRow({"c", "after"});
+        QCOMPARE(whole.Row(40003), (QStringList{"c", "after"}));
+        QCOMPARE(whole.Row(40002).value(0), QStringLiteral("b"));
+        // Both parts can be filled again.
+        part1.AddRow({"again", "1"});
+        QCOMPARE(part1.Row(1), (QStringList{"again", "1"}));
+    }
 };
 
 QTEST_APPLESS_MAIN(TestTextTable)

@@ -132,6 +132,14 @@ private slots:
             "١٢",
             "1,5°C",
             "00012,000",
+            "123456789012345",
+            "1234567890123456",
+            "9007199254740993",
+            "0,1234567890123456789012",
+            "0,0000000000000000000001",
+            "0,00000000000000000000001",
+            "999999999999999,9",
+            "-123,456",
         };
         for (const char* t : texts) QTest::newRow(t[0] ? t : "(empty)") << QString::fromUtf8(t);
     }
@@ -148,6 +156,30 @@ private slots:
                 QVERIFY2(gotOk == wantOk, qPrintable(QString("separator %1 cell %2").arg(sep).arg(int(c))));
                 if (wantOk) QVERIFY2(SameBits(got, want), qPrintable(QString::number(got, 'g', 17)));
             }
+        }
+    }
+
+    // Decimals of every length and scale, as a quick conversion must give them to the bit.
+    void randomDecimalsConvertAsTheTextDoes()
+    {
+        Tables t;
+        QRandomGenerator rnd(11);
+        QStringList texts;
+        for (int i = 0; i < 20000; ++i) {
+            QString digits;
+            const int n = 1 + int(rnd.bounded(20));
+            for (int k = 0; k < n; ++k) digits += QChar('0' + int(rnd.bounded(10)));
+            const int point = int(rnd.bounded(n + 1));
+            QString text = (rnd.bounded(4) == 0 ? QStringLiteral("-") : QString()) + digits.left(point);
+            if (point < n) text += QLatin1Char(',') + digits.mid(point);
+            texts << text;
+            t.add("01.02.2026", "10:00:00", text, "0", {text, "1", "2", "3"}, {"1", "2"});
+        }
+        for (int r = 1; r <= texts.size(); ++r) {
+            double want = 0, got = 0;
+            QVERIFY(TryStrToFloat(texts[r - 1], want, QChar(',')));
+            QVERIFY(t.store.Value(r, RowCell::Sum1, got, QChar(',')));
+            QVERIFY2(SameBits(got, want), qPrintable(texts[r - 1]));
         }
     }
 

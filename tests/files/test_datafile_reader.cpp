@@ -400,6 +400,91 @@ private slots:
         QCOMPARE(b.RL->RowCount(), 3);
         QCOMPARE(b.HideSumScale, (std::array<bool, 2>{false, true}));
     }
+
+    // A long file is split into parts read side by side; the rows must come out as a reading
+    // line by line gives them, in order, whatever line a part boundary falls on. A quote in
+    // a skipped line at the end makes the reader take the line-by-line way for comparison.
+    void aLongFileReadsAsLineByLine()
+    {
+        const QList<QByteArray> kinds = {
+            ";01.01.2025;10:00:%1;1,5;2;3;4;5;6;7;8;9;10;11;12;13;%1\r\n",
+            ";02.01.2025;11:00:%1;-;;3;4;5;6;7;8;9;10;11;12;13;%1\n",           // LF only, "-" and empty
+            ";;;;;;;;;;;;;;;;\r\n",                                             // empty everywhere
+            ";01.01.2025;;%1;2;3;4;5;6;7;8;9;10;11;12;13;14\r\n",               // no time
+            ";03.01.2025;12:00:00;\xb5%1;2;3;4;5;6;7;8;9;10;11;12;13;\xb0\r\n", // not ASCII
+            "x;01.01.2025;10:00:04;%1;2;3\r\n",                                 // column 0 set: skipped
+            "\r\n",
+            "\n",
+            ";Date [DD.MM.YYYY];again\r\n",
+            ";04.01.2025;13:00:00;%1;2;3;4;5;6;7;8;9;10;11;12;13;14;15;16\r", // CR, then the next line
+        };
+        QByteArray body;
+        for (int i = 0; body.size() < 17 * 1024 * 1024; ++i)
+            body += QByteArray(kinds[i % kinds.size()]).replace("%1", QByteArray::number(i));
+        const QByteArray head = smallFile(2, 2, {});
+        const QByteArray file = head.left(head.indexOf("\r\n***File closed")) + "\r\n" + body;
+        const DataFileLoad whole = read(file);
+        const DataFileLoad lineByLine = read(file + "\r\nx\"y;\r\n");
+        QVERIFY2(whole.Ok, qPrintable(whole.Error));
+        QVERIFY2(lineByLine.Ok, qPrintable(lineByLine.Error));
+        QVERIFY(whole.RL->RowCount() > 100000);
+        QCOMPARE(rows(*whole.RL), rows(*lineByLine.RL));
+        QCOMPARE(rows(*whole.MultiRL1), rows(*lineByLine.MultiRL1));
+        QCOMPARE(rows(*whole.MultiRL2), rows(*lineByLine.MultiRL2));
+        QCOMPARE(whole.MultiRL1->Row(4).value(2), QString::fromUtf8("µ4"));
+
+        QTemporaryDir dir;
+        QFile f(dir.filePath("long.csv"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(file);
+        f.close();
+        const DataFileLoad fromDisk = LoadDataFile(f.fileName(), blankDevice(), {});
+        QVERIFY2(fromDisk.Ok, qPrintable(fromDisk.Error));
+        QCOMPARE(rows(*fromDisk.MultiRL2), rows(*lineByLine.MultiRL2));
+    }
+
+    // A large file is read from disk a block at a time once its start has settled how; any
+    // file whose start does not (a quote or zero byte later on, a long header) is read whole.
+    // Either way the tables are those of the same bytes read in memory.
+    void aLargeFileFromDiskReadsAsInMemory_data()
+    {
+        QTest::addColumn<QByteArray>("preamble"); // before the header block
+        QTest::addColumn<QByteArray>("tail");     // after the rows
+        QTest::newRow("plain") << QByteArray() << QByteArray("\r\n***File closed***;;\r\n");
+        QTest::newRow("a quote near the end") << QByteArray() << QByteArray("x\"y;\r\n");
+        QTest::newRow("a zero byte after a line end")
+            << QByteArray() << QByteArray(1, '\0') + "\r\n;01.01.2025;10:00:00;9;9;9;9;9;9;9;9;9;9;9;9;9;9\r\n";
+        QTest::newRow("the last row without a line end")
+            << QByteArray() << QByteArray(";05.01.2025;10:00:00;7;8;9");
+        QTest::newRow("the column header after the first MiB") << QByteArray(1100000, 'p') + "\r\n"
+                                                               << QByteArray("\r\n");
+    }
+
+    void aLargeFileFromDiskReadsAsInMemory()
+    {
+        QFETCH(QByteArray, preamble);
+        QFETCH(QByteArray, tail);
+        QByteArray body;
+        for (int i = 0; body.size() < 9 * 1024 * 1024; ++i)
+            body += ";01.01.2025;10:00:" + QByteArray::number(i % 60) + ";" + QByteArray::number(i) + ",5;2;3;4;"
+                + QByteArray(i % 7, '5') + ";6;7;8;9;10;11;12;13;" + QByteArray::number(i % 97)
+                + (i % 3 ? "\r\n" : "\n");
+        const QByteArray head = smallFile(2, 2, {});
+        const QByteArray file = preamble + head.left(head.indexOf("\r\n***File closed")) + "\r\n" + body + tail;
+        QTemporaryDir dir;
+        QFile f(dir.filePath("large.csv"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(file);
+        f.close();
+        const DataFileLoad fromDisk = LoadDataFile(f.fileName(), blankDevice(), {});
+        const DataFileLoad inMemory = read(file);
+        QVERIFY2(fromDisk.Ok, qPrintable(fromDisk.Error));
+        QVERIFY(inMemory.RL->RowCount() > 100000);
+        QCOMPARE(fromDisk.KVR.Sensor2.NumberOfChannels, 2);
+        QCOMPARE(rows(*fromDisk.RL), rows(*inMemory.RL));
+        QCOMPARE(rows(*fromDisk.MultiRL1), rows(*inMemory.MultiRL1));
+        QCOMPARE(rows(*fromDisk.MultiRL2), rows(*inMemory.MultiRL2));
+    }
 };
 
 QTEST_APPLESS_MAIN(TestDataFileReader)
