@@ -57,18 +57,22 @@ int main(int argc, char** argv)
     TMainForm f;
     f.resize(1280, 800);
     f.show();
-    if (tab == QLatin1String("table"))
-        f.PageControl1->setCurrentWidget(f.Table);
-    else if (tab == QLatin1String("chart"))
-        f.PageControl1->setCurrentWidget(f.Graph);
-    else {
-        int page = f.PageControl1->count();
-        while (--page >= 0 && f.PageControl1->tabText(page) != tab) {}
-        if (page < 0) {
-            std::fprintf(stderr, "no page \"%s\"\n", qPrintable(tab));
-            return 1;
-        }
+    // Shown before the recording starts, and again after it has, for the pages the start hides.
+    auto showPage = [&] {
+        int page = f.PageControl1->indexOf(f.Table);
+        if (tab == QLatin1String("chart"))
+            page = f.PageControl1->indexOf(f.Graph);
+        else if (tab != QLatin1String("table"))
+            for (page = f.PageControl1->count() - 1; page >= 0 && f.PageControl1->tabText(page) != tab;) --page;
+        if (page < 0) return false;
+        // The channel pages are hidden until a head with channels connects.
+        f.PageControl1->setTabVisible(page, true);
         f.PageControl1->setCurrentIndex(page);
+        return true;
+    };
+    if (!showPage()) {
+        std::fprintf(stderr, "no page \"%s\"\n", qPrintable(tab));
+        return 1;
     }
     for (Sensor* s : {&f.KVR.Sensor1, &f.KVR.Sensor2}) {
         s->connected = s->ShowSum = true;
@@ -93,6 +97,7 @@ int main(int argc, char** argv)
                 if (table->child(i)) ++walked;
         }
     }
+    showPage();
     // Let the window settle (first paint, the bridge registering the window) before timing.
     QElapsedTimer settle;
     settle.start();
