@@ -8,6 +8,7 @@
 // for a bus that is already running (start it with a GetAddress call); run it as
 //   xvfb-run -a dbus-run-session -- env QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 //       build/bench/bench_accessibility [seconds=20] [tab=table or chart] [preloaded rows=3000]
+// where tab may also be the caption of any page ("CH1", "Table CH2", "Transfer", ...),
 // and once without QT_LINUX_ACCESSIBILITY_ALWAYS_ON for the figure to compare with.
 #include "app/mainform.h"
 #include "core/runtime.h"
@@ -48,7 +49,7 @@ int main(int argc, char** argv)
     qputenv("ALLUSERSPROFILE", cfg.path().toLocal8Bit());
     QApplication app(argc, argv);
     const int seconds = argc > 1 ? std::max(3, atoi(argv[1])) : 20;
-    const bool tableTab = !(argc > 2 && QByteArray(argv[2]) == "chart");
+    const QString tab = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("table");
     const int preload = argc > 3 ? std::max(0, atoi(argv[3])) : 3000;
     int n = 0;
     constexpr int kPeriodMs = 29; // 34 lines a second
@@ -56,7 +57,23 @@ int main(int argc, char** argv)
     TMainForm f;
     f.resize(1280, 800);
     f.show();
-    if (tableTab) f.PageControl1->setCurrentWidget(f.Table);
+    // Shown before the recording starts, and again after it has, for the pages the start hides.
+    auto showPage = [&] {
+        int page = f.PageControl1->indexOf(f.Table);
+        if (tab == QLatin1String("chart"))
+            page = f.PageControl1->indexOf(f.Graph);
+        else if (tab != QLatin1String("table"))
+            for (page = f.PageControl1->count() - 1; page >= 0 && f.PageControl1->tabText(page) != tab;) --page;
+        if (page < 0) return false;
+        // The channel pages are hidden until a head with channels connects.
+        f.PageControl1->setTabVisible(page, true);
+        f.PageControl1->setCurrentIndex(page);
+        return true;
+    };
+    if (!showPage()) {
+        std::fprintf(stderr, "no page \"%s\"\n", qPrintable(tab));
+        return 1;
+    }
     for (Sensor* s : {&f.KVR.Sensor1, &f.KVR.Sensor2}) {
         s->connected = s->ShowSum = true;
         s->NumberOfChannels = 4;
@@ -80,6 +97,7 @@ int main(int argc, char** argv)
                 if (table->child(i)) ++walked;
         }
     }
+    showPage();
     // Let the window settle (first paint, the bridge registering the window) before timing.
     QElapsedTimer settle;
     settle.start();
@@ -112,8 +130,9 @@ int main(int argc, char** argv)
     const double cpu = cpuSeconds() - cpu0;
     const double secs = wall.elapsed() / 1000.0;
 
-    std::printf("platform %s, accessibility %s, %s tab shown\n", qPrintable(QGuiApplication::platformName()),
-                QAccessible::isActive() ? "active" : "inactive", tableTab ? "table" : "chart");
+    std::printf("platform %s, accessibility %s, page \"%s\" shown\n", qPrintable(QGuiApplication::platformName()),
+                QAccessible::isActive() ? "active" : "inactive",
+                qPrintable(f.PageControl1->tabText(f.PageControl1->currentIndex())));
     std::printf("lines %d in %.1f s (%.1f per second) after %d preloaded, rows in the sum table %d\n", n - preload,
                 secs, (n - preload) / secs, preload, f.RL->RowCount());
     std::printf("cells handed to the client before the run %ld\n", walked);

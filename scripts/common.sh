@@ -6,7 +6,7 @@ BUILD="${KVR_BUILD_DIR:-$ROOT/build}"
 PACKAGES=(build-essential cmake pkg-config python3
   qt6-base-dev qt6-serialport-dev libqt6opengl6-dev
   libqcustomplot-dev libqcustomplot2.1-qt6 libudev-dev
-  xvfb xauth fonts-dejavu-core fonts-liberation2 poppler-utils clang-format)
+  xvfb xauth dbus-daemon dbus-bin at-spi2-core fonts-dejavu-core fonts-liberation2 poppler-utils clang-format)
 
 kvr_install() {
   local missing=()

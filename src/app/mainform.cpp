@@ -386,12 +386,8 @@ QWidget* TMainForm::buildServicePage()
 {
     auto* page = new QWidget;
     auto* l = new QVBoxLayout(page);
-    USBDataMemo = new QPlainTextEdit(page);
-    USBDataMemo->setReadOnly(true);
-    USBDataMemo->setLineWrapMode(QPlainTextEdit::NoWrap);
     // A day-long recording logs every sample: the newest lines are kept (MemoAdd).
-    // A log is never edited: an undo history would only grow with every line.
-    USBDataMemo->setUndoRedoEnabled(false);
+    USBDataMemo = new ConsoleView(kMemoLines, kMemoSlack, page);
     l->addWidget(USBDataMemo);
     return page;
 }
@@ -600,18 +596,8 @@ bool TMainForm::eventFilter(QObject* o, QEvent* e)
 
 void TMainForm::MemoAdd(const QString& line)
 {
-    USBDataMemo->appendPlainText(ConsoleLine(line));
-    // At least the last kMemoLines lines stay. Older ones leave in batches: dropping one line
-    // per line added costs far more per sample than dropping a thousand now and then.
-    const int lines = USBDataMemo->blockCount();
-    if (lines > kMemoLines + kMemoSlack) {
-        QTextCursor c(USBDataMemo->document());
-        c.movePosition(QTextCursor::Start);
-        c.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor, lines - kMemoLines);
-        c.removeSelectedText();
-    }
-    QScrollBar* sb = USBDataMemo->verticalScrollBar();
-    sb->setValue(sb->maximum());
+    // At least the last kMemoLines lines stay.
+    USBDataMemo->Add(ConsoleLine(line));
 }
 
 // ---------------------------------------------------------------- shutdown

@@ -7,6 +7,7 @@
 #include "core/texttable.h"
 #include "device/answerparser.h"
 #include "device/recording.h"
+#include "display/consoleview.h"
 #include "display/livecharts.h"
 #include "display/rowvalues.h"
 #include "files/datafile_writer.h"
@@ -151,7 +152,7 @@ public:
     RowValueStore* RowValues = nullptr;
 
     // service console and factory tab
-    QPlainTextEdit* USBDataMemo = nullptr;
+    ConsoleView* USBDataMemo = nullptr;
     QLineEdit* ClientEdit1 = nullptr;
     QDateEdit* BuildDate = nullptr;
     QSpinBox* SerialNumber = nullptr;

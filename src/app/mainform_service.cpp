@@ -78,7 +78,7 @@ void TMainForm::buildServiceControls()
 
 void TMainForm::ClearBtnClick()
 {
-    USBDataMemo->clear();
+    USBDataMemo->Clear();
 }
 
 void TMainForm::ConsoleButtonClick(const QString& line)

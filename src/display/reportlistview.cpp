@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QAccessible>
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <functional>
 
@@ -167,7 +168,17 @@ void ReportListView::RowsWaiting()
 void ReportListView::FlushRows()
 {
     m_batch.stop();
-    m_rows->Flush();
+    if (m_rows->Pending() > 0) {
+        if (m_forgetCells && QAccessible::isActive()) {
+            // The view's rows stay as they are: only the accessible cells handed out go.
+            QAccessibleTableModelChangeEvent reset(this, QAccessibleTableModelChangeEvent::ModelReset);
+            QAccessible::updateAccessibility(&reset);
+        }
+        QElapsedTimer took;
+        took.start();
+        m_rows->Flush();
+        m_forgetCells = took.nsecsElapsed() > m_slowBatchNs;
+    }
     if (m_scrollAfterFlush) {
         m_scrollAfterFlush = false;
         if (isVisible() && m_rows->rowCount() > 0) scrollToBottom();

@@ -22,11 +22,20 @@ QString TableClipboardText(const TextTable& t);
 // after a while of recording a row would cost more than the link's pace allows. Then the
 // view is told about new rows in batches, and not while it is hidden on a background tab;
 // it catches up when it is shown.
+//
+// Each of those batches still makes the accessible table revisit every cell it has ever
+// handed out, and it lets go of none: once a client has walked a long table, a batch costs
+// tens of milliseconds. A batch that took that long makes the view forget the cells handed
+// out before the next one, as a model reset would; the client asks again for the few it
+// still needs.
 class ReportListView : public QTableView {
     Q_OBJECT
 public:
     // A batch waits at most this long while the view is shown.
     static constexpr int kBatchMs = 500;
+    // A batch slower than this has the cells handed out forgotten before the next one. A
+    // client that reads a few cells at a time stays far below it.
+    static constexpr qint64 kSlowBatchNs = 4'000'000;
 
     explicit ReportListView(TextTable* model, QWidget* parent = nullptr);
     TextTable* table() const { return m_table; }
@@ -42,6 +51,8 @@ public:
     int ShownRows() const;
     // Batches rows also with no accessibility client, for tests and benchmarks.
     void ForceRowBatching(bool on);
+    // Sets the time above which a batch counts as slow, for tests.
+    void SetSlowBatchNs(qint64 ns) { m_slowBatchNs = ns; }
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -57,6 +68,8 @@ private:
     bool m_scrollPending = false;
     bool m_scrollOnShow = false;
     bool m_scrollAfterFlush = false;
+    qint64 m_slowBatchNs = kSlowBatchNs;
+    bool m_forgetCells = false;
 };
 
 } // namespace kvr

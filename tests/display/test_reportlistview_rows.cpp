@@ -1,7 +1,9 @@
 // How a result-table view learns of appended rows: at once normally; in batches, and not
 // while hidden, when rows are batched (as they are with an accessibility client attached).
 #include <QtTest>
+#include <QAccessible>
 #include <QScrollBar>
+#include <limits>
 #include <QSignalSpy>
 #include <QTabWidget>
 
@@ -112,6 +114,53 @@ private slots:
         fx.view->ForceRowBatching(false);
         fx.add(1);
         QCOMPARE(fx.view->ShownRows(), 6);
+    }
+
+    // A client that has walked a long table makes every batch slow; after one such batch the
+    // cells it was handed are let go, and what it asks for next still names the right rows.
+    // A client that reads a few cells (batches stay quick) keeps the cells it holds.
+    void aSlowBatchLetsGoOfTheCellsHandedOutAndTheTableStillAnswersRight_data()
+    {
+        QTest::addColumn<qint64>("slowBatchNs");
+        QTest::addColumn<bool>("letGo");
+        QTest::newRow("every batch slow") << qint64(0) << true;
+        QTest::newRow("no batch slow") << std::numeric_limits<qint64>::max() << false;
+    }
+    void aSlowBatchLetsGoOfTheCellsHandedOutAndTheTableStillAnswersRight()
+    {
+        QFETCH(qint64, slowBatchNs);
+        QFETCH(bool, letGo);
+        // The bridge comes up a moment after the application.
+        if (!qEnvironmentVariableIsSet("QT_LINUX_ACCESSIBILITY_ALWAYS_ON")
+            || !QTest::qWaitFor([] { return QAccessible::isActive(); }, 5000))
+            QSKIP("needs the accessibility bridge (run by with_accessibility.sh)");
+        Fixture fx(true, false);
+        QVERIFY(QTest::qWaitForWindowExposed(&fx.tabs));
+        fx.view->SetSlowBatchNs(slowBatchNs);
+        // Shows the rows waiting, as the batch timer would.
+        auto flush = [&] {
+            fx.view->ForceRowBatching(false);
+            fx.view->ForceRowBatching(true);
+        };
+        QAccessibleInterface* table = QAccessible::queryAccessibleInterface(fx.view);
+        QVERIFY(table && table->tableInterface());
+        auto cellText = [&](int row, int column) {
+            QAccessibleInterface* cell = table->tableInterface()->cellAt(row, column);
+            return cell ? cell->text(QAccessible::Name) : QString("(none)");
+        };
+
+        fx.add(20);
+        flush();
+        QCOMPARE(cellText(19, 1), QString("19"));
+        const QAccessible::Id held = QAccessible::uniqueId(table->tableInterface()->cellAt(7, 1));
+        fx.add(5);
+        flush(); // slow or not, measured here
+        fx.add(5);
+        flush(); // let go of the cells here if the last batch was slow
+        QCOMPARE(QAccessible::accessibleInterface(held) == nullptr, letGo);
+        QCOMPARE(fx.view->ShownRows(), 30);
+        QCOMPARE(table->tableInterface()->rowCount(), 30);
+        for (int row : {0, 7, 19, 29}) QCOMPARE(cellText(row, 1), QString::number(row));
     }
 };
 
