@@ -87,6 +87,8 @@ private:
     bool onlyCrossChanged() const;
     void syncLayer(int layer);
     void clearLayer(int layer);
+    Run& addRun(int layer, TColor color, std::uint8_t width, std::uint8_t pen);
+    bool mirrorSeries(int layer);
     void mirrorAppend(int layer, const ChartItem& it);
     void mirrorRemoveFront(int layer);
     QCPAxis* xAxisOf(int layer);

@@ -4,6 +4,9 @@
 #include "yrange.h"
 
 #include <algorithm>
+#include <array>
+#include <memory>
+#include <vector>
 
 namespace kvr {
 
@@ -22,6 +25,114 @@ void rangeLayer(RChartModel& c, int layer, TDateTime start, TDateTime end, bool 
 {
     c.SetRange(layer, start, c.YLow(layer), end, c.YHigh(layer));
     FitLayerY(c, layer, start, end, automatic, lo, hi);
+}
+
+// One cell of every drawn row, as the replay reads it: the value where the cell converts,
+// 0 where it does not, and the rows where it converts when not all of them do.
+struct CellColumn {
+    std::shared_ptr<std::vector<double>> y;
+    std::shared_ptr<std::vector<std::uint32_t>> good; // null: every row converts
+};
+
+// The columns of one replay, each converted once however many charts draw it.
+class ReplayColumns {
+public:
+    ReplayColumns(const RowValueStore& values, const std::vector<int>& rows, QChar sep)
+        : m_values(values),
+          m_rows(rows),
+          m_sep(sep),
+          m_accepted(RowValueStore::AcceptedKinds(sep))
+    {
+    }
+
+    const CellColumn& Of(RowCell c)
+    {
+        CellColumn& col = m_cols[std::size_t(c)];
+        if (col.y) return col;
+        const std::size_t n = m_rows.size();
+        col.y = std::make_shared<std::vector<double>>(n);
+        double* y = col.y->data();
+        std::vector<std::uint32_t> good;
+        bool all = true;
+        const RowValueStore::Column raw = m_values.ColumnOf(c);
+        for (std::size_t j = 0; j < n; ++j) {
+            const int r = m_rows[j];
+            double v = 0;
+            bool ok;
+            if (m_accepted != 0) {
+                ok = r <= raw.rows && ((m_accepted >> ((raw.kinds[r - 1] >> raw.shift) & 3u)) & 1u);
+                if (ok) v = raw.values[r - 1];
+            } else {
+                ok = m_values.ValueAt(r, c, v, m_sep);
+            }
+            y[j] = ok ? v : 0.0;
+            if (!ok && all) {
+                // The first cell that does not convert: list the rows before it.
+                all = false;
+                good.reserve(n);
+                for (std::size_t i = 0; i < j; ++i) good.push_back(std::uint32_t(i));
+            } else if (ok && !all) {
+                good.push_back(std::uint32_t(j));
+            }
+        }
+        if (!all) col.good = std::make_shared<std::vector<std::uint32_t>>(std::move(good));
+        return col;
+    }
+
+    // The temperature trace: a cell that does not convert repeats the last good value.
+    std::shared_ptr<std::vector<double>> Held(RowCell c, double& last)
+    {
+        const CellColumn& col = Of(c);
+        if (!col.good) {
+            if (!col.y->empty()) last = col.y->back();
+            return col.y;
+        }
+        auto y = std::make_shared<std::vector<double>>(col.y->size());
+        std::size_t next = 0;
+        for (std::size_t j = 0; j < y->size(); ++j) {
+            if (next < col.good->size() && (*col.good)[next] == j) {
+                last = (*col.y)[j];
+                ++next;
+            }
+            (*y)[j] = last;
+        }
+        return y;
+    }
+
+private:
+    const RowValueStore& m_values;
+    const std::vector<int>& m_rows;
+    QChar m_sep;
+    unsigned m_accepted;
+    std::array<CellColumn, 12> m_cols;
+};
+
+SeriesTrace Trace(int layer, TColor color, int width, TPenStyle pen, double startY,
+                  std::shared_ptr<const std::vector<double>> y,
+                  std::shared_ptr<const std::vector<std::uint32_t>> rows = nullptr)
+{
+    SeriesTrace t;
+    t.layer = layer;
+    t.color = color;
+    t.width = std::uint8_t(width);
+    t.pen = pen;
+    t.startY = startY;
+    t.y = std::move(y);
+    t.rows = std::move(rows);
+    return t;
+}
+
+// A channel trace: it draws the rows whose cell converts and goes on from its last good
+// value; `save` ends as that value.
+SeriesTrace SkipTrace(ReplayColumns& cols, int layer, TColor color, double& save, RowCell cell)
+{
+    const CellColumn& col = cols.Of(cell);
+    SeriesTrace t = Trace(layer, color, 2, psSolid, save, col.y, col.good);
+    if (!col.good)
+        save = col.y->empty() ? save : col.y->back();
+    else if (!col.good->empty())
+        save = (*col.y)[col.good->back()];
+    return t;
 }
 
 } // namespace
@@ -47,29 +158,94 @@ void ReplayTables(LiveCharts& c, ChartBook& b, const Device& KVR, const ChartOpt
     b.StartTime = b.Zeit;
     b.OldDateTime = b.Zeit;
 
+    // The rows drawn (those with a time) and their times, shared by every trace.
+    std::vector<int> drawn;
+    auto x = std::make_shared<std::vector<double>>();
+    {
+        std::size_t n = 0;
+        for (int r = first; r <= rows; ++r) n += values.SecondsAt(r) != RowValueStore::kNoTime;
+        drawn.reserve(n);
+        x->reserve(n);
+        for (int r = first; r <= rows; ++r) {
+            const std::int64_t sec = values.SecondsAt(r);
+            if (sec == RowValueStore::kNoTime) continue;
+            drawn.push_back(r);
+            x->push_back(RowValueStore::FromSeconds(sec));
+        }
+    }
+    if (drawn.empty()) return;
+    b.Zeit = x->back();
+    b.OldDateTime = b.Zeit;
+
     const Sensor& s1 = KVR.Sensor1;
     const Sensor& s2 = KVR.Sensor2;
-    const bool allChannels = o.AllChannelsInUse();
-    const bool chart1 = s1.connected && s1.NumberOfChannels > 1;
-    const bool chart2 = s2.connected && s2.NumberOfChannels > 1;
-    double t1 = 0, t2 = 0;
-    for (int r = first; r <= rows; ++r) {
-        if (!values.RowDateTime(r, b.Zeit)) continue;
-        double v = 0;
-        if (s1.connected && values.Value(r, RowCell::Temp1, v)) t1 = v;
-        if (s2.connected && values.Value(r, RowCell::Temp2, v)) t2 = v;
-        if (s1.connected && s2.connected)
-            UpdateTempChartTime(c.RChart1, b, b.Zeit, t1, t2, true);
-        else if (s1.connected)
-            UpdateTempChartTime(c.RChart1, b, b.Zeit, t1, 0, false);
-        else
-            UpdateTempChartTime(c.RChart1, b, b.Zeit, t2, 0, false);
-        if (allChannels) UpdateChannelViewTime(c.ChannelRChart, b, KVR, o, values, b.Zeit, r);
-        if (chart1) UpdateChart1Time(c.MultiChart1, b, KVR, o, values, b.Zeit, r);
-        if (chart2) UpdateChart2Time(c.MultiChart2, b, KVR, o, values, b.Zeit, r);
-        UpdateChartTimeAuto(c.RChart1, b, KVR, values, r);
-        b.OldDateTime = b.Zeit;
+    ReplayColumns cols(values, drawn, FormatSettings().DecimalSeparator);
+
+    // Sum chart, in the order each row draws it: temperatures, then the head values (a head
+    // value that does not convert is drawn as 0).
+    {
+        std::vector<SeriesTrace> t;
+        if (s1.connected) {
+            t.push_back(Trace(3, clBlue, 1, psDot, 0, cols.Held(RowCell::Temp1, b.TempSave1)));
+            if (s2.connected) t.push_back(Trace(4, clNavy, 1, psDot, 0, cols.Held(RowCell::Temp2, b.TempSave2)));
+        } else if (s2.connected) {
+            t.push_back(Trace(3, clBlue, 1, psDot, 0, cols.Held(RowCell::Temp2, b.TempSave1)));
+        } else {
+            // Without a sensor the trace stays at 0.
+            t.push_back(Trace(3, clBlue, 1, psDot, 0, std::make_shared<std::vector<double>>(x->size(), 0.0)));
+        }
+        if (s1.ShowSum) {
+            t.push_back(Trace(1, clBlue, 2, psSolid, 0, cols.Of(RowCell::Sum1).y));
+            b.Save1 = cols.Of(RowCell::Sum1).y->back();
+        }
+        if (s2.ShowSum) {
+            t.push_back(Trace(2, clNavy, 2, psSolid, 0, cols.Of(RowCell::Sum2).y));
+            b.Save2 = cols.Of(RowCell::Sum2).y->back();
+        }
+        c.RChart1.AppendRows(x, t);
+        c.RChart1.SetLineWidth(2);
+        c.RChart1.SetPenStyle(psSolid);
     }
+
+    auto replayChart = [&](RChartModel& m, std::vector<SeriesTrace> t) {
+        m.SetPenStyle(psSolid);
+        m.SetLineWidth(2);
+        m.SuppressPaint(true);
+        m.AppendRows(x, t);
+        m.SetPenStyle(psSolid);
+        m.SetLineWidth(2);
+    };
+    if (o.AllChannelsInUse()) {
+        // Sensor 1's channels (or its head value) first, then sensor 2's; four layers at most.
+        std::vector<SeriesTrace> t;
+        const int n1 = channels(s1), n2 = channels(s2);
+        if (n1 > 1) {
+            for (int i = 1; i <= n1; ++i)
+                t.push_back(SkipTrace(cols, i, o.Multi1_Color[std::size_t(i)], b.SaveChannel[std::size_t(i)],
+                                      ChannelCell(1, i)));
+        } else {
+            t.push_back(SkipTrace(cols, 1, o.Multi1_Color[1], b.SaveChannel[1], RowCell::Sum1));
+        }
+        if (n2 > 1) {
+            for (int i = 1; i <= n2 && n1 + i <= 4; ++i)
+                t.push_back(SkipTrace(cols, n1 + i, o.Multi2_Color[std::size_t(i)],
+                                      b.SaveChannel[std::size_t(n1 + i)], ChannelCell(2, i)));
+        } else if (n1 + 1 <= 4) {
+            t.push_back(
+                SkipTrace(cols, n1 + 1, o.Multi2_Color[1], b.SaveChannel[std::size_t(n1 + 1)], RowCell::Sum2));
+        }
+        replayChart(c.ChannelRChart, std::move(t));
+    }
+    // Each sensor chart draws every channel of the row, whatever the check boxes.
+    auto sensorChart = [&](RChartModel& m, int sensor, const Sensor& s, const std::array<TColor, 5>& colors,
+                           DblArr& saves) {
+        std::vector<SeriesTrace> t;
+        for (int i = 1; i <= channels(s); ++i)
+            t.push_back(SkipTrace(cols, i, colors[std::size_t(i)], saves[std::size_t(i)], ChannelCell(sensor, i)));
+        replayChart(m, std::move(t));
+    };
+    if (s1.connected && s1.NumberOfChannels > 1) sensorChart(c.MultiChart1, 1, s1, o.Multi1_Color, b.SaveMulti1);
+    if (s2.connected && s2.NumberOfChannels > 1) sensorChart(c.MultiChart2, 2, s2, o.Multi2_Color, b.SaveMulti2);
 }
 
 void RangeChartsAfterReplay(LiveCharts& c, const ChartBook& b, const Device& KVR, const ChartOptions& o)
