@@ -1,4 +1,5 @@
 #include "rchart_model.h"
+#include "two_threads.h"
 #include <algorithm>
 #include <cmath>
 
@@ -228,8 +229,8 @@ int RChartModel::LayerOfItem(int i) const
 
 ChartItem RChartModel::Piece::item(std::size_t i) const
 {
-    const std::vector<double>& X = *x;
-    const std::vector<double>& Y = *trace.y;
+    const PointArray& X = *x;
+    const PointArray& Y = *trace.y;
     const std::size_t k = i >> 1;
     const std::size_t j = row(k);
     ChartItem it;
@@ -247,7 +248,7 @@ ChartItem RChartModel::Piece::item(std::size_t i) const
     return it;
 }
 
-bool RChartModel::Series(int layer, std::shared_ptr<const std::vector<double>>& x, const SeriesTrace*& trace) const
+bool RChartModel::Series(int layer, std::shared_ptr<const PointArray>& x, const SeriesTrace*& trace) const
 {
     if (!validLayer(layer)) return false;
     const Layer& L = m_layers[std::size_t(layer)];
@@ -257,7 +258,7 @@ bool RChartModel::Series(int layer, std::shared_ptr<const std::vector<double>>& 
     return true;
 }
 
-void RChartModel::AppendRows(std::shared_ptr<const std::vector<double>> x, const std::vector<SeriesTrace>& traces)
+void RChartModel::AppendRows(std::shared_ptr<const PointArray> x, const std::vector<SeriesTrace>& traces)
 {
     const std::size_t n = x ? x->size() : 0;
     if (n == 0) return;
@@ -295,7 +296,9 @@ void RChartModel::AppendRows(std::shared_ptr<const std::vector<double>> x, const
     // The trace drawn last sets the drawing state, as the calls would have left it.
     const SeriesTrace* last = nullptr;
     std::size_t lastRow = 0;
-    for (const SeriesTrace& s : traces) {
+    std::vector<std::shared_ptr<Piece>> pieces(traces.size());
+    for (std::size_t t = 0; t < traces.size(); ++t) {
+        const SeriesTrace& s = traces[t];
         auto sp = std::make_shared<Piece>();
         sp->x = x;
         sp->trace = s;
@@ -305,32 +308,17 @@ void RChartModel::AppendRows(std::shared_ptr<const std::vector<double>> x, const
             last = &s;
             lastRow = sp->row(sp->drawn - 1);
         }
-        Layer& L = m_layers[std::size_t(s.layer)];
-        // The block extremes and the order count, in one pass over the implied points.
-        const double* X = x->data();
-        const double* Y = s.y->data();
-        double prevX = 0, prevY = s.startY;
-        bool any = false; // the layer holds no item yet
-        for (std::size_t k = 0; k < sp->drawn; ++k) {
-            const std::size_t j = sp->row(k);
-            const double px[2] = {X[j ? j - 1 : 0], X[j]};
-            const double py[2] = {prevY, Y[j]};
-            for (int h = 0; h < 2; ++h) {
-                const std::uint64_t abs = L.appended++;
-                if (any && !(prevX <= px[h])) ++L.descents;
-                if (abs % kBlock == 0) L.blocks.emplace_back();
-                if (inBox(px[h], py[h])) {
-                    L.blocks.back().add(px[h], py[h]);
-                    if (L.wholeValid) L.whole.add(px[h], py[h]);
-                }
-                prevX = px[h];
-                any = true;
-            }
-            prevY = Y[j];
-        }
-        m_seriesItems += 2 * sp->drawn;
-        L.series = std::move(sp);
-        m_seriesLayers.push_back(s.layer);
+        pieces[t] = std::move(sp);
+    }
+    // Each trace writes only its own layer.
+    RunOnTwoThreads(pieces.size(), [&](std::size_t t) {
+        if (pieces[t]) indexPiece(m_layers[std::size_t(traces[t].layer)], *pieces[t]);
+    });
+    for (std::size_t t = 0; t < pieces.size(); ++t) {
+        if (!pieces[t]) continue;
+        m_seriesItems += 2 * pieces[t]->drawn;
+        m_layers[std::size_t(traces[t].layer)].series = std::move(pieces[t]);
+        m_seriesLayers.push_back(traces[t].layer);
     }
     if (last) {
         m_active = last->layer;
@@ -341,10 +329,62 @@ void RChartModel::AppendRows(std::shared_ptr<const std::vector<double>> x, const
     }
 }
 
+// The block extremes, the whole extent and the order count of a piece's implied points, in
+// one pass, as appending its items one by one would have left them.
+void RChartModel::indexPiece(Layer& L, const Piece& p)
+{
+    const double* X = p.x->data();
+    const double* Y = p.trace.y->data();
+    const RowList* rows = p.trace.rows.get();
+    std::uint64_t abs = L.appended, descents = 0;
+    Agg whole;
+    if (!rows && abs % kBlock == 0) {
+        // Every row drawn: the move of a row repeats the end of the line before it, so it
+        // adds a point only where it opens a block; a block holds kBlock / 2 rows.
+        constexpr std::size_t kRows = kBlock / 2;
+        for (std::size_t k0 = 0; k0 < p.drawn; k0 += kRows) {
+            Agg& block = L.blocks.emplace_back();
+            const double mx = k0 ? X[k0 - 1] : X[0], my = k0 ? Y[k0 - 1] : p.trace.startY;
+            if (inBox(mx, my)) block.add(mx, my);
+            const std::size_t k1 = std::min(p.drawn, k0 + kRows);
+            for (std::size_t k = k0; k < k1; ++k) {
+                if (k) descents += !(X[k - 1] <= X[k]);
+                if (inBox(X[k], Y[k])) block.add(X[k], Y[k]);
+            }
+            whole.add(block);
+        }
+        abs += 2 * p.drawn;
+    } else {
+        const std::size_t j0 = p.row(0);
+        double prevX = j0 ? X[j0 - 1] : X[0]; // the first item has no predecessor to descend from
+        double prevY = p.trace.startY;
+        Agg* block = abs % kBlock ? &L.blocks.back() : nullptr;
+        auto point = [&](double px, double py) {
+            if (abs % kBlock == 0) block = &L.blocks.emplace_back();
+            ++abs;
+            descents += !(prevX <= px);
+            prevX = px;
+            if (inBox(px, py)) {
+                block->add(px, py);
+                whole.add(px, py);
+            }
+        };
+        for (std::size_t k = 0; k < p.drawn; ++k) {
+            const std::size_t j = p.row(k);
+            point(X[j ? j - 1 : 0], prevY);
+            point(X[j], Y[j]);
+            prevY = Y[j];
+        }
+    }
+    L.appended = abs;
+    L.descents += descents;
+    if (L.wholeValid) L.whole.add(whole);
+}
+
 void RChartModel::materialize()
 {
     if (m_seriesLayers.empty()) return;
-    const std::shared_ptr<const std::vector<double>> x = m_layers[std::size_t(m_seriesLayers.front())].series->x;
+    const std::shared_ptr<const PointArray> x = m_layers[std::size_t(m_seriesLayers.front())].series->x;
     const std::size_t n = x->size();
     std::vector<std::size_t> next(m_seriesLayers.size(), 0);
     for (std::size_t j = 0; j < n; ++j) {

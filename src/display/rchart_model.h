@@ -7,6 +7,7 @@
 // X values are date-times (days since 30 Dec 1899). Items are appended in one chart-wide
 // order, so removing the first item removes the oldest item of the whole chart.
 #include "chunked_queue.h"
+#include "point_array.h"
 #include "core/colors.h"
 #include <QObject>
 #include <QString>
@@ -45,10 +46,10 @@ struct SeriesTrace {
     TColor color = 0;
     std::uint8_t width = 1;
     std::uint8_t pen = psSolid;
-    double startY = 0;                            // the value the trace goes on from
-    std::shared_ptr<const std::vector<double>> y; // a value for every row of the shared times
+    double startY = 0;                   // the value the trace goes on from
+    std::shared_ptr<const PointArray> y; // a value for every row of the shared times
     // The rows drawn, ascending; null when every row is drawn.
-    std::shared_ptr<const std::vector<std::uint32_t>> rows;
+    std::shared_ptr<const RowList> rows;
 };
 
 // Look of one scale. Its range is that of its layer's axis (see RangeLow / RangeHigh).
@@ -126,7 +127,7 @@ public:
     // appends for every row the trace draws. On an empty chart with one trace per layer the
     // items are not stored one by one: a million-row file replays in one pass per trace,
     // and the view draws from the same arrays. Otherwise the calls above are made.
-    void AppendRows(std::shared_ptr<const std::vector<double>> x, const std::vector<SeriesTrace>& traces);
+    void AppendRows(std::shared_ptr<const PointArray> x, const std::vector<SeriesTrace>& traces);
 
     int ItemCount() const { return int(m_order.size() + m_seriesItems); }
     int ItemCount(int layer) const;
@@ -137,7 +138,7 @@ public:
 
     // A layer appended in one piece by AppendRows and unchanged since: its shared times and
     // trace, for a view that draws from them; false otherwise.
-    bool Series(int layer, std::shared_ptr<const std::vector<double>>& x, const SeriesTrace*& trace) const;
+    bool Series(int layer, std::shared_ptr<const PointArray>& x, const SeriesTrace*& trace) const;
 
     // Extremes over the points of a layer's items (the end point of every move and line)
     // that lie strictly within the limits. Kept incrementally: the fits of the live
@@ -238,7 +239,7 @@ private:
     };
     static constexpr std::uint64_t kBlock = 64;
     struct Piece {
-        std::shared_ptr<const std::vector<double>> x;
+        std::shared_ptr<const PointArray> x;
         SeriesTrace trace;
         std::size_t drawn = 0; // rows drawn: two items each
         std::size_t row(std::size_t k) const { return trace.rows ? (*trace.rows)[k] : k; }
@@ -268,6 +269,7 @@ private:
     int resolveX(int l) const;
     int resolveY(int l) const;
     void append(bool line, double x, double y);
+    static void indexPiece(Layer& L, const Piece& p);
     // Stores the items of the layers appended in one piece one by one, as appends would have.
     void materialize();
     void materialize() const { const_cast<RChartModel*>(this)->materialize(); }

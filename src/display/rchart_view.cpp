@@ -177,8 +177,11 @@ struct RChart::Run {
     bool unordered = false;
     // A layer the model appended in one piece: the points are read from the arrays the model
     // keeps (its first move, then every row), not copied; the extremes are built at the
-    // first repaint, so a chart on a hidden tab costs nothing until it is shown.
-    std::shared_ptr<const std::vector<double>> seriesX, seriesY;
+    // first repaint, so a chart on a hidden tab costs nothing until it is shown. The arrays
+    // live while the model's generation is the one mirrored (sync checks it before any use),
+    // so a cleared chart frees them at once, not when its view next syncs.
+    const PointArray* seriesX = nullptr;
+    const PointArray* seriesY = nullptr;
     double seriesStart = 0;
     std::uint64_t seriesCount = 0;
     bool seriesIndexed = false;
@@ -685,13 +688,13 @@ RChart::Run& RChart::addRun(int layer, TColor color, std::uint8_t width, std::ui
 bool RChart::mirrorSeries(int layer)
 {
     LayerMirror& L = m_layers[std::size_t(layer)];
-    std::shared_ptr<const std::vector<double>> x;
+    std::shared_ptr<const PointArray> x;
     const SeriesTrace* t = nullptr;
     if (!L.runs.empty() || L.appended != L.removed || !m_model.Series(layer, x, t) || t->rows) return false;
     const std::uint64_t A = m_model.Appended(layer), R = m_model.Removed(layer);
     Run& run = addRun(layer, t->color, t->width, t->pen);
-    run.seriesX = x;
-    run.seriesY = t->y;
+    run.seriesX = x.get();
+    run.seriesY = t->y.get();
     run.seriesStart = t->startY;
     run.seriesCount = x->size() + 1;
     run.items = A - R;

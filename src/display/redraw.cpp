@@ -1,6 +1,7 @@
 #include "redraw.h"
 
 #include "core/texttable.h"
+#include "two_threads.h"
 #include "yrange.h"
 
 #include <algorithm>
@@ -29,9 +30,9 @@ void rangeLayer(RChartModel& c, int layer, TDateTime start, TDateTime end, bool 
 
 // One cell of every drawn row, as the replay reads it: the value where the cell converts,
 // 0 where it does not, and the rows where it converts when not all of them do.
-struct CellColumn {
-    std::shared_ptr<std::vector<double>> y;
-    std::shared_ptr<std::vector<std::uint32_t>> good; // null: every row converts
+struct ReplayColumn {
+    std::shared_ptr<PointArray> y;
+    std::shared_ptr<RowList> good; // null: every row converts
 };
 
 // The columns of one replay, each converted once however many charts draw it.
@@ -45,14 +46,14 @@ public:
     {
     }
 
-    const CellColumn& Of(RowCell c)
+    const ReplayColumn& Of(RowCell c)
     {
-        CellColumn& col = m_cols[std::size_t(c)];
+        ReplayColumn& col = m_cols[std::size_t(c)];
         if (col.y) return col;
         const std::size_t n = m_rows.size();
-        col.y = std::make_shared<std::vector<double>>(n);
+        col.y = std::make_shared<PointArray>(n);
         double* y = col.y->data();
-        std::vector<std::uint32_t> good;
+        RowList good;
         bool all = true;
         const RowValueStore::Column raw = m_values.ColumnOf(c);
         for (std::size_t j = 0; j < n; ++j) {
@@ -75,19 +76,30 @@ public:
                 good.push_back(std::uint32_t(j));
             }
         }
-        if (!all) col.good = std::make_shared<std::vector<std::uint32_t>>(std::move(good));
+        if (!all) col.good = std::make_shared<RowList>(std::move(good));
         return col;
     }
 
-    // The temperature trace: a cell that does not convert repeats the last good value.
-    std::shared_ptr<std::vector<double>> Held(RowCell c, double& last)
+    // Converts the columns of these cells (repeats allowed) on two threads where the store
+    // alone can tell; the others are converted when first asked for.
+    void Prepare(std::vector<RowCell> cells)
     {
-        const CellColumn& col = Of(c);
+        if (m_accepted == 0) return;
+        std::sort(cells.begin(), cells.end());
+        cells.erase(std::unique(cells.begin(), cells.end()), cells.end());
+        // Each column writes only its own entry; the store is only read.
+        RunOnTwoThreads(cells.size(), [&](std::size_t i) { Of(cells[i]); });
+    }
+
+    // The temperature trace: a cell that does not convert repeats the last good value.
+    std::shared_ptr<PointArray> Held(RowCell c, double& last)
+    {
+        const ReplayColumn& col = Of(c);
         if (!col.good) {
             if (!col.y->empty()) last = col.y->back();
             return col.y;
         }
-        auto y = std::make_shared<std::vector<double>>(col.y->size());
+        auto y = std::make_shared<PointArray>(col.y->size());
         std::size_t next = 0;
         for (std::size_t j = 0; j < y->size(); ++j) {
             if (next < col.good->size() && (*col.good)[next] == j) {
@@ -104,36 +116,8 @@ private:
     const std::vector<int>& m_rows;
     QChar m_sep;
     unsigned m_accepted;
-    std::array<CellColumn, 12> m_cols;
+    std::array<ReplayColumn, 12> m_cols;
 };
-
-SeriesTrace Trace(int layer, TColor color, int width, TPenStyle pen, double startY,
-                  std::shared_ptr<const std::vector<double>> y,
-                  std::shared_ptr<const std::vector<std::uint32_t>> rows = nullptr)
-{
-    SeriesTrace t;
-    t.layer = layer;
-    t.color = color;
-    t.width = std::uint8_t(width);
-    t.pen = pen;
-    t.startY = startY;
-    t.y = std::move(y);
-    t.rows = std::move(rows);
-    return t;
-}
-
-// A channel trace: it draws the rows whose cell converts and goes on from its last good
-// value; `save` ends as that value.
-SeriesTrace SkipTrace(ReplayColumns& cols, int layer, TColor color, double& save, RowCell cell)
-{
-    const CellColumn& col = cols.Of(cell);
-    SeriesTrace t = Trace(layer, color, 2, psSolid, save, col.y, col.good);
-    if (!col.good)
-        save = col.y->empty() ? save : col.y->back();
-    else if (!col.good->empty())
-        save = (*col.y)[col.good->back()];
-    return t;
-}
 
 } // namespace
 
@@ -160,7 +144,7 @@ void ReplayTables(LiveCharts& c, ChartBook& b, const Device& KVR, const ChartOpt
 
     // The rows drawn (those with a time) and their times, shared by every trace.
     std::vector<int> drawn;
-    auto x = std::make_shared<std::vector<double>>();
+    auto x = std::make_shared<PointArray>();
     {
         std::size_t n = 0;
         for (int r = first; r <= rows; ++r) n += values.SecondsAt(r) != RowValueStore::kNoTime;
@@ -179,73 +163,128 @@ void ReplayTables(LiveCharts& c, ChartBook& b, const Device& KVR, const ChartOpt
 
     const Sensor& s1 = KVR.Sensor1;
     const Sensor& s2 = KVR.Sensor2;
-    ReplayColumns cols(values, drawn, FormatSettings().DecimalSeparator);
 
-    // Sum chart, in the order each row draws it: temperatures, then the head values (a head
-    // value that does not convert is drawn as 0).
+    // What each chart draws, trace by trace in the order each row draws them.
+    enum class Fill { Held, Zero, Skip, None };
+    struct Spec {
+        int layer;
+        TColor color;
+        int width;
+        TPenStyle pen;
+        RowCell cell;
+        Fill fill;
+        double* save; // the trace's previous value, left as its last one
+    };
+    struct Chart {
+        RChartModel* model;
+        std::vector<Spec> specs;
+        bool sensorChart; // replayed as the sensor and all-channels charts are
+    };
+    std::vector<Chart> charts;
     {
-        std::vector<SeriesTrace> t;
+        // Sum chart: temperatures (a cell that does not convert repeats the last good value),
+        // then the head values (drawn as 0 where they do not convert).
+        Chart sum{&c.RChart1, {}, false};
         if (s1.connected) {
-            t.push_back(Trace(3, clBlue, 1, psDot, 0, cols.Held(RowCell::Temp1, b.TempSave1)));
-            if (s2.connected) t.push_back(Trace(4, clNavy, 1, psDot, 0, cols.Held(RowCell::Temp2, b.TempSave2)));
+            sum.specs.push_back({3, clBlue, 1, psDot, RowCell::Temp1, Fill::Held, &b.TempSave1});
+            if (s2.connected) sum.specs.push_back({4, clNavy, 1, psDot, RowCell::Temp2, Fill::Held, &b.TempSave2});
         } else if (s2.connected) {
-            t.push_back(Trace(3, clBlue, 1, psDot, 0, cols.Held(RowCell::Temp2, b.TempSave1)));
+            sum.specs.push_back({3, clBlue, 1, psDot, RowCell::Temp2, Fill::Held, &b.TempSave1});
         } else {
             // Without a sensor the trace stays at 0.
-            t.push_back(Trace(3, clBlue, 1, psDot, 0, std::make_shared<std::vector<double>>(x->size(), 0.0)));
+            sum.specs.push_back({3, clBlue, 1, psDot, RowCell::Temp1, Fill::None, &b.TempSave1});
         }
-        if (s1.ShowSum) {
-            t.push_back(Trace(1, clBlue, 2, psSolid, 0, cols.Of(RowCell::Sum1).y));
-            b.Save1 = cols.Of(RowCell::Sum1).y->back();
-        }
-        if (s2.ShowSum) {
-            t.push_back(Trace(2, clNavy, 2, psSolid, 0, cols.Of(RowCell::Sum2).y));
-            b.Save2 = cols.Of(RowCell::Sum2).y->back();
-        }
-        c.RChart1.AppendRows(x, t);
-        c.RChart1.SetLineWidth(2);
-        c.RChart1.SetPenStyle(psSolid);
+        if (s1.ShowSum) sum.specs.push_back({1, clBlue, 2, psSolid, RowCell::Sum1, Fill::Zero, &b.Save1});
+        if (s2.ShowSum) sum.specs.push_back({2, clNavy, 2, psSolid, RowCell::Sum2, Fill::Zero, &b.Save2});
+        charts.push_back(std::move(sum));
     }
-
-    auto replayChart = [&](RChartModel& m, std::vector<SeriesTrace> t) {
-        m.SetPenStyle(psSolid);
-        m.SetLineWidth(2);
-        m.SuppressPaint(true);
-        m.AppendRows(x, t);
-        m.SetPenStyle(psSolid);
-        m.SetLineWidth(2);
+    auto channel = [](int layer, TColor color, RowCell cell, double& save) {
+        return Spec{layer, color, 2, psSolid, cell, Fill::Skip, &save};
     };
     if (o.AllChannelsInUse()) {
         // Sensor 1's channels (or its head value) first, then sensor 2's; four layers at most.
-        std::vector<SeriesTrace> t;
+        Chart all{&c.ChannelRChart, {}, true};
         const int n1 = channels(s1), n2 = channels(s2);
         if (n1 > 1) {
             for (int i = 1; i <= n1; ++i)
-                t.push_back(SkipTrace(cols, i, o.Multi1_Color[std::size_t(i)], b.SaveChannel[std::size_t(i)],
-                                      ChannelCell(1, i)));
+                all.specs.push_back(
+                    channel(i, o.Multi1_Color[std::size_t(i)], ChannelCell(1, i), b.SaveChannel[std::size_t(i)]));
         } else {
-            t.push_back(SkipTrace(cols, 1, o.Multi1_Color[1], b.SaveChannel[1], RowCell::Sum1));
+            all.specs.push_back(channel(1, o.Multi1_Color[1], RowCell::Sum1, b.SaveChannel[1]));
         }
         if (n2 > 1) {
             for (int i = 1; i <= n2 && n1 + i <= 4; ++i)
-                t.push_back(SkipTrace(cols, n1 + i, o.Multi2_Color[std::size_t(i)],
-                                      b.SaveChannel[std::size_t(n1 + i)], ChannelCell(2, i)));
+                all.specs.push_back(channel(n1 + i, o.Multi2_Color[std::size_t(i)], ChannelCell(2, i),
+                                            b.SaveChannel[std::size_t(n1 + i)]));
         } else if (n1 + 1 <= 4) {
-            t.push_back(
-                SkipTrace(cols, n1 + 1, o.Multi2_Color[1], b.SaveChannel[std::size_t(n1 + 1)], RowCell::Sum2));
+            all.specs.push_back(
+                channel(n1 + 1, o.Multi2_Color[1], RowCell::Sum2, b.SaveChannel[std::size_t(n1 + 1)]));
         }
-        replayChart(c.ChannelRChart, std::move(t));
+        charts.push_back(std::move(all));
     }
     // Each sensor chart draws every channel of the row, whatever the check boxes.
     auto sensorChart = [&](RChartModel& m, int sensor, const Sensor& s, const std::array<TColor, 5>& colors,
                            DblArr& saves) {
-        std::vector<SeriesTrace> t;
+        Chart ch{&m, {}, true};
         for (int i = 1; i <= channels(s); ++i)
-            t.push_back(SkipTrace(cols, i, colors[std::size_t(i)], saves[std::size_t(i)], ChannelCell(sensor, i)));
-        replayChart(m, std::move(t));
+            ch.specs.push_back(channel(i, colors[std::size_t(i)], ChannelCell(sensor, i), saves[std::size_t(i)]));
+        charts.push_back(std::move(ch));
     };
     if (s1.connected && s1.NumberOfChannels > 1) sensorChart(c.MultiChart1, 1, s1, o.Multi1_Color, b.SaveMulti1);
     if (s2.connected && s2.NumberOfChannels > 1) sensorChart(c.MultiChart2, 2, s2, o.Multi2_Color, b.SaveMulti2);
+
+    ReplayColumns cols(values, drawn, FormatSettings().DecimalSeparator);
+    {
+        std::vector<RowCell> cells;
+        for (const Chart& ch : charts)
+            for (const Spec& sp : ch.specs)
+                if (sp.fill != Fill::None) cells.push_back(sp.cell);
+        cols.Prepare(std::move(cells));
+    }
+    std::shared_ptr<PointArray> zeros;
+    for (const Chart& ch : charts) {
+        std::vector<SeriesTrace> traces;
+        for (const Spec& sp : ch.specs) {
+            SeriesTrace t;
+            t.layer = sp.layer;
+            t.color = sp.color;
+            t.width = std::uint8_t(sp.width);
+            t.pen = sp.pen;
+            switch (sp.fill) {
+            case Fill::Held: t.y = cols.Held(sp.cell, *sp.save); break;
+            case Fill::Zero:
+                t.y = cols.Of(sp.cell).y;
+                *sp.save = t.y->back();
+                break;
+            case Fill::None:
+                if (!zeros) zeros = std::make_shared<PointArray>(x->size(), 0.0);
+                t.y = zeros;
+                break;
+            case Fill::Skip: {
+                const ReplayColumn& col = cols.Of(sp.cell);
+                t.startY = *sp.save;
+                t.y = col.y;
+                t.rows = col.good;
+                if (!col.good)
+                    *sp.save = col.y->back();
+                else if (!col.good->empty())
+                    *sp.save = (*col.y)[col.good->back()];
+                break;
+            }
+            }
+            traces.push_back(std::move(t));
+        }
+        RChartModel& m = *ch.model;
+        if (ch.sensorChart) {
+            m.SetPenStyle(psSolid);
+            m.SetLineWidth(2);
+            m.SuppressPaint(true);
+        }
+        m.AppendRows(x, traces);
+        // Every row ends with these settings, whatever it drew.
+        m.SetLineWidth(2);
+        m.SetPenStyle(psSolid);
+    }
 }
 
 void RangeChartsAfterReplay(LiveCharts& c, const ChartBook& b, const Device& KVR, const ChartOptions& o)
