@@ -180,7 +180,7 @@ void RChartModel::RemoveFirstItem()
     if (m_order.empty()) return;
     Layer& L = m_layers[m_order.front()];
     m_order.pop_front();
-    const ChartItem& front = L.items.front();
+    const ChartItem front = L.items.front();
     if (L.items.size() >= 2 && !(front.x <= L.items[1].x)) --L.descents;
     if (inBox(front.x, front.y)) L.wholeValid = false;
     L.items.pop_front();
@@ -219,6 +219,26 @@ int RChartModel::ItemCount(int layer) const
 ChartItem RChartModel::Item(int layer, int i) const
 {
     return m_layers[std::size_t(layer)].at(std::size_t(i));
+}
+
+std::size_t RChartModel::MemoryBytes() const
+{
+    std::size_t n = m_order.MemoryBytes();
+    std::vector<const void*> arrays; // a shared array counts once
+    auto array = [&](const void* a, std::size_t bytes) {
+        if (!a || std::find(arrays.begin(), arrays.end(), a) != arrays.end()) return;
+        arrays.push_back(a);
+        n += bytes;
+    };
+    for (const Layer& L : m_layers) {
+        n += L.items.MemoryBytes() + L.blocks.MemoryBytes();
+        if (!L.series) continue;
+        array(L.series->x.get(), L.series->x->capacity() * sizeof(double));
+        array(L.series->trace.y.get(), L.series->trace.y->capacity() * sizeof(double));
+        if (L.series->trace.rows)
+            array(L.series->trace.rows.get(), L.series->trace.rows->capacity() * sizeof(std::uint32_t));
+    }
+    return n;
 }
 
 int RChartModel::LayerOfItem(int i) const

@@ -7,6 +7,7 @@
 // X values are date-times (days since 30 Dec 1899). Items are appended in one chart-wide
 // order, so removing the first item removes the oldest item of the whole chart.
 #include "chunked_queue.h"
+#include "item_queue.h"
 #include "point_array.h"
 #include "core/colors.h"
 #include <QObject>
@@ -27,15 +28,6 @@ constexpr double kNoPoint = 1.7e308;
 
 enum TPenStyle : std::uint8_t { psSolid = 0, psDash = 1, psDot = 2 };
 enum TCrossHairMode : std::uint8_t { chOff = 0, chHorz = 1, chVert = 2, chBoth = 3 };
-
-struct ChartItem {
-    double x = 0;
-    double y = 0;
-    TColor color = 0;
-    std::uint8_t width = 1;
-    std::uint8_t pen = psSolid;
-    bool line = false; // false: MoveTo, true: DrawTo
-};
 
 enum class ScaleId { Scale1X, Scale1Y, Scale2Y, Scale3Y, Scale4Y };
 
@@ -135,6 +127,9 @@ public:
     ChartItem Item(int layer, int i) const;
     // Layer of the i-th oldest item of the chart.
     int LayerOfItem(int i) const;
+
+    // Bytes held for the items and their extremes (arrays shared with a view included).
+    std::size_t MemoryBytes() const;
 
     // A layer appended in one piece by AppendRows and unchanged since: its shared times and
     // trace, for a view that draws from them; false otherwise.
@@ -248,7 +243,7 @@ private:
     struct Layer {
         double xLow = 0, xHigh = 1, yLow = 0, yHigh = 1;
         int jointX = 0, jointY = 0;
-        ChunkedQueue<ChartItem> items;
+        ChartItemQueue items;
         std::uint64_t appended = 0, removed = 0; // absolute index of items.front() == removed
         // Aggregates over the points that lie within the no-limit box, per block of kBlock
         // absolute indices; blocks.front() is block number removed / kBlock.

@@ -383,6 +383,19 @@ int RChart::GraphPointCount(int layer) const
     return n;
 }
 
+std::size_t RChart::MemoryBytes() const
+{
+    std::size_t n = 0;
+    for (const LayerMirror& L : m_layers) {
+        n += L.created.MemoryBytes();
+        for (const auto& r : L.runs) {
+            n += sizeof(Run) + r->verts.MemoryBytes() + r->pts.MemoryBytes();
+            for (const auto& lv : r->levels) n += lv.MemoryBytes();
+        }
+    }
+    return n;
+}
+
 int RChart::GraphRunCount(int layer) const
 {
     return int(m_layers[std::size_t(layer)].runs.size());
@@ -770,12 +783,13 @@ void RChart::mirrorRemoveFront(int layer)
     const std::uint8_t k = L.created.front();
     L.created.pop_front();
     if (k == 0) {
-        if (!run.verts.empty()) --run.verts.front().refs;
+        if (!run.verts.empty() && run.verts.front().refs > 0) --run.verts.front().refs;
     } else {
-        for (std::size_t j = 0; j < k && j < run.verts.size(); ++j) --run.verts[j].refs;
+        for (std::size_t j = 0; j < k && j < run.verts.size(); ++j)
+            if (run.verts[j].refs > 0) --run.verts[j].refs;
     }
     int drop = 0;
-    while (!run.verts.empty() && run.verts.front().refs <= 0) {
+    while (!run.verts.empty() && run.verts.front().refs == 0) {
         drop += run.verts.front().points;
         run.verts.pop_front();
     }

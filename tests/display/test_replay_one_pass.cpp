@@ -151,8 +151,8 @@ void TestReplayOnePass::oneCallAppendsWhatTheCallsAppend_data()
     auto x = Array(n, [](std::size_t i) { return kT0 + double(i) * kSec; });
     auto wave = Array(n, [](std::size_t i) { return std::sin(double(i) / 7) * 40 + double(i % 5); });
     auto ramp = Array(n, [](std::size_t i) { return double(i) * 0.5 - 20; });
-    QTest::newRow("every row of two traces") << Case{x, {Trace(3, clBlue, 0, wave, nullptr, 1, psDot),
-                                                         Trace(1, clNavy, 7.5, ramp)}};
+    QTest::newRow("every row of two traces")
+        << Case{x, {Trace(3, clBlue, 0, wave, nullptr, 1, psDot), Trace(1, clNavy, 7.5, ramp)}};
     QTest::newRow("cells that do not convert leave gaps, the first and the last row among them")
         << Case{x,
                 {Trace(2, 0x0000FF, 9, wave, Rows(n, [](std::size_t i) { return i % 9 != 0 && i != n - 1; })),
@@ -160,9 +160,8 @@ void TestReplayOnePass::oneCallAppendsWhatTheCallsAppend_data()
     auto back = Array(n, [](std::size_t i) { return kT0 + double(i < 100 ? i : i - 60) * kSec; });
     auto flat = Array(n, [](std::size_t i) { return kT0 + double(i / 4) * kSec; });
     QTest::newRow("a clock set back") << Case{back, {Trace(1, clBlue, 0, wave), Trace(2, clNavy, 1, ramp)}};
-    QTest::newRow("rows of one second") << Case{flat, {Trace(1, clBlue, 0, wave, Rows(n, [](std::size_t i) {
-                                                                              return i % 3 != 1;
-                                                                          }))}};
+    QTest::newRow("rows of one second")
+        << Case{flat, {Trace(1, clBlue, 0, wave, Rows(n, [](std::size_t i) { return i % 3 != 1; }))}};
     auto wild = Array(n, [&](std::size_t i) {
         switch (i % 11) {
         case 3: return 1e39;
@@ -172,8 +171,8 @@ void TestReplayOnePass::oneCallAppendsWhatTheCallsAppend_data()
         }
     });
     QTest::newRow("values outside the search box") << Case{x, {Trace(1, clBlue, 1e300, wild)}};
-    QTest::newRow("a trace that draws nothing")
-        << Case{x, {Trace(1, clBlue, 0, wave, Rows(n, [](std::size_t) { return false; })), Trace(2, clNavy, 0, ramp)}};
+    QTest::newRow("a trace that draws nothing") << Case{
+        x, {Trace(1, clBlue, 0, wave, Rows(n, [](std::size_t) { return false; })), Trace(2, clNavy, 0, ramp)}};
     QTest::newRow("a chart already holding items") << Case{x, {Trace(1, clBlue, 0, wave)}, true};
     QTest::newRow("two traces on one layer") << Case{x, {Trace(1, clBlue, 0, wave), Trace(1, clNavy, 0, ramp)}};
 }
@@ -227,16 +226,12 @@ void TestReplayOnePass::viewDrawsASharedLayerAsItsItems()
     QFETCH(bool, gaps);
     QFETCH(bool, unordered);
     const std::size_t n = std::size_t(rows);
-    auto x = Array(n, [&](std::size_t i) {
-        return kT0 + double(unordered && i > n / 2 ? i - n / 4 : i) * kSec;
-    });
+    auto x = Array(n, [&](std::size_t i) { return kT0 + double(unordered && i > n / 2 ? i - n / 4 : i) * kSec; });
     auto y = Array(n, [](std::size_t i) { return i % 97 == 13 ? 1e260 : std::sin(double(i) / 50) * 100; });
     auto t = Array(n, [](std::size_t i) { return 20 + double(i % 50) * 0.1; });
-    std::vector<SeriesTrace> traces = {Trace(3, clBlue, 0, t, nullptr, 1, psDot),
-                                       Trace(1, clNavy, 5, y, gaps ? Rows(n, [](std::size_t i) {
-                                           return i % 1000 != 7;
-                                       })
-                                                                   : nullptr)};
+    std::vector<SeriesTrace> traces = {
+        Trace(3, clBlue, 0, t, nullptr, 1, psDot),
+        Trace(1, clNavy, 5, y, gaps ? Rows(n, [](std::size_t i) { return i % 1000 != 7; }) : nullptr)};
     RChartModel a, b;
     a.AppendRows(x, traces);
     AppendByCalls(b, *x, traces);
@@ -247,8 +242,10 @@ void TestReplayOnePass::viewDrawsASharedLayerAsItsItems()
         QVERIFY(QTest::qWaitForWindowExposed(v));
     }
     const double lo = x->front(), hi = (*x)[n / 2];
-    const std::array<std::pair<double, double>, 4> windows = {
-        {{lo, x->back()}, {lo + 100 * kSec, lo + 3100 * kSec}, {lo + 10 * kSec, lo + 900 * kSec}, {hi, hi + kSec}}};
+    const std::array<std::pair<double, double>, 4> windows = {{{lo, x->back()},
+                                                               {lo + 100 * kSec, lo + 3100 * kSec},
+                                                               {lo + 10 * kSec, lo + 900 * kSec},
+                                                               {hi, hi + kSec}}};
     for (const auto& w : windows) {
         for (RChartModel* m : {&a, &b}) m->SetRange(0, w.first, -200, w.second, 200);
         va.FlushNow();
@@ -359,8 +356,8 @@ void TestReplayOnePass::replayDrawsWhatTheRowByRowReplayDraws()
                            .arg(s % 60, 2, 10, QLatin1Char('0'));
         if (r == 1 || r % 29 == 0) time = QStringLiteral("0"); // rows without a time
         if (r % 41 == 0) date = QStringLiteral("31.02.2026");
-        QStringList sum = {date, time, Cell(r, 1, sep), Cell(r, 2, sep), QString(), QString(), Cell(r, 3, sep),
-                           Cell(r, 4, sep)};
+        QStringList sum = {date,      time,      Cell(r, 1, sep), Cell(r, 2, sep),
+                           QString(), QString(), Cell(r, 3, sep), Cell(r, 4, sep)};
         if (r == 2) sum[6] = sep == ',' ? QStringLiteral("20,5") : QStringLiteral("20.5"); // the first with a time
         RL.AddRow(sum);
         for (TextTable* t : {&M1, &M2}) {
