@@ -169,7 +169,7 @@ int main(int argc, char** argv)
     const double storeBytes = double(f.RowValues->MemoryBytes());
 
     // The breakdown, step by step on a second window, as the Open entry runs them.
-    double loadMs, redrawMs, viewsMs, paint2Ms, redrawAgainMs;
+    double loadMs, storeMs, redrawMs, viewsMs, paint2Ms, redrawAgainMs;
     {
         TMainForm g;
         g.resize(1400, 1000);
@@ -179,6 +179,10 @@ int main(int argc, char** argv)
         if (!g.LoadFile(path)) return 1;
         loadMs = t.nsecsElapsed() / 1e6;
         QApplication::processEvents();
+        // The store converts the rows at its first question, which the redraw asks.
+        t.restart();
+        g.RowValues->Sync();
+        storeMs = t.nsecsElapsed() / 1e6;
         t.restart();
         g.ShowFile();
         redrawMs = t.nsecsElapsed() / 1e6;
@@ -197,8 +201,8 @@ int main(int argc, char** argv)
     const double total = openMs + paintMs;
     std::printf("open to first paint       %8.0f ms (through the Open entry)\n", total);
     std::printf("  read and fill tables    %8.0f ms (LoadFile)\n", loadMs);
-    std::printf("  redraw (ShowFile)       %8.0f ms, again %.0f ms once the value store is built\n", redrawMs,
-                redrawAgainMs);
+    std::printf("  value store conversion  %8.0f ms (at the redraw's first question)\n", storeMs);
+    std::printf("  redraw (ShowFile)       %8.0f ms, again %.0f ms\n", redrawMs, redrawAgainMs);
     std::printf("  chart views catch up    %8.0f ms (the event-loop pass after the redraw)\n", viewsMs);
     std::printf("  first paint of Sum tab  %8.0f ms\n", paint2Ms);
     std::printf("peak growth per row       %8.1f bytes (budget 1536)\n", (peakAfter - peakBefore) * 1024.0 / rows);

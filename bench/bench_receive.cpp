@@ -2,9 +2,16 @@
 // handler, offscreen, with the window shown on its table tab so the table views scroll and
 // paint as they would. Prints the cost per line early and late in the recording and the
 // memory per table row. The per-line work must not grow with the rows already recorded.
+// Then shows each chart tab once, so that every chart's view catches up as it does for a
+// user who looks at it, and prints the peak memory growth per sample with a breakdown
+// (tables, value store, chart models, chart views); budget: under 1.5 KiB per sample, the
+// same as per row of a loaded file. The charts compress (keep every sample), the mode in
+// which they grow with the recording; running, they hold only their display time.
 #include "app/mainform.h"
 #include "core/runtime.h"
+#include "display/rchart_view.h"
 #include "display/toggleswitch.h"
+#include "settings/setupform.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -49,8 +56,17 @@ int main(int argc, char** argv)
     const bool shown = !(argc > 2 && QByteArray(argv[2]) == "hidden");
 
     TMainForm f;
+    for (ToggleSwitch* running : {f.SetupForm->DisplayModeSwitch, f.SetupForm->G1_DisplayModeSwitch,
+                                  f.SetupForm->G2_DisplayModeSwitch, f.SetupForm->Channel_DisplayModeSwitch})
+        running->setOn(false);
     f.resize(1280, 800);
     if (shown) f.show();
+    // Each chart tab shown once before: the plots' paint buffers are not growth per sample.
+    const QList<QWidget*> chartTabs = {f.Graph, f.Multi1, f.Multi2, f.AdChannelSheet};
+    for (QWidget* tab : chartTabs) {
+        f.PageControl1->setCurrentWidget(tab);
+        QApplication::processEvents();
+    }
     f.PageControl1->setCurrentWidget(f.Table);
     for (Sensor* s : {&f.KVR.Sensor1, &f.KVR.Sensor2}) {
         s->connected = s->ShowSum = true;
@@ -71,6 +87,7 @@ int main(int argc, char** argv)
     for (int n = 0; n < kLines; ++n) lines.append(bench::TwoHeadDataLine(n));
 
     const long rssBefore = bench::ResidentBytes();
+    const long peakBefore = bench::PeakKiB();
     // One line per pass of the event loop, as the port delivers them at the device's pace;
     // the pass is timed too, since the views scroll and paint there. The median shrugs off
     // the odd line that lost the CPU to another process.
@@ -84,6 +101,12 @@ int main(int argc, char** argv)
         if (timed) (n < 2000 ? early : late).push_back(double(t.nsecsElapsed()));
     }
     const long rssAfter = bench::ResidentBytes();
+    const long peakRun = bench::PeakKiB();
+    for (QWidget* tab : chartTabs) {
+        f.PageControl1->setCurrentWidget(tab);
+        QApplication::processEvents();
+    }
+    const long peakCharts = bench::PeakKiB();
 
     const double rows = f.RL->RowCount();
     if (rows != kLines) {
@@ -102,5 +125,18 @@ int main(int argc, char** argv)
                 (f.RL->MemoryBytes() + f.MultiRL1->MemoryBytes() + f.MultiRL2->MemoryBytes()) / rows);
     std::printf("process growth per row      %.1f bytes (resident, console log included)\n",
                 (rssAfter - rssBefore) / rows);
+    const double models = double(f.Charts.RChart1.MemoryBytes() + f.Charts.MultiChart1.MemoryBytes()
+                                 + f.Charts.MultiChart2.MemoryBytes() + f.Charts.ChannelRChart.MemoryBytes());
+    const double views = double(f.RChart1->MemoryBytes() + f.MultiChart1->MemoryBytes()
+                                + f.MultiChart2->MemoryBytes() + f.ChannelRChart->MemoryBytes());
+    std::printf("peak growth per sample      %.1f bytes (table tab shown)\n",
+                (peakRun - peakBefore) * 1024.0 / rows);
+    std::printf("  every chart drawn once    %.1f bytes (budget 1536)\n",
+                (peakCharts - peakBefore) * 1024.0 / rows);
+    std::printf("  tables                    %.1f bytes\n",
+                (f.RL->MemoryBytes() + f.MultiRL1->MemoryBytes() + f.MultiRL2->MemoryBytes()) / rows);
+    std::printf("  value store               %.1f bytes\n", f.RowValues->MemoryBytes() / rows);
+    std::printf("  chart models              %.1f bytes\n", models / rows);
+    std::printf("  chart views               %.1f bytes\n", views / rows);
     return 0;
 }

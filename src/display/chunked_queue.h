@@ -137,6 +137,11 @@ public:
 
     std::size_t size() const { return m_size; }
     bool empty() const { return m_size == 0; }
+    // Bytes held: the blocks, the spare one and the block table.
+    std::size_t MemoryBytes() const
+    {
+        return (m_chunks.size() + (m_spare ? 1 : 0)) * kChunk * sizeof(T) + m_chunks.capacity() * sizeof(T*);
+    }
 
     T& operator[](std::size_t i)
     {

@@ -7,6 +7,8 @@
 // X values are date-times (days since 30 Dec 1899). Items are appended in one chart-wide
 // order, so removing the first item removes the oldest item of the whole chart.
 #include "chunked_queue.h"
+#include "item_queue.h"
+#include "point_array.h"
 #include "core/colors.h"
 #include <QObject>
 #include <QString>
@@ -14,6 +16,8 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <memory>
+#include <vector>
 
 namespace kvr {
 
@@ -25,16 +29,20 @@ constexpr double kNoPoint = 1.7e308;
 enum TPenStyle : std::uint8_t { psSolid = 0, psDash = 1, psDot = 2 };
 enum TCrossHairMode : std::uint8_t { chOff = 0, chHorz = 1, chVert = 2, chBoth = 3 };
 
-struct ChartItem {
-    double x = 0;
-    double y = 0;
+enum class ScaleId { Scale1X, Scale1Y, Scale2Y, Scale3Y, Scale4Y };
+
+// One trace of a replay appended in one piece (RChartModel::AppendRows). Its points stay in
+// arrays that the chart and its view share; its items are implied by them.
+struct SeriesTrace {
+    int layer = 1;
     TColor color = 0;
     std::uint8_t width = 1;
     std::uint8_t pen = psSolid;
-    bool line = false; // false: MoveTo, true: DrawTo
+    double startY = 0;                   // the value the trace goes on from
+    std::shared_ptr<const PointArray> y; // a value for every row of the shared times
+    // The rows drawn, ascending; null when every row is drawn.
+    std::shared_ptr<const RowList> rows;
 };
-
-enum class ScaleId { Scale1X, Scale1Y, Scale2Y, Scale3Y, Scale4Y };
 
 // Look of one scale. Its range is that of its layer's axis (see RangeLow / RangeHigh).
 struct RScale {
@@ -104,12 +112,28 @@ public:
     // Removes every item of every layer.
     void ClearGraf();
 
-    int ItemCount() const { return int(m_order.size()); }
+    // Appends, row by row of `x` and within a row trace by trace in the order given, what
+    //   SetActiveLayer(layer); SetDataColor(color); SetLineWidth(width); SetPenStyle(pen);
+    //   MoveTo(x[row - 1] (x[0] for the first row), the trace's previous value);
+    //   DrawTo(x[row], y[row]);
+    // appends for every row the trace draws. On an empty chart with one trace per layer the
+    // items are not stored one by one: a million-row file replays in one pass per trace,
+    // and the view draws from the same arrays. Otherwise the calls above are made.
+    void AppendRows(std::shared_ptr<const PointArray> x, const std::vector<SeriesTrace>& traces);
+
+    int ItemCount() const { return int(m_order.size() + m_seriesItems); }
     int ItemCount(int layer) const;
     // Item i (0 = oldest) of a layer.
-    const ChartItem& Item(int layer, int i) const;
+    ChartItem Item(int layer, int i) const;
     // Layer of the i-th oldest item of the chart.
-    int LayerOfItem(int i) const { return m_order[std::size_t(i)]; }
+    int LayerOfItem(int i) const;
+
+    // Bytes held for the items and their extremes (arrays shared with a view included).
+    std::size_t MemoryBytes() const;
+
+    // A layer appended in one piece by AppendRows and unchanged since: its shared times and
+    // trace, for a view that draws from them; false otherwise.
+    bool Series(int layer, std::shared_ptr<const PointArray>& x, const SeriesTrace*& trace) const;
 
     // Extremes over the points of a layer's items (the end point of every move and line)
     // that lie strictly within the limits. Kept incrementally: the fits of the live
@@ -209,17 +233,27 @@ private:
         }
     };
     static constexpr std::uint64_t kBlock = 64;
+    struct Piece {
+        std::shared_ptr<const PointArray> x;
+        SeriesTrace trace;
+        std::size_t drawn = 0; // rows drawn: two items each
+        std::size_t row(std::size_t k) const { return trace.rows ? (*trace.rows)[k] : k; }
+        ChartItem item(std::size_t i) const;
+    };
     struct Layer {
         double xLow = 0, xHigh = 1, yLow = 0, yHigh = 1;
         int jointX = 0, jointY = 0;
-        ChunkedQueue<ChartItem> items;
+        ChartItemQueue items;
         std::uint64_t appended = 0, removed = 0; // absolute index of items.front() == removed
         // Aggregates over the points that lie within the no-limit box, per block of kBlock
         // absolute indices; blocks.front() is block number removed / kBlock.
         ChunkedQueue<Agg, 4096> blocks;
         Agg whole; // all current items; valid while wholeValid
         bool wholeValid = true;
-        std::uint64_t descents = 0; // adjacent pairs not in ascending X order
+        std::uint64_t descents = 0;          // adjacent pairs not in ascending X order
+        std::shared_ptr<const Piece> series; // set: the items are implied by it, `items` is empty
+        std::size_t size() const { return series ? 2 * series->drawn : items.size(); }
+        ChartItem at(std::size_t i) const { return series ? series->item(i) : items[i]; }
     };
     static bool inBox(double x, double y)
     {
@@ -230,6 +264,10 @@ private:
     int resolveX(int l) const;
     int resolveY(int l) const;
     void append(bool line, double x, double y);
+    static void indexPiece(Layer& L, const Piece& p);
+    // Stores the items of the layers appended in one piece one by one, as appends would have.
+    void materialize();
+    void materialize() const { const_cast<RChartModel*>(this)->materialize(); }
     void scanRange(const Layer& L, std::size_t a, std::size_t b, double xLow, double xHigh, double yLow,
                    double yHigh, MinMax& r) const;
     void markDirty();
@@ -246,6 +284,10 @@ private:
 
     std::array<Layer, kLayers + 1> m_layers; // index 0 unused
     ChunkedQueue<std::uint8_t> m_order;      // layer of each item, oldest first
+    // Layers appended in one piece, in the order of their traces (the chart then holds no
+    // other items, and m_order is empty).
+    std::vector<int> m_seriesLayers;
+    std::size_t m_seriesItems = 0;
     std::array<RScale, 5> m_scales;
     std::array<RCrossHair, 4> m_cross;
     int m_active = 1;

@@ -147,9 +147,20 @@ bool Displayable(double lo, double hi, double minHalf, QCPRange& out)
     return true;
 }
 
+// What the painter can place; other values are drawn as a break.
+double Shown(double y)
+{
+    return (std::isfinite(y) && std::fabs(y) < 1e250) ? y : std::numeric_limits<double>::quiet_NaN();
+}
+
 } // namespace
 
 struct RChart::Run {
+    // The finest level of block extremes has blocks of 2^kShift0 points: a stretch shorter
+    // than that is scanned point by point at repaint, which costs less than keeping 48
+    // bytes for every second point of a long series.
+    static constexpr std::size_t kShift0 = 6;
+
     QCPGraph* graph = nullptr;
     TColor color = 0;
     std::uint8_t width = 1;
@@ -157,31 +168,65 @@ struct RChart::Run {
     ChunkedQueue<Vertex, 4096> verts;
     std::uint64_t items = 0;
     // The run's points in drawing order (NaN values are breaks), and their extremes per
-    // block of 2^k points for k = 1, 2, ...: a repaint hands the plot about two points per
-    // pixel column whatever the length of the series.
+    // block of 2^k points for k = kShift0, kShift0 + 1, ...: a repaint hands the plot about
+    // two points per pixel column whatever the length of the series.
     ChunkedQueue<QPointF> pts;
     std::uint64_t base = 0; // absolute index of pts.front()
     std::vector<ChunkedQueue<PointAgg, 4096>> levels;
     std::vector<std::uint64_t> levelFirst; // block number of levels[k].front()
     bool unordered = false;
+    // A layer the model appended in one piece: the points are read from the arrays the model
+    // keeps (its first move, then every row), not copied; the extremes are built at the
+    // first repaint, so a chart on a hidden tab costs nothing until it is shown. The arrays
+    // live while the model's generation is the one mirrored (sync checks it before any use),
+    // so a cleared chart frees them at once, not when its view next syncs.
+    const PointArray* seriesX = nullptr;
+    const PointArray* seriesY = nullptr;
+    double seriesStart = 0;
+    std::uint64_t seriesCount = 0;
+    bool seriesIndexed = false;
 
-    std::uint64_t end() const { return base + pts.size(); }
-    const QPointF& at(std::uint64_t abs) const { return pts[std::size_t(abs - base)]; }
+    bool series() const { return seriesX != nullptr; }
+    std::uint64_t end() const { return series() ? seriesCount : base + pts.size(); }
+    std::uint64_t size() const { return end() - base; }
+    QPointF at(std::uint64_t abs) const
+    {
+        if (!series()) return pts[std::size_t(abs - base)];
+        if (abs == 0) return QPointF((*seriesX)[0], Shown(seriesStart));
+        return QPointF((*seriesX)[std::size_t(abs - 1)], Shown((*seriesY)[std::size_t(abs - 1)]));
+    }
     void push(double x, double y)
     {
         if (!pts.empty() && x < pts.back().x()) unordered = true;
         const std::uint64_t i = end();
         pts.emplace_back(x, y);
-        while ((std::uint64_t(1) << (levels.size() + 1)) <= pts.size()) addLevel();
+        index(i, y);
+    }
+    // Takes point i (the newest) into the block extremes.
+    void index(std::uint64_t i, double y)
+    {
+        while ((std::uint64_t(1) << (levels.size() + kShift0)) <= i + 1 - base) addLevel(i);
         if (levels.empty()) return;
         // A point goes into the finest level only; a block that this point completes goes
         // up as a whole. Adding every point to each of twenty levels made the catching up of
         // a long file cost twenty times the copying.
         addTo(0, i, y);
         for (std::size_t li = 0; li + 1 < levels.size(); ++li) {
-            const std::uint64_t span = std::uint64_t(2) << li; // points per block of level li
+            const std::uint64_t span = std::uint64_t(1) << (li + kShift0); // points per block of level li
             if (((i + 1) & (span - 1)) != 0) break;
-            mergeInto(li + 1, i >> (li + 2), levels[li].back());
+            mergeInto(li + 1, i >> (li + 1 + kShift0), levels[li].back());
+        }
+    }
+    void indexSeries()
+    {
+        if (seriesIndexed) return;
+        seriesIndexed = true;
+        double prev = -std::numeric_limits<double>::infinity();
+        for (std::uint64_t i = 0; i < seriesCount; ++i) {
+            const QPointF p = at(i);
+            if (p.x() < prev) unordered = true;
+            prev = p.x();
+            index(i, p.y());
         }
     }
     void mergeInto(std::size_t li, std::uint64_t blk, const PointAgg& g)
@@ -194,18 +239,29 @@ struct RChart::Run {
     void addTo(std::size_t li, std::uint64_t i, double y)
     {
         auto& lv = levels[li];
-        const std::uint64_t blk = i >> (li + 1);
+        const std::uint64_t blk = i >> (li + kShift0);
         if (lv.empty()) levelFirst[li] = blk;
         if (blk >= levelFirst[li] + lv.size()) lv.emplace_back();
         lv.back().add(i, y);
     }
-    // A level for the next block size, over the points held before the newest one.
-    void addLevel()
+    // A level for the next block size, over the points held before point `newest`.
+    void addLevel(std::uint64_t newest)
     {
         levels.emplace_back();
         levelFirst.push_back(0);
         const std::size_t li = levels.size() - 1;
-        for (std::uint64_t j = base; j + 1 < end(); ++j) addTo(li, j, at(j).y());
+        for (std::uint64_t j = base; j < newest; ++j) addTo(li, j, at(j).y());
+    }
+    // Extremes of block `blk` of 2^k points, from a level where one is kept.
+    PointAgg block(std::size_t k, std::uint64_t blk) const
+    {
+        if (k >= kShift0 && k - kShift0 < levels.size()) {
+            const std::size_t li = k - kShift0;
+            return levels[li][std::size_t(blk - levelFirst[li])];
+        }
+        PointAgg g;
+        for (std::uint64_t j = blk << k; j < (blk + 1) << k; ++j) g.add(j, at(j).y());
+        return g;
     }
     void popFront(int n)
     {
@@ -214,7 +270,7 @@ struct RChart::Run {
             ++base;
         }
         for (std::size_t li = 0; li < levels.size(); ++li)
-            while (!levels[li].empty() && levelFirst[li] < (base >> (li + 1))) {
+            while (!levels[li].empty() && levelFirst[li] < (base >> (li + kShift0))) {
                 levels[li].pop_front();
                 ++levelFirst[li];
             }
@@ -323,7 +379,20 @@ void RChart::FlushNow()
 int RChart::GraphPointCount(int layer) const
 {
     int n = 0;
-    for (const auto& r : m_layers[std::size_t(layer)].runs) n += int(r->pts.size());
+    for (const auto& r : m_layers[std::size_t(layer)].runs) n += int(r->size());
+    return n;
+}
+
+std::size_t RChart::MemoryBytes() const
+{
+    std::size_t n = 0;
+    for (const LayerMirror& L : m_layers) {
+        n += L.created.MemoryBytes();
+        for (const auto& r : L.runs) {
+            n += sizeof(Run) + r->verts.MemoryBytes() + r->pts.MemoryBytes();
+            for (const auto& lv : r->levels) n += lv.MemoryBytes();
+        }
+    }
     return n;
 }
 
@@ -517,30 +586,39 @@ void RChart::refreshGraphs()
             Run& r = *rp;
             out.clear();
             auto put = [&](std::uint64_t abs) {
-                const QPointF& p = r.at(abs);
+                const QPointF p = r.at(abs);
                 out.append(QCPGraphData(p.x(), p.y()));
             };
+            if (r.series()) r.indexSeries();
             std::uint64_t a = r.base, b = r.end();
-            if (!r.unordered && !r.pts.empty()) {
+            if (!r.unordered && b > a) {
                 const QCPRange kr = r.graph->keyAxis()->range();
-                auto ia = std::lower_bound(r.pts.begin(), r.pts.end(), kr.lower,
-                                           [](const QPointF& p, double v) { return p.x() < v; });
-                auto ib = std::upper_bound(r.pts.begin(), r.pts.end(), kr.upper,
-                                           [](double v, const QPointF& p) { return v < p.x(); });
-                a = r.base + std::uint64_t(ia - r.pts.begin());
-                b = r.base + std::uint64_t(ib - r.pts.begin());
+                // First index whose X passes `pass`, by bisection over the ascending X.
+                auto firstWhere = [&](auto pass) {
+                    std::uint64_t lo = r.base, hi = r.end();
+                    while (lo < hi) {
+                        const std::uint64_t mid = lo + (hi - lo) / 2;
+                        if (pass(r.at(mid).x()))
+                            hi = mid;
+                        else
+                            lo = mid + 1;
+                    }
+                    return lo;
+                };
+                a = firstWhere([&](double x) { return !(x < kr.lower); });
+                b = firstWhere([&](double x) { return kr.upper < x; });
                 // One neighbour on each side, so that lines run on to the edges.
                 if (a > r.base) --a;
                 if (b < r.end()) ++b;
             }
             const std::uint64_t m = b > a ? b - a : 0;
-            if (r.unordered || m <= 2 * W || r.levels.empty()) {
+            if (r.unordered || m <= 2 * W) {
                 out.reserve(int(m));
                 for (std::uint64_t i = a; i < b; ++i) put(i);
             } else {
+                const std::size_t coarsest = r.levels.empty() ? 1 : r.levels.size() + Run::kShift0 - 1;
                 std::size_t k = 1;
-                while (k < r.levels.size() && (std::uint64_t(1) << k) < 2 * m / W) ++k;
-                const std::size_t li = k - 1;
+                while (k < coarsest && (std::uint64_t(1) << k) < 2 * m / W) ++k;
                 auto putAgg = [&](const PointAgg& g) {
                     std::uint64_t idx[3];
                     int c = 0;
@@ -565,9 +643,7 @@ void RChart::refreshGraphs()
                     scan(a + 1, b);
                 } else {
                     scan(a + 1, firstFull << k);
-                    const auto& lv = r.levels[li];
-                    for (std::uint64_t blk = firstFull; blk < endFull; ++blk)
-                        putAgg(lv[std::size_t(blk - r.levelFirst[li])]);
+                    for (std::uint64_t blk = firstFull; blk < endFull; ++blk) putAgg(r.block(k, blk));
                     scan(endFull << k, b - 1);
                 }
                 put(b - 1);
@@ -589,6 +665,7 @@ void RChart::syncLayer(int layer)
     LayerMirror& L = m_layers[std::size_t(layer)];
     const std::uint64_t A = m_model.Appended(layer), R = m_model.Removed(layer);
     if (A == L.appended && R == L.removed) return;
+    if (mirrorSeries(layer)) return;
     const std::uint64_t removals = R - L.removed;
     const std::uint64_t held = L.appended - L.removed;
     if (removals > held || A < L.appended) {
@@ -603,22 +680,51 @@ void RChart::syncLayer(int layer)
     L.appended = A;
 }
 
+RChart::Run& RChart::addRun(int layer, TColor color, std::uint8_t width, std::uint8_t pen)
+{
+    auto run = std::make_unique<Run>();
+    run->graph = new WideLineGraph(xAxisOf(layer), yAxisOf(layer));
+    run->graph->setAntialiased(false);
+    run->graph->setAdaptiveSampling(true);
+    run->graph->setPen(QPen(Qc(color), width, QtPen(pen)));
+    run->color = color;
+    run->width = width;
+    run->pen = pen;
+    LayerMirror& L = m_layers[std::size_t(layer)];
+    L.runs.push_back(std::move(run));
+    return *L.runs.back();
+}
+
+// A layer the model appended in one piece, every row drawn: one run over the model's arrays.
+// Its points are those the item by item mirror would make: the first move, then each row's
+// end point (each later move starts where the previous line ended).
+bool RChart::mirrorSeries(int layer)
+{
+    LayerMirror& L = m_layers[std::size_t(layer)];
+    std::shared_ptr<const PointArray> x;
+    const SeriesTrace* t = nullptr;
+    if (!L.runs.empty() || L.appended != L.removed || !m_model.Series(layer, x, t) || t->rows) return false;
+    const std::uint64_t A = m_model.Appended(layer), R = m_model.Removed(layer);
+    Run& run = addRun(layer, t->color, t->width, t->pen);
+    run.seriesX = x.get();
+    run.seriesY = t->y.get();
+    run.seriesStart = t->startY;
+    run.seriesCount = x->size() + 1;
+    run.items = A - R;
+    L.appended = A;
+    L.removed = R;
+    L.hasLast = true;
+    L.lastX = x->back();
+    L.lastY = t->y->at(x->size() - 1);
+    return true;
+}
+
 void RChart::mirrorAppend(int layer, const ChartItem& it)
 {
     LayerMirror& L = m_layers[std::size_t(layer)];
     const bool newRun = L.runs.empty() || L.runs.back()->color != it.color || L.runs.back()->width != it.width
         || L.runs.back()->pen != it.pen;
-    if (newRun) {
-        auto run = std::make_unique<Run>();
-        run->graph = new WideLineGraph(xAxisOf(layer), yAxisOf(layer));
-        run->graph->setAntialiased(false);
-        run->graph->setAdaptiveSampling(true);
-        run->graph->setPen(QPen(Qc(it.color), it.width, QtPen(it.pen)));
-        run->color = it.color;
-        run->width = it.width;
-        run->pen = it.pen;
-        L.runs.push_back(std::move(run));
-    }
+    if (newRun) addRun(layer, it.color, it.width, it.pen);
     Run& run = *L.runs.back();
     const double nan = std::numeric_limits<double>::quiet_NaN();
     // Values the painter cannot place are drawn as a break.
@@ -677,12 +783,13 @@ void RChart::mirrorRemoveFront(int layer)
     const std::uint8_t k = L.created.front();
     L.created.pop_front();
     if (k == 0) {
-        if (!run.verts.empty()) --run.verts.front().refs;
+        if (!run.verts.empty() && run.verts.front().refs > 0) --run.verts.front().refs;
     } else {
-        for (std::size_t j = 0; j < k && j < run.verts.size(); ++j) --run.verts[j].refs;
+        for (std::size_t j = 0; j < k && j < run.verts.size(); ++j)
+            if (run.verts[j].refs > 0) --run.verts[j].refs;
     }
     int drop = 0;
-    while (!run.verts.empty() && run.verts.front().refs <= 0) {
+    while (!run.verts.empty() && run.verts.front().refs == 0) {
         drop += run.verts.front().points;
         run.verts.pop_front();
     }

@@ -51,6 +51,8 @@ public:
     // Data points held by the graphs of a layer (NaN breaks included); for tests.
     int GraphPointCount(int layer) const;
     int GraphRunCount(int layer) const;
+    // Bytes held by the mirror of the model (the points handed to the plot not counted).
+    std::size_t MemoryBytes() const;
 
 signals:
     void mouseDown(Qt::MouseButton button, Qt::KeyboardModifiers mods, QPoint pos);
@@ -66,9 +68,10 @@ protected:
     bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
+    // Four bytes: one of these is kept for every point of a recording.
     struct Vertex {
-        int refs;
-        std::uint8_t points;
+        std::uint32_t refs : 30;  // items that share the vertex (a move repeating it adds one)
+        std::uint32_t points : 2; // points it placed in the graph: 0, 1, or 2 with a break
     };
     struct Run;
     struct LayerMirror {
@@ -87,6 +90,8 @@ private:
     bool onlyCrossChanged() const;
     void syncLayer(int layer);
     void clearLayer(int layer);
+    Run& addRun(int layer, TColor color, std::uint8_t width, std::uint8_t pen);
+    bool mirrorSeries(int layer);
     void mirrorAppend(int layer, const ChartItem& it);
     void mirrorRemoveFront(int layer);
     QCPAxis* xAxisOf(int layer);

@@ -1,9 +1,13 @@
 #include "redraw.h"
 
 #include "core/texttable.h"
+#include "two_threads.h"
 #include "yrange.h"
 
 #include <algorithm>
+#include <array>
+#include <memory>
+#include <vector>
 
 namespace kvr {
 
@@ -23,6 +27,97 @@ void rangeLayer(RChartModel& c, int layer, TDateTime start, TDateTime end, bool 
     c.SetRange(layer, start, c.YLow(layer), end, c.YHigh(layer));
     FitLayerY(c, layer, start, end, automatic, lo, hi);
 }
+
+// One cell of every drawn row, as the replay reads it: the value where the cell converts,
+// 0 where it does not, and the rows where it converts when not all of them do.
+struct ReplayColumn {
+    std::shared_ptr<PointArray> y;
+    std::shared_ptr<RowList> good; // null: every row converts
+};
+
+// The columns of one replay, each converted once however many charts draw it.
+class ReplayColumns {
+public:
+    ReplayColumns(const RowValueStore& values, const std::vector<int>& rows, QChar sep)
+        : m_values(values),
+          m_rows(rows),
+          m_sep(sep),
+          m_accepted(RowValueStore::AcceptedKinds(sep))
+    {
+    }
+
+    const ReplayColumn& Of(RowCell c)
+    {
+        ReplayColumn& col = m_cols[std::size_t(c)];
+        if (col.y) return col;
+        const std::size_t n = m_rows.size();
+        col.y = std::make_shared<PointArray>(n);
+        double* y = col.y->data();
+        RowList good;
+        bool all = true;
+        const RowValueStore::Column raw = m_values.ColumnOf(c);
+        for (std::size_t j = 0; j < n; ++j) {
+            const int r = m_rows[j];
+            double v = 0;
+            bool ok;
+            if (m_accepted != 0) {
+                ok = r <= raw.rows && ((m_accepted >> ((raw.kinds[r - 1] >> raw.shift) & 3u)) & 1u);
+                if (ok) v = raw.values[r - 1];
+            } else {
+                ok = m_values.ValueAt(r, c, v, m_sep);
+            }
+            y[j] = ok ? v : 0.0;
+            if (!ok && all) {
+                // The first cell that does not convert: list the rows before it.
+                all = false;
+                good.reserve(n);
+                for (std::size_t i = 0; i < j; ++i) good.push_back(std::uint32_t(i));
+            } else if (ok && !all) {
+                good.push_back(std::uint32_t(j));
+            }
+        }
+        if (!all) col.good = std::make_shared<RowList>(std::move(good));
+        return col;
+    }
+
+    // Converts the columns of these cells (repeats allowed) on two threads where the store
+    // alone can tell; the others are converted when first asked for.
+    void Prepare(std::vector<RowCell> cells)
+    {
+        if (m_accepted == 0) return;
+        std::sort(cells.begin(), cells.end());
+        cells.erase(std::unique(cells.begin(), cells.end()), cells.end());
+        // Each column writes only its own entry; the store is only read.
+        RunOnTwoThreads(cells.size(), [&](std::size_t i) { Of(cells[i]); });
+    }
+
+    // The temperature trace: a cell that does not convert repeats the last good value.
+    std::shared_ptr<PointArray> Held(RowCell c, double& last)
+    {
+        const ReplayColumn& col = Of(c);
+        if (!col.good) {
+            if (!col.y->empty()) last = col.y->back();
+            return col.y;
+        }
+        auto y = std::make_shared<PointArray>(col.y->size());
+        std::size_t next = 0;
+        for (std::size_t j = 0; j < y->size(); ++j) {
+            if (next < col.good->size() && (*col.good)[next] == j) {
+                last = (*col.y)[j];
+                ++next;
+            }
+            (*y)[j] = last;
+        }
+        return y;
+    }
+
+private:
+    const RowValueStore& m_values;
+    const std::vector<int>& m_rows;
+    QChar m_sep;
+    unsigned m_accepted;
+    std::array<ReplayColumn, 12> m_cols;
+};
 
 } // namespace
 
@@ -47,28 +142,148 @@ void ReplayTables(LiveCharts& c, ChartBook& b, const Device& KVR, const ChartOpt
     b.StartTime = b.Zeit;
     b.OldDateTime = b.Zeit;
 
+    // The rows drawn (those with a time) and their times, shared by every trace.
+    std::vector<int> drawn;
+    auto x = std::make_shared<PointArray>();
+    {
+        std::size_t n = 0;
+        for (int r = first; r <= rows; ++r) n += values.SecondsAt(r) != RowValueStore::kNoTime;
+        drawn.reserve(n);
+        x->reserve(n);
+        for (int r = first; r <= rows; ++r) {
+            const std::int64_t sec = values.SecondsAt(r);
+            if (sec == RowValueStore::kNoTime) continue;
+            drawn.push_back(r);
+            x->push_back(RowValueStore::FromSeconds(sec));
+        }
+    }
+    if (drawn.empty()) return;
+    b.Zeit = x->back();
+    b.OldDateTime = b.Zeit;
+
     const Sensor& s1 = KVR.Sensor1;
     const Sensor& s2 = KVR.Sensor2;
-    const bool allChannels = o.AllChannelsInUse();
-    const bool chart1 = s1.connected && s1.NumberOfChannels > 1;
-    const bool chart2 = s2.connected && s2.NumberOfChannels > 1;
-    double t1 = 0, t2 = 0;
-    for (int r = first; r <= rows; ++r) {
-        if (!values.RowDateTime(r, b.Zeit)) continue;
-        double v = 0;
-        if (s1.connected && values.Value(r, RowCell::Temp1, v)) t1 = v;
-        if (s2.connected && values.Value(r, RowCell::Temp2, v)) t2 = v;
-        if (s1.connected && s2.connected)
-            UpdateTempChartTime(c.RChart1, b, b.Zeit, t1, t2, true);
-        else if (s1.connected)
-            UpdateTempChartTime(c.RChart1, b, b.Zeit, t1, 0, false);
-        else
-            UpdateTempChartTime(c.RChart1, b, b.Zeit, t2, 0, false);
-        if (allChannels) UpdateChannelViewTime(c.ChannelRChart, b, KVR, o, values, b.Zeit, r);
-        if (chart1) UpdateChart1Time(c.MultiChart1, b, KVR, o, values, b.Zeit, r);
-        if (chart2) UpdateChart2Time(c.MultiChart2, b, KVR, o, values, b.Zeit, r);
-        UpdateChartTimeAuto(c.RChart1, b, KVR, values, r);
-        b.OldDateTime = b.Zeit;
+
+    // What each chart draws, trace by trace in the order each row draws them.
+    enum class Fill { Held, Zero, Skip, None };
+    struct Spec {
+        int layer;
+        TColor color;
+        int width;
+        TPenStyle pen;
+        RowCell cell;
+        Fill fill;
+        double* save; // the trace's previous value, left as its last one
+    };
+    struct Chart {
+        RChartModel* model;
+        std::vector<Spec> specs;
+        bool sensorChart; // replayed as the sensor and all-channels charts are
+    };
+    std::vector<Chart> charts;
+    {
+        // Sum chart: temperatures (a cell that does not convert repeats the last good value),
+        // then the head values (drawn as 0 where they do not convert).
+        Chart sum{&c.RChart1, {}, false};
+        if (s1.connected) {
+            sum.specs.push_back({3, clBlue, 1, psDot, RowCell::Temp1, Fill::Held, &b.TempSave1});
+            if (s2.connected) sum.specs.push_back({4, clNavy, 1, psDot, RowCell::Temp2, Fill::Held, &b.TempSave2});
+        } else if (s2.connected) {
+            sum.specs.push_back({3, clBlue, 1, psDot, RowCell::Temp2, Fill::Held, &b.TempSave1});
+        } else {
+            // Without a sensor the trace stays at 0.
+            sum.specs.push_back({3, clBlue, 1, psDot, RowCell::Temp1, Fill::None, &b.TempSave1});
+        }
+        if (s1.ShowSum) sum.specs.push_back({1, clBlue, 2, psSolid, RowCell::Sum1, Fill::Zero, &b.Save1});
+        if (s2.ShowSum) sum.specs.push_back({2, clNavy, 2, psSolid, RowCell::Sum2, Fill::Zero, &b.Save2});
+        charts.push_back(std::move(sum));
+    }
+    auto channel = [](int layer, TColor color, RowCell cell, double& save) {
+        return Spec{layer, color, 2, psSolid, cell, Fill::Skip, &save};
+    };
+    if (o.AllChannelsInUse()) {
+        // Sensor 1's channels (or its head value) first, then sensor 2's; four layers at most.
+        Chart all{&c.ChannelRChart, {}, true};
+        const int n1 = channels(s1), n2 = channels(s2);
+        if (n1 > 1) {
+            for (int i = 1; i <= n1; ++i)
+                all.specs.push_back(
+                    channel(i, o.Multi1_Color[std::size_t(i)], ChannelCell(1, i), b.SaveChannel[std::size_t(i)]));
+        } else {
+            all.specs.push_back(channel(1, o.Multi1_Color[1], RowCell::Sum1, b.SaveChannel[1]));
+        }
+        if (n2 > 1) {
+            for (int i = 1; i <= n2 && n1 + i <= 4; ++i)
+                all.specs.push_back(channel(n1 + i, o.Multi2_Color[std::size_t(i)], ChannelCell(2, i),
+                                            b.SaveChannel[std::size_t(n1 + i)]));
+        } else if (n1 + 1 <= 4) {
+            all.specs.push_back(
+                channel(n1 + 1, o.Multi2_Color[1], RowCell::Sum2, b.SaveChannel[std::size_t(n1 + 1)]));
+        }
+        charts.push_back(std::move(all));
+    }
+    // Each sensor chart draws every channel of the row, whatever the check boxes.
+    auto sensorChart = [&](RChartModel& m, int sensor, const Sensor& s, const std::array<TColor, 5>& colors,
+                           DblArr& saves) {
+        Chart ch{&m, {}, true};
+        for (int i = 1; i <= channels(s); ++i)
+            ch.specs.push_back(channel(i, colors[std::size_t(i)], ChannelCell(sensor, i), saves[std::size_t(i)]));
+        charts.push_back(std::move(ch));
+    };
+    if (s1.connected && s1.NumberOfChannels > 1) sensorChart(c.MultiChart1, 1, s1, o.Multi1_Color, b.SaveMulti1);
+    if (s2.connected && s2.NumberOfChannels > 1) sensorChart(c.MultiChart2, 2, s2, o.Multi2_Color, b.SaveMulti2);
+
+    ReplayColumns cols(values, drawn, FormatSettings().DecimalSeparator);
+    {
+        std::vector<RowCell> cells;
+        for (const Chart& ch : charts)
+            for (const Spec& sp : ch.specs)
+                if (sp.fill != Fill::None) cells.push_back(sp.cell);
+        cols.Prepare(std::move(cells));
+    }
+    std::shared_ptr<PointArray> zeros;
+    for (const Chart& ch : charts) {
+        std::vector<SeriesTrace> traces;
+        for (const Spec& sp : ch.specs) {
+            SeriesTrace t;
+            t.layer = sp.layer;
+            t.color = sp.color;
+            t.width = std::uint8_t(sp.width);
+            t.pen = sp.pen;
+            switch (sp.fill) {
+            case Fill::Held: t.y = cols.Held(sp.cell, *sp.save); break;
+            case Fill::Zero:
+                t.y = cols.Of(sp.cell).y;
+                *sp.save = t.y->back();
+                break;
+            case Fill::None:
+                if (!zeros) zeros = std::make_shared<PointArray>(x->size(), 0.0);
+                t.y = zeros;
+                break;
+            case Fill::Skip: {
+                const ReplayColumn& col = cols.Of(sp.cell);
+                t.startY = *sp.save;
+                t.y = col.y;
+                t.rows = col.good;
+                if (!col.good)
+                    *sp.save = col.y->back();
+                else if (!col.good->empty())
+                    *sp.save = (*col.y)[col.good->back()];
+                break;
+            }
+            }
+            traces.push_back(std::move(t));
+        }
+        RChartModel& m = *ch.model;
+        if (ch.sensorChart) {
+            m.SetPenStyle(psSolid);
+            m.SetLineWidth(2);
+            m.SuppressPaint(true);
+        }
+        m.AppendRows(x, traces);
+        // Every row ends with these settings, whatever it drew.
+        m.SetLineWidth(2);
+        m.SetPenStyle(psSolid);
     }
 }
 

@@ -41,6 +41,7 @@ private slots:
     void findMinMaxAfterRedrawInRunningRecording();
     void removalIsChartWide();
     void itemsKeepTheirStyle();
+    void itemsKeepTheirStyleWhenEveryItemHasItsOwn();
     void jointAxes();
     void autoRangeYOnly();
     void degenerateAndHugeRangesAreKept();
@@ -271,6 +272,34 @@ void TestChartModel::itemsKeepTheirStyle()
     QVERIFY(!c.Item(1, 2).line);
     QCOMPARE(c.Item(1, 3).color, TColor(0x008000));
     QCOMPARE(int(c.Item(1, 3).pen), int(psDot));
+}
+
+// Items keep a number into a table of the styles in use; a colour changed with every item,
+// far past the size of that table, while the oldest items leave, still draws each item in
+// its own colour, width and pen.
+void TestChartModel::itemsKeepTheirStyleWhenEveryItemHasItsOwn()
+{
+    RChartModel c;
+    c.SetActiveLayer(2);
+    const int n = 70000, kept = 20000;
+    for (int i = 0; i < n; ++i) {
+        c.SetDataColor(TColor(i));
+        c.SetLineWidth(1 + i % 3);
+        c.SetPenStyle(TPenStyle(i % 3));
+        if (i % 2)
+            c.DrawTo(i, -i);
+        else
+            c.MoveTo(i, -i);
+        if (i >= kept) c.RemoveFirstItem();
+    }
+    QCOMPARE(c.ItemCount(2), kept);
+    for (int k = 0; k < kept; ++k) {
+        const ChartItem it = c.Item(2, k);
+        const int i = n - kept + k;
+        if (it.color != TColor(i) || it.width != 1 + i % 3 || it.pen != i % 3 || it.line != (i % 2 == 1)
+            || it.x != i || it.y != -i)
+            QFAIL(qPrintable(QStringLiteral("item %1 drawn with the style of another").arg(k)));
+    }
 }
 
 void TestChartModel::jointAxes()
