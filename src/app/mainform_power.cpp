@@ -54,6 +54,7 @@ void TMainForm::TransferActionExecute()
     } clear{TransferStartActive};
     // The waits below run the port's events: a link lost meanwhile leaves no measurement open.
     const bool linked = DeviceConnected;
+    const bool portOpen = comPort->Connected();
     if (MeasurementOpen == 0) {
         ToggleSwitch2->setStateSilently(true); // 1
         TransferAction.imageIndex = 14;
@@ -88,9 +89,9 @@ void TMainForm::TransferActionExecute()
         USB_Send(QStringLiteral("Datarecording\tStart\r\n"));                               // 10
         MeasurementOpen = 1;                                                                // 11
         CurrentFileName.clear();
-        // A link lost in the waits above, or a port that failed before the press, leaves no
-        // recording open behind it, neither in the flags nor on screen.
-        if ((linked && !DeviceConnected) || !comPort->Connected()) EndRecordingOnLinkEnd();
+        // A link lost in the waits above (a device or only an open port) leaves no recording
+        // open behind it, neither in the flags nor on screen.
+        if ((linked && !DeviceConnected) || (portOpen && !comPort->Connected())) EndRecordingOnLinkEnd();
     } else {
         USB_Send(QStringLiteral("Datarecording\tStop\r\n")); // 1
         MeasurementOpen = 0;

@@ -22,7 +22,8 @@ void ConsoleView::Add(const QString& line)
     if (!isVisible() && (m_forceDeferral || QAccessible::isActive())) {
         m_waiting.append(line);
         // Lines that would leave the console at once need not wait.
-        if (m_waiting.size() > m_keepLines + m_slack) m_waiting.erase(m_waiting.begin(), m_waiting.end() - m_keepLines);
+        if (m_waiting.size() > m_keepLines + m_slack)
+            m_waiting.erase(m_waiting.begin(), m_waiting.end() - m_keepLines);
         return;
     }
     Append(line);

@@ -4,51 +4,28 @@
 // more than the replay itself; large arrays therefore ask the kernel for huge pages (one
 // fault per 2 MiB), and elements are left unset until written, since the replay writes
 // each exactly once.
+#include "core/hugepages.h"
+
 #include <cstddef>
-#include <cstdlib>
 #include <cstdint>
-#include <new>
 #include <utility>
 #include <vector>
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
 
 namespace kvr {
 
 template <class T>
-struct PointArrayAllocator {
+struct PointArrayAllocator : HugePageAllocator<T> {
     using value_type = T;
-    static constexpr std::size_t kHuge = std::size_t(2) << 20;
-    // Below this an array keeps the ordinary allocator: rounding up to 2 MiB would waste more
-    // than the faults cost.
-    static constexpr std::size_t kLarge = 2 * kHuge;
-
+    template <class U>
+    struct rebind {
+        using other = PointArrayAllocator<U>;
+    };
     PointArrayAllocator() = default;
     template <class U>
     PointArrayAllocator(const PointArrayAllocator<U>&) noexcept
     {
     }
 
-    T* allocate(std::size_t n)
-    {
-        const std::size_t bytes = n * sizeof(T);
-        if (bytes < kLarge) return static_cast<T*>(::operator new(bytes));
-        const std::size_t size = (bytes + kHuge - 1) / kHuge * kHuge;
-        void* p = std::aligned_alloc(kHuge, size);
-        if (!p) throw std::bad_alloc();
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-        madvise(p, size, MADV_HUGEPAGE); // advice only: without it the pages are small
-#endif
-        return static_cast<T*>(p);
-    }
-    void deallocate(T* p, std::size_t n) noexcept
-    {
-        if (n * sizeof(T) < kLarge)
-            ::operator delete(p);
-        else
-            std::free(p);
-    }
     // Default-initialises: a double is left unset until the replay writes it.
     template <class U>
     void construct(U* p) noexcept
