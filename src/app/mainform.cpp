@@ -442,28 +442,30 @@ QWidget* TMainForm::buildFactoryPage()
 
 void TMainForm::FormCreate()
 {
-    PageControl1->setCurrentWidget(Graph);          // 1
-    BuildDate->setDate(QDate::currentDate());       // 2
-    setWindowTitle(QStringLiteral("KVR Software")); // 3
+    PageControl1->setCurrentWidget(Graph);
+    BuildDate->setDate(QDate::currentDate());
+    setWindowTitle(QStringLiteral("KVR Software"));
     lblTitle->setText(QStringLiteral("KVR Software"));
-    { // 4
+    {
         QPalette lp = lblTitle->palette();
         lp.setColor(QPalette::WindowText, kAccent);
         lblTitle->setPalette(lp);
         VersionString->setPalette(lp);
     }
-    Image1->setPixmap(Logo()); // 5
+    Image1->setPixmap(Logo());
     Image1->setScaledContents(true);
     Image1->show();
-    Decimal = ',';                          // 6
-    setMinimumSize(1016, 750);              // 7
-    JvDirectoryEdit1->setDirectory(Pfad);   // 8
-    TFormatSettings& fs = FormatSettings(); // 9
+    Decimal = ',';
+    setMinimumSize(1016, 750);
+    // Pfad is still empty here: the settings file is read after the window is built.
+    JvDirectoryEdit1->setDirectory(Pfad);
+    TFormatSettings& fs = FormatSettings();
     fs.DateSeparator = '.';
     fs.TimeSeparator = ':';
     fs.ShortDateFormat = QStringLiteral("dd.mm.yyyy");
     fs.LongTimeFormat = QStringLiteral("hh:nn:ss");
-    for (QWidget* w : {Multi1, MultiTable1, Multi2, MultiTable2, AdChannelSheet}) // 10
+    // The channel pages appear only for a head that reports several channels.
+    for (QWidget* w : {Multi1, MultiTable1, Multi2, MultiTable2, AdChannelSheet})
         PageControl1->setTabVisible(PageControl1->indexOf(w), false);
     for (TextTable* t : {MultiRL1, MultiRL2}) {
         t->SetColCount(8);
@@ -471,37 +473,38 @@ void TMainForm::FormCreate()
         t->SetColumnName(2, QStringLiteral("Time"));
         for (int c = 3; c <= 8; ++c) t->SetColumnName(c, QString());
     }
-    ToggleSwitch2->hide(); // 11
+    // Nothing to record, save or print before a device has answered.
+    ToggleSwitch2->hide();
     DisarmAction(TransferAction);
     DisarmAction(SaveAction1);
     DisarmAction(PrintAction1);
     DisarmAction(ReportAction1);
     DisarmAction(PowerAction);
-    ControlPageControl->hide(); // 12
+    ControlPageControl->hide(); // the measuring switches wait for a connected device
     for (int i = 0; i < ControlPageControl->count(); ++i) ControlPageControl->setTabVisible(i, false);
     CH1SetupGroup->hide();
     CH2SetupGroup->hide();
-    VersionString->setText(GetVersionString()); // 13
-    {                                           // 14
+    VersionString->setText(GetVersionString());
+    {
         QPalette pp = PageControl1->palette();
         pp.setColor(QPalette::Window, Qt::white);
         PageControl1->setPalette(pp);
     }
-    KVRInspector->hide(); // 15
+    KVRInspector->hide();
     Multi_1_Insp->hide();
     Multi_2_Insp->hide();
-    RL->ClearAll(); // 16
+    RL->ClearAll();
     RL->SetColCount(8);
     RL->SetColumnName(1, QStringLiteral("Date"));
     RL->SetColumnName(2, QStringLiteral("Time"));
     RLView->SetColumnWidths(int((RLView->width() - 10) / RL->ColCount()));
-    MultiRL1->Clear(); // 17
+    MultiRL1->Clear();
     MultiRL2->Clear();
-    // 18: the tables have no common header of their own.
-    // 19: the charts come up with all their layers shown.
-    KVR.ZSeparator = ','; // 20
+    // The tables have no common header of their own.
+    // The charts come up with all their layers shown.
+    KVR.ZSeparator = ',';
     KVR.separator = QStringLiteral(",");
-    for (int i = 0; i <= 4; ++i) { // 21
+    for (int i = 0; i <= 4; ++i) {
         KVR.Sensor1.Color[i] = ColorName(ChannelColors[i]);
         KVR.Sensor2.Color[i] = ColorName(ChannelColors[i]);
     }
@@ -604,9 +607,9 @@ void TMainForm::MemoAdd(const QString& line)
 
 void TMainForm::FormClose()
 {
-    WriteSettingsOnClose();         // 1
-    FormClosing = true;             // 2
-    if (!ComException && PowerOn) { // 3
+    WriteSettingsOnClose();
+    FormClosing = true; // from here on a serial failure ends the program at once
+    if (!ComException && PowerOn) {
         // A device that streams on must not hold the close.
         const QDeadlineTimer deadline(kSwitchOffBudgetMs);
         for (const char* line : {"Datarecording\tStop\r\n", "Set\tSensor1\r\n", "Datarecording\tDose\tStop\r\n",
@@ -615,7 +618,7 @@ void TMainForm::FormClose()
             WaitWhile(WaitForAnswer, deadline);
         }
     }
-    DeviceConnected = false; // 4
+    DeviceConnected = false;
 }
 
 void TMainForm::closeEvent(QCloseEvent* e)

@@ -49,14 +49,14 @@ void TMainForm::TakeAnsweringDevice(const QString& port)
 
 void TMainForm::PostCreate()
 {
-    ActivityIndicator1->Start();                                              // 1
-    ReadSettingsOnStart();                                                    // 2
-    SetFirstChartWindows();                                                   // 3
-    PageControl1->setTabVisible(PageControl1->indexOf(Transfer), InternMode); // 4
+    ActivityIndicator1->Start();
+    ReadSettingsOnStart();
+    SetFirstChartWindows();
+    PageControl1->setTabVisible(PageControl1->indexOf(Transfer), InternMode);
     PageControl1->setTabVisible(PageControl1->indexOf(QPN), InternMode);
-    RefreshPortList();                           // 5
-    comPort->BaudRate = 115200;                  // 6
-    const QStringList ports = currentPortList(); // 7
+    RefreshPortList();
+    comPort->BaudRate = 115200;
+    const QStringList ports = currentPortList(); // the last used port first, then every other one
     ComAnswer = false;
     selectPort(PortName);
     if (ports.contains(PortName)) ProbePort(PortName, false);
@@ -67,8 +67,8 @@ void TMainForm::PostCreate()
         }
     }
     if (WaitsAborted()) return;
-    TestComPort = false; // 8
-    if (ComAnswer) {     // 9
+    TestComPort = false;
+    if (ComAnswer) {
         // The power entry is armed before the connect has read the device. A press of it,
         // or of the recording entry, inside the connect's waits would switch the device off
         // or start a recording under the connect, which then shows the device on and idle:
@@ -80,13 +80,13 @@ void TMainForm::PostCreate()
         } clear{TransferStartActive};
         TakeAnsweringDevice(PortName);
         ConnectDevice(ConnectVariant::StartUp);
-    } else { // 10
+    } else { // no device: the side menu opens so that a port can be picked
         DeviceConnected = false;
         SV->Open();
         DisarmAction(PowerAction);
         PowerOn = false;
     }
-    ActivityIndicator1->Stop(); // 11
+    ActivityIndicator1->Stop();
 }
 
 // The delayed connect's 7-try probe, run before the window changes at all: a volume arrival is
@@ -122,19 +122,18 @@ void TMainForm::ConnectDevice(ConnectVariant v)
         sent = probeAfterVolumeArrival(*this);
         if (sent >= 7 || WaitsAborted()) return;
     }
-    ResetSensorRecords(KVR);                                                      // 1
-    for (QWidget* w : {Multi1, AdChannelSheet, MultiTable1, Multi2, MultiTable2}) // 2
+    ResetSensorRecords(KVR); // the heads are read afresh below
+    for (QWidget* w : {Multi1, AdChannelSheet, MultiTable1, Multi2, MultiTable2})
         PageControl1->setTabVisible(PageControl1->indexOf(w), false);
-    KVRInspector->ClearRows(); // 3
+    KVRInspector->ClearRows();
     UpdateInspector();
-    ActivityIndicator1->SetIndicatorSize(SV->Opened() ? ActivityIndicator::ExtraLarge
-                                                      : ActivityIndicator::Medium); // 4
-    ControlPageControl->hide();                                                     // 5
+    ActivityIndicator1->SetIndicatorSize(SV->Opened() ? ActivityIndicator::ExtraLarge : ActivityIndicator::Medium);
+    ControlPageControl->hide(); // no measuring option changes while the heads are read
     for (int i = 0; i < ControlPageControl->count(); ++i) ControlPageControl->setTabVisible(i, false);
     CH1SetupGroup->setEnabled(false);
     CH2SetupGroup->setEnabled(false);
-    ActivityIndicator1->Start();        // 6
-    if (v == ConnectVariant::PowerOn) { // 7
+    ActivityIndicator1->Start();
+    if (v == ConnectVariant::PowerOn) {
         if (comPort->Connected()) comPort->Close();
         comPort->Port = PortName;
         comPort->Open();
@@ -147,7 +146,7 @@ void TMainForm::ConnectDevice(ConnectVariant v)
         sent = ProbeDevice(7, true);
     }
     if (WaitsAborted()) return;
-    if (sent < 7) { // 8
+    if (sent < 7) {
         // The device answered on this port.
         ComException = false;
         AnsweredPortName = PortName;
@@ -167,43 +166,44 @@ void TMainForm::ConnectDevice(ConnectVariant v)
             WaitAnswer();
         }
     }
-    ActivityIndicator1->Stop(); // 9
+    ActivityIndicator1->Stop();
     if (v != ConnectVariant::PowerOn) DoNotRepeat = false;
-    ControlPageControl->show(); // 10
+    ControlPageControl->show();
     ControlPageControl->setTabVisible(ControlPageControl->indexOf(Both_ControlSheet), true);
     CH1SetupGroup->setEnabled(true);
     CH2SetupGroup->setEnabled(true);
-    if (KVR.Sensor1.connected || KVR.Sensor2.connected) { // 11
+    if (KVR.Sensor1.connected || KVR.Sensor2.connected) { // recording needs at least one head
         ToggleSwitch2->show();
         ArmAction(TransferAction, 13, QStringLiteral("Recording is"), [this] { TransferActionExecute(); });
     }
-    ArmAction(PowerAction, 16, QStringLiteral("Power OFF"), [this] { PowerActionExecute(); }); // 12
+    ArmAction(PowerAction, 16, QStringLiteral("Power OFF"), [this] { PowerActionExecute(); });
     PowerOn = true;
 }
 
 void TMainForm::HideDeviceControls()
 {
-    DoseBothToggleSwitch->setOn(false); // 1
+    DoseBothToggleSwitch->setOn(false); // through their handlers, so the device stops its doses too
     CH1_Dose->setOn(false);
-    ControlPageControl->hide(); // 2
+    ControlPageControl->hide();
     for (int i = 0; i < ControlPageControl->count(); ++i) ControlPageControl->setTabVisible(i, false);
-    CH1SetupGroup->hide(); // 3
+    CH1SetupGroup->hide();
     CH1SetupGroup->setEnabled(false);
     CH2SetupGroup->hide();
     CH2SetupGroup->setEnabled(false);
-    ToggleSwitch2->hide(); // 4
+    ToggleSwitch2->hide();
     DisarmAction(TransferAction);
-    HideLiveGridSensorRows(); // 5
+    HideLiveGridSensorRows();
 }
 
 void TMainForm::RibbonComboBox1Click()
 {
     const QString chosen = RibbonComboBox1->currentText();
     if (chosen.isEmpty()) return;
-    if (ProbePort(chosen, true)) { // 1
+    if (ProbePort(chosen, true)) {
         AnsweredPortName = PortName;
         ComException = false;
-        USB_Send(QStringLiteral("Datarecording\tStop\r\n")); // 2
+        // A picked device is left stopped and off until Power ON.
+        USB_Send(QStringLiteral("Datarecording\tStop\r\n"));
         MeasurementOpen = 0;
         WaitAnswer();
         USB_Send(QStringLiteral("OFF\r\n"));
@@ -211,14 +211,14 @@ void TMainForm::RibbonComboBox1Click()
         ArmAction(PowerAction, 15, QStringLiteral("Power ON"), [this] { PowerActionExecute(); });
         PowerOn = false;
         DeviceConnected = true;
-    } else { // 3
+    } else {
         DeviceConnected = false;
         ShowMessage(QStringLiteral("No connection to KVR device"));
         SV->Open();
         DisarmAction(PowerAction);
         PowerOn = false;
     }
-    ActivityIndicator1->Stop(); // 4
+    ActivityIndicator1->Stop();
 }
 
 void TMainForm::RibbonComboBox1Enter()
@@ -229,8 +229,8 @@ void TMainForm::RibbonComboBox1Enter()
 void TMainForm::WMDEVICECHANGE(int event, int devType, const QString& name)
 {
     MemoAdd(QStringLiteral("WMDEVICECHANGE ") + IntToStr(event) + QStringLiteral(" ")
-            + (event == 7 ? QString() : IntToStr(devType))); // 1
-    if (event == 0x8004 && devType == 3) {                   // 2
+            + (event == 7 ? QString() : IntToStr(devType))); // a nodes-changed message carries no device type
+    if (event == 0x8004 && devType == 3) {
         MemoAdd(QStringLiteral("WMDEVICECHANGE PORTNAME ") + name);
         if (name == PortName) {
             ComException = true;
@@ -259,7 +259,7 @@ void TMainForm::WMDEVICECHANGE(int event, int devType, const QString& name)
         }
         return;
     }
-    if (event == 0x8000 && !DeviceConnected) { // 3
+    if (event == 0x8000 && !DeviceConnected) { // while a device is connected, arrivals are only logged
         if (devType == 2) {
             DeviceConnected = true;
             ConnectTimer.start();
@@ -300,9 +300,9 @@ void TMainForm::ComPortException(const QString&, int)
     // changes nothing more.
     if (m_inException) return;
     m_inException = true;
-    EndRecordingOnLinkEnd(); // 1
-    HideDeviceControls();    // 2
-    if (DeviceConnected) {   // 3
+    EndRecordingOnLinkEnd();
+    HideDeviceControls();
+    if (DeviceConnected) {
         DeviceConnected = false;
         if (comPort->Connected()) comPort->Close();
         DisarmAction(PowerAction);
@@ -313,7 +313,7 @@ void TMainForm::ComPortException(const QString&, int)
         ShowMessage(QStringLiteral("Lost connection to KVR device"));
     }
     m_inException = false;
-    if (FormClosing) std::_Exit(0); // 4
+    if (FormClosing) std::_Exit(0); // the message box's event loop may have closed the window meanwhile
 }
 
 } // namespace kvr

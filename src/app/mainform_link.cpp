@@ -20,11 +20,11 @@ static QString withoutCrLf(QString s)
 
 bool TMainForm::USB_Send(const QString& s)
 {
-    WaitForAnswer = true; // 1
+    WaitForAnswer = true;
     TransferWatchdogFlag = false;
-    TransferWatchdog.stop(); // 2
+    TransferWatchdog.stop(); // each line restarts the answer time-out
     TransferWatchdog.start();
-    if (DoNotRepeat) { // 3
+    if (DoNotRepeat) {
         RepeatStr.clear();
         DoNotRepeat = false;
     } else {
@@ -32,14 +32,13 @@ bool TMainForm::USB_Send(const QString& s)
     }
     // While a lost link is being handled, the lines that go out (dose stop) must not start a search
     // of every port from inside the failure handler.
-    if (!comPort->Connected() && !m_searching && !m_inException) // 4
-        closedPortSearch(s);
-    if (comPort->Connected()) { // 5
+    if (!comPort->Connected() && !m_searching && !m_inException) closedPortSearch(s);
+    if (comPort->Connected()) {
         comPort->WriteStr(s);
         MemoAdd(QStringLiteral("Txd: ") + withoutCrLf(s));
         return true;
     }
-    return false; // 6
+    return false;
 }
 
 void TMainForm::closedPortSearch(const QString& s)
@@ -47,13 +46,13 @@ void TMainForm::closedPortSearch(const QString& s)
     // A listed port that cannot be opened would make the probe requests below start a new search
     // from inside this one; m_searching keeps the search flat, and such a port counts as silent.
     m_searching = true;
-    RefreshPortList();        // 1
-    comPort->Port = PortName; // 2
+    RefreshPortList();
+    comPort->Port = PortName;
     comPort->BaudRate = 115200;
     ComAnswer = false;
     TestComPort = true;
     const QStringList ports = currentPortList();
-    for (const QString& entry : ports) { // 3
+    for (const QString& entry : ports) {
         if (ComAnswer || WaitsAborted()) break;
         if (comPort->Connected()) comPort->Close();
         comPort->Port = entry;
@@ -69,15 +68,15 @@ void TMainForm::closedPortSearch(const QString& s)
             WaitAnswer();
         }
     }
-    TestComPort = false; // 4
+    TestComPort = false;
     m_searching = false;
-    if (ComAnswer) { // 5
+    if (ComAnswer) {
         selectPort(PortName);
         AnsweredPortName = PortName;
         if (!comPort->Connected()) comPort->Open();
         DeviceConnected = true;
         NoDeviceFound = false;
-    } else if (DeviceConnected) { // 6
+    } else if (DeviceConnected) { // only a device that was there is reported missing
         DeviceConnected = false;
         ShowMessage(QStringLiteral("No connection to KVR device (") + PortName + QStringLiteral(" ") + s
                     + QStringLiteral(")"));
@@ -100,20 +99,21 @@ int TMainForm::ProbeDevice(int tries, bool noRepeat)
 {
     // An answer cut off by an earlier unplug must not keep the parser inside a block.
     Parser.ResetLink();
-    USB_Send(QStringLiteral("\r\n")); // 1
+    USB_Send(QStringLiteral("\r\n")); // an empty line ends whatever half command the device still holds
     Delay(100);
     USB_Send(QStringLiteral("ON\r\n"));
-    int count = 0; // 2
+    int count = 0;
     TransferWatchdogFlag = true;
-    while (count < tries && TransferWatchdogFlag && !WaitsAborted()) { // 3
+    // The watchdog flag stays set while the requests go unanswered.
+    while (count < tries && TransferWatchdogFlag && !WaitsAborted()) {
         ++count;
         Delay(250);
         if (noRepeat) DoNotRepeat = true;
         USB_Send(QStringLiteral("Info\tDevice\t\r\n"));
         WaitAnswer();
     }
-    if (noRepeat) DoNotRepeat = false; // 4
-    return count;                      // 5
+    if (noRepeat) DoNotRepeat = false;
+    return count;
 }
 
 QStringList TMainForm::currentPortList() const

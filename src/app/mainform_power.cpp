@@ -56,53 +56,54 @@ void TMainForm::TransferActionExecute()
     const bool linked = DeviceConnected;
     const bool portOpen = comPort->Connected();
     if (MeasurementOpen == 0) {
-        ToggleSwitch2->setStateSilently(true); // 1
+        ToggleSwitch2->setStateSilently(true);
         TransferAction.imageIndex = 14;
         TransferAction.action->setIcon(MenuIcon(14));
         SaveAction1.imageIndex = 1;
         SaveAction1.action->setIcon(MenuIcon(1));
         SaveAction1.action->setText(QStringLiteral("Save"));
-        SetChartMouseModes(false);  // 2
-        ActivityIndicator1->Stop(); // 3
+        SetChartMouseModes(false); // no pan or zoom while the charts run live
+        ActivityIndicator1->Stop();
         ControlPageControl->show();
         ControlPageControl->setTabVisible(ControlPageControl->indexOf(Both_ControlSheet), true);
         CH1SetupGroup->setEnabled(true);
         CH2SetupGroup->setEnabled(true);
-        if (KVR.Sensor1.connected || KVR.Sensor2.connected) { // 4
+        if (KVR.Sensor1.connected || KVR.Sensor2.connected) {
             ToggleSwitch2->show();
             ArmAction(TransferAction, 14, QStringLiteral("Recording is"), [this] { TransferActionExecute(); });
         }
-        for (QRadioButton* b : UnitButtons()) b->setEnabled(false); // 5
-        SaveAction1.handler = [this] { Save_KVRClick(); };          // 6
-        QWidget* page = PageControl1->currentWidget();              // 7
+        // The unit cannot change under a running recording.
+        for (QRadioButton* b : UnitButtons()) b->setEnabled(false);
+        SaveAction1.handler = [this] { Save_KVRClick(); };
+        QWidget* page = PageControl1->currentWidget();
         PageControl1->setCurrentWidget(Table);
         Delay(50);
         PageControl1->setCurrentWidget(page);
-        for (Sensor* s : {&KVR.Sensor1, &KVR.Sensor2}) // 8
+        for (Sensor* s : {&KVR.Sensor1, &KVR.Sensor2}) // each recording's dose, minimum and maximum start afresh
             for (int i = 0; i <= 4; ++i) {
                 s->Dosis[i] = 0;
                 s->Max[i] = 0;
                 s->Min[i] = std::numeric_limits<double>::infinity();
             }
         RefreshInspectorValues();
-        RLView->SetColumnWidths(int((RLView->width() - 10) / std::max(1, RL->ColCount()))); // 9
-        USB_Send(QStringLiteral("Datarecording\tStart\r\n"));                               // 10
-        MeasurementOpen = 1;                                                                // 11
+        RLView->SetColumnWidths(int((RLView->width() - 10) / std::max(1, RL->ColCount())));
+        USB_Send(QStringLiteral("Datarecording\tStart\r\n"));
+        MeasurementOpen = 1;
         CurrentFileName.clear();
         // A link lost in the waits above (a device or only an open port) leaves no recording
         // open behind it, neither in the flags nor on screen.
         if ((linked && !DeviceConnected) || (portOpen && !comPort->Connected())) EndRecordingOnLinkEnd();
     } else {
-        USB_Send(QStringLiteral("Datarecording\tStop\r\n")); // 1
+        USB_Send(QStringLiteral("Datarecording\tStop\r\n"));
         MeasurementOpen = 0;
         ReadData = false;
-        for (QRadioButton* b : UnitButtons()) b->setEnabled(true); // 2
-        ToggleSwitch2->setStateSilently(false);                    // 3
+        for (QRadioButton* b : UnitButtons()) b->setEnabled(true);
+        ToggleSwitch2->setStateSilently(false);
         TransferAction.imageIndex = 13;
         TransferAction.action->setIcon(MenuIcon(13));
-        ArmAction(PrintAction1, 2, QStringLiteral("Print Report"), [this] { PrintAction1Execute(); }); // 4
+        ArmAction(PrintAction1, 2, QStringLiteral("Print Report"), [this] { PrintAction1Execute(); });
         ArmAction(ReportAction1, 3, QStringLiteral("Save Report"), [this] { ReportAction1Execute(); });
-        SetChartMouseModes(true); // 5
+        SetChartMouseModes(true);
     }
 }
 

@@ -125,7 +125,7 @@ bool TMainForm::SaveSeriennummer()
 void TMainForm::TransferButtonClick()
 {
     const int type = SelectedTypeIndex();
-    if (type < 0) { // 1
+    if (type < 0) {
         ShowMessage(QStringLiteral("Gerätetype auswählen"));
         return;
     }
@@ -146,19 +146,19 @@ void TMainForm::TransferButtonClick()
             return;
         }
     }
-    if (!SaveSeriennummer()) // 2
+    if (!SaveSeriennummer()) // nothing is sent for a serial number the registry refused
         return;
-    PageControl1->setCurrentWidget(Transfer);                       // 3
-    for (const QString& line : IdentityLines(f, IdentityToken())) { // 4
+    PageControl1->setCurrentWidget(Transfer); // the console shows the device's answers to the identity lines
+    for (const QString& line : IdentityLines(f, IdentityToken())) {
         USB_Send(line);
         Delay(500);
     }
-    KVR.Client.clear(); // 5
+    KVR.Client.clear(); // the identity shown is read back from the device below
     KVR.Serialnumber.clear();
     KVR.Typ.clear();
     KVR.Notiz.clear();
     UpdateInspector();
-    USB_Send(QStringLiteral("Info\tDevice\t\r\n")); // 6
+    USB_Send(QStringLiteral("Info\tDevice\t\r\n"));
     Delay(200);
 }
 
