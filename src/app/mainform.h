@@ -305,7 +305,13 @@ public:
     void PrintAction1Execute();
     void ReportAction1Execute();
     // ---- report and table copy
-    // Funktion 0 prints on the default printer, 2 asks for a PDF file, 3 writes Dateiname as PDF.
+    // What Bericht does with the report, its Funktion.
+    enum ReportFunction : int {
+        ReportPrint = 0,    // on the default printer
+        ReportPreview = 1,  // nothing: this program has no preview window
+        ReportPdfAsk = 2,   // to a PDF file the user picks
+        ReportPdfBeside = 3 // to Dateiname with the extension ".pdf", never over an existing file
+    };
     void Bericht(int Funktion, const QString& Dateiname);
     // The report's value callback; false for a name that is no report variable.
     bool frxReport1GetValue(const QString& VarName, QString& Value) const;

@@ -5,6 +5,7 @@
 
 #include "core/messages.h"
 #include "device/comport.h"
+#include "device/devicewatcher.h"
 #include "display/inspector.h"
 #include "display/toggleswitch.h"
 
@@ -228,9 +229,10 @@ void TMainForm::RibbonComboBox1Enter()
 
 void TMainForm::WMDEVICECHANGE(int event, int devType, const QString& name)
 {
+    // A nodes-changed message carries no device type.
     MemoAdd(QStringLiteral("WMDEVICECHANGE ") + IntToStr(event) + QStringLiteral(" ")
-            + (event == 7 ? QString() : IntToStr(devType))); // a nodes-changed message carries no device type
-    if (event == 0x8004 && devType == 3) {
+            + (event == DeviceWatcher::NodesChanged ? QString() : IntToStr(devType)));
+    if (event == DeviceWatcher::RemoveComplete && devType == DeviceWatcher::Port) {
         MemoAdd(QStringLiteral("WMDEVICECHANGE PORTNAME ") + name);
         if (name == PortName) {
             ComException = true;
@@ -259,11 +261,12 @@ void TMainForm::WMDEVICECHANGE(int event, int devType, const QString& name)
         }
         return;
     }
-    if (event == 0x8000 && !DeviceConnected) { // while a device is connected, arrivals are only logged
-        if (devType == 2) {
+    // While a device is connected, arrivals are only logged.
+    if (event == DeviceWatcher::Arrival && !DeviceConnected) {
+        if (devType == DeviceWatcher::Volume) {
             DeviceConnected = true;
             ConnectTimer.start();
-        } else if (devType == 3) {
+        } else if (devType == DeviceWatcher::Port) {
             RefreshPortList();
             if (ProbePort(name, false)) TakeAnsweringDevice(name);
             ActivityIndicator1->Stop();

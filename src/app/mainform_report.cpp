@@ -82,19 +82,19 @@ void TMainForm::Bericht(int Funktion, const QString& Dateiname)
         PrepareReport(t, [this](const QString& name, QString& value) { return frxReport1GetValue(name, value); });
     ReportTargets& targets = reportTargets(ReportOutput);
     switch (Funktion) {
-    case 0: {
+    case ReportPrint: {
         QString why;
         std::unique_ptr<QPrinter> printer = targets.DefaultPrinter(&why);
         if (!printer || !PrintReport(report, *printer, &why))
             ShowMessage(QStringLiteral("The report could not be printed: ") + why, MsgKind::Warning);
         break;
     }
-    case 2: {
+    case ReportPdfAsk: {
         const QString name = PdfFileName(targets.AskPdfFileName(this));
         if (!name.isEmpty()) exportPdf(report, name);
         break;
     }
-    case 3: {
+    case ReportPdfBeside: {
         const QString name = ChangeFileExtToPdf(Dateiname);
         if (QFileInfo::exists(name))
             ShowMessage(QStringLiteral("PDF - File exists. \rOverride not possible in USER - Mode."));
@@ -102,19 +102,19 @@ void TMainForm::Bericht(int Funktion, const QString& Dateiname)
             exportPdf(report, name);
         break;
     }
-    default: // no preview window in this program
-        break;
+    case ReportPreview: // no preview window in this program
+    default: break;
     }
 }
 
 void TMainForm::PrintAction1Execute()
 {
-    Bericht(0, QString());
+    Bericht(ReportPrint, QString());
 }
 
 void TMainForm::ReportAction1Execute()
 {
-    Bericht(2, QString());
+    Bericht(ReportPdfAsk, QString());
 }
 
 void TMainForm::Copy1Click()

@@ -14,7 +14,9 @@ namespace kvr {
 class DeviceWatcher : public QObject {
     Q_OBJECT
 public:
-    enum Event { Arrival = 0x8000, RemoveComplete = 0x8004 };
+    // The codes of the system's device-change broadcast; the watcher itself never sends
+    // NodesChanged, which carries no device type.
+    enum Event { NodesChanged = 7, Arrival = 0x8000, RemoveComplete = 0x8004 };
     enum DevType { Volume = 2, Port = 3 };
 
     explicit DeviceWatcher(QObject* parent = nullptr);

@@ -12,6 +12,7 @@
 
 #include "app/mainform.h"
 #include "app/sidemenu.h"
+#include "device/devicewatcher.h"
 #include "display/inspector.h"
 #include "display/rchart_view.h"
 #include "display/reportlistview.h"
@@ -106,17 +107,17 @@ private slots:
         }
         const int from = memoLines(f).size();
         if (order == RemovalFirst) {
-            f.WMDEVICECHANGE(0x8004, 3, sim.path());
+            f.WMDEVICECHANGE(DeviceWatcher::RemoveComplete, DeviceWatcher::Port, sim.path());
             sim.control("hangup");
             QTest::qWait(300);
         } else if (order == ReadErrorFirst) {
             sim.control("hangup");
             QTRY_VERIFY(!m_messages.isEmpty());
-            f.WMDEVICECHANGE(0x8004, 3, sim.path());
+            f.WMDEVICECHANGE(DeviceWatcher::RemoveComplete, DeviceWatcher::Port, sim.path());
         } else {
             sim.control("hangup");
             QThread::msleep(500); // no events: the hang-up stays unnoticed until the next write
-            f.WMDEVICECHANGE(0x8004, 3, sim.path());
+            f.WMDEVICECHANGE(DeviceWatcher::RemoveComplete, DeviceWatcher::Port, sim.path());
             QTest::qWait(300);
         }
         QCOMPARE(m_messages.count("USB Port of KVR removed!"), 1);
@@ -142,13 +143,13 @@ private slots:
         TMainForm f;
         startUp(f, sim);
         const int before = memoLines(f).size();
-        f.WMDEVICECHANGE(0x8004, 3, "/dev/ttyUSB7");
+        f.WMDEVICECHANGE(DeviceWatcher::RemoveComplete, DeviceWatcher::Port, "/dev/ttyUSB7");
         QCOMPARE(memoLines(f).mid(before),
                  QStringList({"WMDEVICECHANGE 32772 3", "WMDEVICECHANGE PORTNAME /dev/ttyUSB7"}));
         QVERIFY(f.DeviceConnected);
         QVERIFY(f.PowerOn);
         QVERIFY(m_messages.isEmpty());
-        f.WMDEVICECHANGE(7, 0, QString());
+        f.WMDEVICECHANGE(DeviceWatcher::NodesChanged, 0, QString());
         QCOMPARE(memoLines(f).last(), QString("WMDEVICECHANGE 7 "));
     }
 
@@ -160,7 +161,7 @@ private slots:
         f.PostCreate();
         QVERIFY(!f.DeviceConnected);
         SetPortListSource([p = sim.path()] { return QStringList{p}; });
-        f.WMDEVICECHANGE(0x8000, 3, sim.path());
+        f.WMDEVICECHANGE(DeviceWatcher::Arrival, DeviceWatcher::Port, sim.path());
         QVERIFY(f.DeviceConnected);
         QVERIFY(f.PowerOn);
         QCOMPARE(PortName, sim.path());
@@ -191,10 +192,10 @@ private slots:
         f.PostCreate();
         QVERIFY(!f.DeviceConnected);
         QVERIFY(!f.comPort->Connected());
-        f.WMDEVICECHANGE(0x8000, 2, "/dev/sdb1");
+        f.WMDEVICECHANGE(DeviceWatcher::Arrival, DeviceWatcher::Volume, "/dev/sdb1");
         QVERIFY(f.DeviceConnected);
         QVERIFY(f.ConnectTimer.isActive());
-        f.WMDEVICECHANGE(0x8000, 3, device.path()); // meanwhile ignored
+        f.WMDEVICECHANGE(DeviceWatcher::Arrival, DeviceWatcher::Port, device.path()); // meanwhile ignored
         QVERIFY(device.received().isEmpty());
         f.ConnectTimer.stop();
         f.ConnectTimerTimer();
@@ -217,7 +218,7 @@ private slots:
         QVERIFY(!savedSim.received().contains("Info\\tSettings\\t"));
 
         SetPortListSource([p = device.path()] { return QStringList{p}; });
-        f.WMDEVICECHANGE(0x8000, 3, device.path());
+        f.WMDEVICECHANGE(DeviceWatcher::Arrival, DeviceWatcher::Port, device.path());
         QVERIFY(f.DeviceConnected);
         QCOMPARE(PortName, device.path());
     }

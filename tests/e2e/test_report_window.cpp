@@ -222,10 +222,10 @@ private slots:
         TMainForm f;
         loadMeasurement(f);
         const QString csv = m_out.filePath("given.csv");
-        f.Bericht(3, csv);
+        f.Bericht(TMainForm::ReportPdfBeside, csv);
         QVERIFY(QFileInfo::exists(m_out.filePath("given.pdf")));
         QCOMPARE(m_messages, QStringList());
-        f.Bericht(3, csv);
+        f.Bericht(TMainForm::ReportPdfBeside, csv);
         QCOMPARE(m_messages, QStringList{"PDF - File exists. \rOverride not possible in USER - Mode."});
     }
 
