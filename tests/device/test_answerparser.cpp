@@ -330,6 +330,9 @@ void TestAnswerParser::streams_data()
         << QStringList{"ReadDevice=1"} << QStringList{"Firmware: 1.25\r\n"}
         << QStringList{"KVR_Firm=1.2", "KVR.Firmware=1.25"}
         << QStringList{"SetUnitCaption(1,1," + W + ")", "SetUnitCaption(2,1," + W + ")"} << QStringList{};
+    QTest::newRow("firmware exactly 1.3 leaves the unit captions alone")
+        << QStringList{"ReadDevice=1"} << QStringList{"Firmware: 1.30\r\n"} << QStringList{"KVR_Firm=1.3"}
+        << QStringList{} << QStringList{"SetUnitCaption"};
     QTest::newRow("unit lx gives the lux captions")
         << QStringList{"ReadSensor2=1", "S1.ShowSum=0"} << QStringList{"Unit; lx\r\n"}
         << QStringList{"S2.Einheit0=lx"}

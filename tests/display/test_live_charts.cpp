@@ -1,6 +1,7 @@
 // Live and replay drawing of the four charts, driven as the main window drives them: the
 // recording header's reset, the first-sample windows, then one call per sample.
 #include "display/livecharts.h"
+#include "display/redraw.h"
 #include "display/yrange.h"
 #include "core/texttable.h"
 #include <QtTest>
@@ -72,6 +73,8 @@ private slots:
     void allChannelsLayerOrder();
     void channelChartScales();
     void replayOfRows();
+    void sumScalesAfterReplay_data();
+    void sumScalesAfterReplay();
     void replayBadCellSkipsOnlyItsTraceAndRestores();
     void chartSwitchedToRunningOpensItsWindowAgain_data();
     void chartSwitchedToRunningOpensItsWindowAgain();
@@ -544,6 +547,35 @@ void TestLiveCharts::channelChartScales()
     QCOMPARE(c.Scale(ScaleId::Scale3Y).Caption, QStringLiteral("c"));
     QVERIFY(!c.Scale(ScaleId::Scale4Y).Visible);
     QCOMPARE(c.Scale(ScaleId::Scale1Y).ColorScale, TColor(5));
+}
+
+// Sensor 2's sum scale stands beside sensor 1's only while that one is shown; otherwise it
+// takes the first place, whatever an earlier file left there.
+void TestLiveCharts::sumScalesAfterReplay_data()
+{
+    QTest::addColumn<bool>("on1");
+    QTest::addColumn<bool>("sum1");
+    QTest::addColumn<bool>("visible1");
+    QTest::addColumn<int>("pos2");
+    QTest::newRow("both sums: sensor 2's scale beside sensor 1's") << true << true << true << 52;
+    QTest::newRow("sensor 1 shows no sum: sensor 2's scale at the plot") << true << false << false << 0;
+    QTest::newRow("sensor 2 alone: its scale at the plot") << false << false << false << 0;
+}
+
+void TestLiveCharts::sumScalesAfterReplay()
+{
+    QFETCH(bool, on1);
+    QFETCH(bool, sum1);
+    Rec r(1, 1);
+    r.KVR.Sensor1.connected = on1;
+    r.KVR.Sensor1.ShowSum = sum1;
+    r.c.RChart1.SetScalePos(ScaleId::Scale2Y, 52);
+    r.b.StartTime = kT0;
+    r.b.Zeit = kT0 + 10 * kSec;
+    RangeChartsAfterReplay(r.c, r.b, r.KVR, r.o);
+    QTEST(r.c.RChart1.Scale(ScaleId::Scale1Y).Visible, "visible1");
+    QVERIFY(r.c.RChart1.Scale(ScaleId::Scale2Y).Visible);
+    QTEST(r.c.RChart1.Scale(ScaleId::Scale2Y).ScalePos, "pos2");
 }
 
 void TestLiveCharts::replayOfRows()

@@ -228,10 +228,17 @@ private slots:
                                       << "1:2:3" << true << At(2026, 2, 1, 1, 2, 3);
         QTest::newRow("two-digit year") << "01.02.99"
                                         << "12:00" << true << At(1999, 2, 1, 12, 0, 0);
+        QTest::newRow("the year 0099 is widened to 1999 as the text path widens it")
+            << "01.02.0099"
+            << "12:00:00" << true << At(1999, 2, 1, 12, 0, 0);
         QTest::newRow("no such day") << "30.02.2026"
                                      << "12:00:00" << false << 0.0;
         QTest::newRow("hour 24") << "01.02.2026"
                                  << "24:00:00" << false << 0.0;
+        QTest::newRow("second 60 is refused, not read as the next minute") << "01.02.2026"
+                                                                           << "12:00:60" << false << 0.0;
+        QTest::newRow("minute 60 is refused, not read as the next hour") << "01.02.2026"
+                                                                         << "12:60:00" << false << 0.0;
         QTest::newRow("empty date") << ""
                                     << "12:00:00" << false << 0.0;
         QTest::newRow("zero from a clean-up") << "0"
@@ -395,6 +402,42 @@ private slots:
         QCOMPARE(t.KVR.Sensor1.Dosis[1], 0.0);
         QCOMPARE(t.KVR.Sensor2.Dosis[0], 0.0);
         QCOMPARE(WindowDoseText(t.KVR.Sensor1), QString("5,5 Ws/m2"));
+    }
+
+    // Each channel of a head with two or three channels counts in its own slot, and a
+    // one-channel head beside it counts only its head value.
+    void channelsOfEveryHeadSizeAreSummed_data()
+    {
+        QTest::addColumn<int>("n1");
+        QTest::addColumn<int>("n2");
+        QTest::newRow("two two-channel heads") << 2 << 2;
+        QTest::newRow("three channels and two") << 3 << 2;
+        QTest::newRow("two channels and one") << 2 << 1;
+    }
+    void channelsOfEveryHeadSizeAreSummed()
+    {
+        QFETCH(int, n1);
+        QFETCH(int, n2);
+        FormatSettings().DecimalSeparator = ',';
+        Tables t(n1, n2);
+        for (int s = 0; s < 3; ++s)
+            t.add("01.02.2026", QString("10:00:0%1").arg(s), "1", "2", {"1,5", QString::number(s + 2), "7", "8"},
+                  {"4", QString("0,%1").arg(s + 1), "5", "6"});
+        const TDateTime low = At(2026, 2, 1, 0, 0, 0), high = At(2026, 2, 2, 0, 0, 0);
+        Integral(t.KVR, t.store, t.RL, low, high);
+        for (int sensor : {1, 2}) {
+            const auto want = PlainLoop(t, sensor, low, high, QChar(','));
+            const Sensor& s = sensor == 1 ? t.KVR.Sensor1 : t.KVR.Sensor2;
+            for (int k = 0; k < 5; ++k) {
+                const QByteArray where = QString("sensor %1 slot %2").arg(sensor).arg(k).toUtf8();
+                QVERIFY2(SameBits(s.Dosis[k], want[std::size_t(k)].dose), where);
+                QVERIFY2(SameBits(s.Min[k], want[std::size_t(k)].mn), where);
+                QVERIFY2(SameBits(s.Max[k], want[std::size_t(k)].mx), where);
+            }
+        }
+        // The reference itself sees the second channels.
+        QCOMPARE(t.KVR.Sensor1.Dosis[2], 9.0);
+        QCOMPARE(t.KVR.Sensor2.Dosis[2], n2 > 1 ? 0.6 : 0.0);
     }
 
     // The separator follows the first row of the window, and stays.

@@ -85,6 +85,7 @@ private slots:
     void cursorRowByFullDateTime_data();
     void cursorRowByFullDateTime();
     void sumReadoutPastTheLastRowShowsBlankAndUnit();
+    void sumReadoutOfEachSensorReadsItsOwnColumn();
     void channelReadoutKeepsValuesThatDoNotConvert();
 };
 
@@ -414,6 +415,26 @@ void TestZoomPan::sumReadoutPastTheLastRowShowsBlankAndUnit()
     r = SumCursorReadout(RL, 2, KVR);
     QCOMPARE(r.text1, QString(" mW/cm²"));
     QCOMPARE(r.text2, QString(" W/m²"));
+}
+
+void TestZoomPan::sumReadoutOfEachSensorReadsItsOwnColumn()
+{
+    TextTable RL;
+    RL.SetColCount(8);
+    RL.AddRow({"14.12.2026", "12:00:00", "1,5", "2,5"});
+    Device KVR;
+    ResetSensorRecords(KVR);
+    KVR.Sensor1.ShowSum = true;
+    KVR.Sensor2.ShowSum = true;
+    KVR.Sensor1.Einheit[0] = "mW/cm²";
+    KVR.Sensor2.Einheit[0] = "W/m²";
+    SumReadout r = SumCursorReadout(RL, 1, KVR);
+    QCOMPARE(r.text1, QString("1,5 mW/cm²"));
+    QCOMPARE(r.text2, QString("2,5 W/m²"));
+    KVR.Sensor1.ShowSum = false;
+    r = SumCursorReadout(RL, 1, KVR);
+    QVERIFY(!r.row1 && r.row2);
+    QCOMPARE(r.text2, QString("2,5 W/m²"));
 }
 
 void TestZoomPan::channelReadoutKeepsValuesThatDoNotConvert()

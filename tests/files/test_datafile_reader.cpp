@@ -370,6 +370,28 @@ private slots:
         QVERIFY(!r.ChannelTabs[0].has_value());
     }
 
+    // Without a column header the channel count of the header block alone decides the tabs:
+    // a one-channel head has no channel page.
+    void channelCountAloneDecidesTheTabsWithoutATable_data()
+    {
+        QTest::addColumn<QByteArray>("count");
+        QTest::addColumn<bool>("tab");
+        QTest::addColumn<int>("setup");
+        QTest::newRow("one channel shows no channel tab") << QByteArray(" 1") << false << 0;
+        QTest::newRow("two channels show the tab") << QByteArray(" 2") << true << 2;
+        QTest::newRow("four channels show the tab") << QByteArray(" 4") << true << 4;
+    }
+    void channelCountAloneDecidesTheTabsWithoutATable()
+    {
+        QFETCH(QByteArray, count);
+        const DataFileLoad r = read("KVR data file\r\n[CH1 Info]\r\nNumber of Channels;" + count + "\r\n");
+        QVERIFY2(r.Ok, qPrintable(r.Error));
+        QVERIFY(!r.HeaderFound);
+        QVERIFY(r.ChannelTabs[0].has_value());
+        QTEST(*r.ChannelTabs[0], "tab");
+        QTEST(r.SetupChannels[0], "setup");
+    }
+
     void onlyTheFirst250LinesFormTheHeaderBlock()
     {
         QByteArray f;

@@ -143,6 +143,17 @@ private slots:
                      + "73 90 00 00;short line\r\n");
     }
 
+    // A key counts only at the start of a line: a record whose text names another serial
+    // (a replaced device, say) is neither asked about nor overwritten for that serial.
+    void keyInsideAnotherRecordsTextIsNoRecordOfThatSerial()
+    {
+        const QByteArray other = "73 90 00 0001;01.01.2024;02.01.2024;replaces 73 90 00 0002;1.0\r\n";
+        writeFile(m_file, kHead + other);
+        QCOMPARE(save(entry(2), false).Status, RegistryStatus::Written);
+        QCOMPARE(m_asked, 0);
+        QCOMPARE(contents(m_file), kHead + other + "73 90 00 0002;15.03.2024;14.12.2026;Labor;1.3.0815\r\n");
+    }
+
     void declinedOverwriteLeavesTheFileAsItWas()
     {
         const QByteArray before = kHead + "73 90 00 0002;01.01.2020;01.01.2020;Old;1.0\n";

@@ -171,6 +171,21 @@ private slots:
         QCOMPARE(ClippedTexts(r, w), (QStringList{"DosisValues", "DeviceInfo"}));
     }
 
+    // A box that reaches past its band prints over the band below it (or off the page), and
+    // the clipping check above only sees text too large for its own box.
+    void everyBoxLiesInsideItsBand()
+    {
+        const ReportTemplate t = BuildReportTemplate();
+        const double width = t.PageSize.width() - t.Margins.left() - t.Margins.right();
+        for (const ReportBand& b : t.Bands) {
+            const QRectF band(0, 0, width, b.Height);
+            for (const ReportMemo& m : b.Memos)
+                QVERIFY2(band.contains(m.Rect), qPrintable(b.Name + ": " + m.Name));
+            for (const ReportPicture& p : b.Pictures)
+                QVERIFY2(band.contains(p.Rect), qPrintable(b.Name + ": " + p.Name));
+        }
+    }
+
     void chartPicturesKeepTheirProportionsOrFillTheirBox()
     {
         const PreparedReport r = fixture::prepared(kvr, fixture::reportData(kvr));
