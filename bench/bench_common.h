@@ -28,6 +28,14 @@ inline long ResidentKiB()
     return StatusKiB("VmRSS:");
 }
 
+// Lowers the peak-resident mark (VmHWM) to what is resident now, so that a later PeakKiB()
+// counts only what came after; false where the kernel does not offer it.
+inline bool ResetPeak()
+{
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    return f.open(QIODevice::WriteOnly) && f.write("5") == 1;
+}
+
 // Resident bytes now, from /proc/self/statm; 0 where it cannot be read.
 inline long ResidentBytes()
 {

@@ -31,12 +31,13 @@ double Ms(QElapsedTimer& t)
     return double(t.nsecsElapsed()) / 1e6;
 }
 
-// Processor time of this thread: on a shared machine the wall clock also counts the waits
+// Processor time of the whole process, all its threads: the dose runs on worker threads that
+// the calling thread only waits for. On a shared machine the wall clock also counts the waits
 // for a processor, and both are printed.
 double CpuMs()
 {
     timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
     return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
 }
 
@@ -143,16 +144,17 @@ int main(int argc, char** argv)
     std::printf("rows                       %d (two four-channel sensors, decimal ',')\n", rows);
     std::printf("table fill                 %9.1f ms   %7.1f B/row resident\n", fillMs,
                 (rss1 - rss0) * 1024.0 / rows);
-    std::printf(
-        "store build                %9.1f ms   (%.1f ms processor)   %7.1f B/row held, %7.1f B/row resident\n",
-        buildMs, buildCpu, double(store.MemoryBytes()) / rows, (rss2 - rss1) * 1024.0 / rows);
+    std::printf("store build                %9.1f ms   (%.1f ms processor, all threads)   %7.1f B/row held, %7.1f "
+                "B/row resident\n",
+                buildMs, buildCpu, double(store.MemoryBytes()) / rows, (rss2 - rss1) * 1024.0 / rows);
     std::printf("dose, first call           %9.2f ms\n", firstMs);
-    std::printf("dose, later calls (median) %9.2f ms   (%.2f ms processor, fastest %.2f ms)   budget 20 ms: %s\n",
+    std::printf("dose, later calls (median) %9.2f ms   (%.2f ms processor, all threads; fastest %.2f ms)   budget "
+                "20 ms: %s\n",
                 laterMs, laterCpu[laterCpu.size() / 2], later.front(), laterMs < 20 ? "ok" : "OVER");
     std::printf("dose from the cell texts   %9.1f ms   equal to the bit: %s\n", textMs, same ? "yes" : "NO");
-    std::printf(
-        "replay into chart models   %9.1f ms   (%.1f ms processor)   ranges %.1f ms   %7.1f B/row resident\n",
-        replayMs, replayCpu, rangeMs, (rss4 - rss3) * 1024.0 / rows);
+    std::printf("replay into chart models   %9.1f ms   (%.1f ms processor, all threads)   ranges %.1f ms   %7.1f "
+                "B/row resident\n",
+                replayMs, replayCpu, rangeMs, (rss4 - rss3) * 1024.0 / rows);
     std::printf("store size budget 200 B/row: %s\n", double(store.MemoryBytes()) / rows < 200 ? "ok" : "OVER");
     return same && laterMs < 20 ? 0 : 1;
 }

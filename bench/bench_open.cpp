@@ -1,9 +1,12 @@
 // Opening a day-and-a-half recording: a generated data file of 1,000,000 rows from two
 // four-channel heads with ',' decimals, opened through the Open entry's own code with the
-// file question answered by the benchmark, on the real main window offscreen. Prints the
-// time until the redraw has returned and the Sum tab has painted once, with a breakdown
-// (read and table fill, redraw, the chart views' catching up, first paint), and the peak memory growth per row with a
-// breakdown (tables, value store; the rest is the file while read, chart models and views).
+// file question answered by the benchmark, on the real main window (offscreen unless
+// QT_QPA_PLATFORM names another platform). Prints the time until the redraw has returned and
+// the Sum tab has painted once, with a breakdown (read and table fill, redraw, the chart
+// views' catching up, first paint), and the peak memory growth per row with a breakdown
+// (tables, value store; the rest is the file while read, chart models and views), counted
+// from what is resident just before the open: the peak mark is reset there, so the file's
+// generation, the window's start and the warm-up read do not hide any growth.
 // When Debian's python3-pandas is installed it also times pandas.read_csv on the same file,
 // best of three, and prints the ratio.
 //
@@ -126,6 +129,7 @@ double pandasSeconds(const QString& path, int skip)
 
 int main(int argc, char** argv)
 {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int rows = argc > 1 ? std::atoi(argv[1]) : 1000000;
     QTemporaryDir dir;
@@ -143,14 +147,19 @@ int main(int argc, char** argv)
     BenchOpen dlg;
     dlg.path = path;
     f.OpenQuestions = &dlg;
-    // Warm the page cache so every figure below reads from memory.
+    // Warm the page cache so every figure below reads from memory; one small buffer, so the
+    // warm-up itself holds no memory.
     {
         QFile w(path);
         w.open(QIODevice::ReadOnly);
-        while (!w.read(1 << 24).isEmpty()) {}
+        static char buf[1 << 16];
+        while (w.read(buf, sizeof buf) > 0) {}
     }
 
-    const long peakBefore = bench::PeakKiB();
+    // The baseline is what is resident now; without the reset the peak mark would still hold
+    // whatever came before and hide that much of the open's growth.
+    const bool peakReset = bench::ResetPeak();
+    const long peakBefore = peakReset ? bench::ResidentKiB() : bench::PeakKiB();
     t.restart();
     f.KVR_CSV_OpenClick();
     const double openMs = t.nsecsElapsed() / 1e6;
@@ -205,7 +214,9 @@ int main(int argc, char** argv)
     std::printf("  redraw (ShowFile)       %8.0f ms, again %.0f ms\n", redrawMs, redrawAgainMs);
     std::printf("  chart views catch up    %8.0f ms (the event-loop pass after the redraw)\n", viewsMs);
     std::printf("  first paint of Sum tab  %8.0f ms\n", paint2Ms);
-    std::printf("peak growth per row       %8.1f bytes (budget 1536)\n", (peakAfter - peakBefore) * 1024.0 / rows);
+    std::printf("peak growth per row       %8.1f bytes (budget 1536)%s\n",
+                (peakAfter - peakBefore) * 1024.0 / rows,
+                peakReset ? "" : " - peak mark not resettable here: an earlier peak may hide growth");
     std::printf("  tables                  %8.1f bytes\n", tablesBytes / rows);
     std::printf("  value store             %8.1f bytes\n", storeBytes / rows);
     std::printf("  the rest                %8.1f bytes (file while read, chart models and views)\n",

@@ -5,8 +5,9 @@
 //   bench_zoom [rows]        (default 1000000)
 //
 // Prints, each as median and maximum:
-//   (a) zoom handler, middle-button release (end of a drag) and Reset Zoom, 50 operations
-//       each, from the call until the visible chart has repainted;
+//   (a) zoom handler, middle-button drag (each of its moves), the release that ends the drag
+//       and Reset Zoom, 50 operations each (200 drag moves), from the call until the visible
+//       chart has repainted;
 //   (b) 1,000 synthetic mouse moves over the Sum chart and over the CH1 chart, handler plus
 //       repaint per move;
 //   (c) for information, the first show of each chart tab after the load.
@@ -198,7 +199,7 @@ int main(int argc, char** argv)
     std::uniform_real_distribution<double> where(0.0, 0.9), width(0.0005, 0.1);
 
     // (a) zoom handler after a zoom window on the Sum chart
-    std::vector<double> zoom, release, reset, zoomCall, releaseCall, resetCall, integral;
+    std::vector<double> zoom, dragMove, release, reset, zoomCall, dragMoveCall, releaseCall, resetCall, integral;
     for (int i = 0; i < 50; ++i) {
         const double a = lo0 + where(rng) * span, w = width(rng) * span;
         f.Charts.RChart1.SetRange(0, a, 0, a + w, 200);
@@ -208,15 +209,21 @@ int main(int argc, char** argv)
         Repaint(f.RChart1);
         zoom.push_back(clock.nsecsElapsed() / 1e6);
     }
-    // (a) the release that ends a middle-button drag
+    // (a) a middle-button drag: each move pans the chart and is timed with its repaint, then
+    // the release that ends the drag
     RChart* c = f.RChart1;
     const QRect area = c->plot()->axisRect()->rect();
     for (int i = 0; i < 50; ++i) {
         const QPoint p0 = area.center(), p1 = p0 + QPoint((i % 2 ? -1 : 1) * 120, 10);
         Send(c->plot(), QEvent::MouseButtonPress, Qt::MiddleButton, Qt::MiddleButton, p0);
-        for (int k = 1; k <= 4; ++k)
-            Send(c->plot(), QEvent::MouseMove, Qt::NoButton, Qt::MiddleButton, p0 + (p1 - p0) * k / 4);
         Repaint(c);
+        for (int k = 1; k <= 4; ++k) {
+            clock.start();
+            Send(c->plot(), QEvent::MouseMove, Qt::NoButton, Qt::MiddleButton, p0 + (p1 - p0) * k / 4);
+            dragMoveCall.push_back(clock.nsecsElapsed() / 1e6);
+            Repaint(c);
+            dragMove.push_back(clock.nsecsElapsed() / 1e6);
+        }
         clock.start();
         Send(c->plot(), QEvent::MouseButtonRelease, Qt::MiddleButton, Qt::NoButton, p1);
         releaseCall.push_back(clock.nsecsElapsed() / 1e6);
@@ -240,12 +247,14 @@ int main(int argc, char** argv)
     }
     std::printf("(a) from the call until the visible chart has repainted, 50 each:\n");
     Print("zoom handler", Of(zoom), 50, 50, ok);
+    Print("middle-button drag, each move", Of(dragMove), 50, 50, ok);
     Print("middle-button release", Of(release), 50, 50, ok);
     Print("Reset Zoom", Of(reset), 50, 50, ok);
-    std::printf("  of which the handlers themselves (median / max): zoom %.3f / %.3f, release %.3f / %.3f,"
-                " Reset Zoom %.3f / %.3f ms; Integral over the whole series %.3f / %.3f ms\n",
-                Of(zoomCall).median, Of(zoomCall).max, Of(releaseCall).median, Of(releaseCall).max,
-                Of(resetCall).median, Of(resetCall).max, Of(integral).median, Of(integral).max);
+    std::printf("  of which the handlers themselves (median / max): zoom %.3f / %.3f, drag move %.3f / %.3f,"
+                " release %.3f / %.3f, Reset Zoom %.3f / %.3f ms; Integral over the whole series %.3f / %.3f ms\n",
+                Of(zoomCall).median, Of(zoomCall).max, Of(dragMoveCall).median, Of(dragMoveCall).max,
+                Of(releaseCall).median, Of(releaseCall).max, Of(resetCall).median, Of(resetCall).max,
+                Of(integral).median, Of(integral).max);
 
     // (b) mouse moves: over the whole series, then over a one-hour window
     std::printf("(b) 1,000 mouse moves, handler plus repaint per move:\n");
