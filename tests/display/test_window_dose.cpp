@@ -380,6 +380,43 @@ private slots:
         QCOMPARE(counted, rows);
     }
 
+    // Over the whole file, the values that every dose leaves out: the cells the dose takes
+    // (by the sensors connected and their channel counts) that are numbers under neither
+    // separator, and the cells a channel table cut short lacks. A cell of the other separator
+    // is a number; a row without a time is in no window.
+    void unreadableCellsAreTheValuesEveryDoseLeavesOut_data()
+    {
+        QTest::addColumn<int>("n1");
+        QTest::addColumn<int>("n2");
+        QTest::addColumn<bool>("connected2");
+        QTest::addColumn<int>("cells");
+        // Head 1: "abc" and "1.5,2"; channels of sensor 1: "x", "1.5,0", and four missing;
+        // channels of sensor 2: "y", "", and two missing.
+        QTest::newRow("both sensors with channels") << 4 << 2 << true << 2 + 2 + 4 + 2 + 2;
+        QTest::newRow("a one-channel head: its channel table is not read") << 1 << 2 << true << 2 + 2 + 2;
+        QTest::newRow("a sensor not connected is not read") << 4 << 2 << false << 2 + 2 + 4;
+    }
+    void unreadableCellsAreTheValuesEveryDoseLeavesOut()
+    {
+        QFETCH(int, n1);
+        QFETCH(int, n2);
+        QFETCH(bool, connected2);
+        Tables t(n1, n2);
+        t.KVR.Sensor2.connected = connected2;
+        t.add("01.02.2026", "10:00:00", "1,5", "2.5", {"1", "x", "1", "1"}, {"1", "1"});
+        t.add("01.02.2026", "10:00:01", "abc", "1", {"1", "1,5", "1.5", "1.5,0"}, {"y", "1"});
+        t.add("", "", "zzz", "zzz", {"zzz", "zzz", "zzz", "zzz"}, {"zzz", "zzz"});
+        t.add("01.02.2026", "10:00:02", "1.5,2", "3", {"1", "1", "1", "1"}, {"1", ""});
+        t.RL.AddRow({"01.02.2026", "10:00:03", "2", "2", "0", "0", "21,5", "22,0"}); // channel tables cut short
+        QTEST(int(UnreadableDoseCells(t.KVR, t.store)), "cells");
+        // The whole-series dose indeed leaves out the head's two cells and nothing else.
+        Integral(t.KVR, t.store, t.RL, At(2026, 2, 1, 0, 0, 0), At(2026, 2, 2, 0, 0, 0));
+        QCOMPARE(t.KVR.Sensor1.Dosis[0], 1.5 + 2);
+        QCOMPARE(t.KVR.Sensor2.Dosis[0], connected2 ? 2.5 + 1 + 3 + 2 : 0.0);
+        t.KVR.Sensor1.connected = t.KVR.Sensor2.connected = false;
+        QCOMPARE(UnreadableDoseCells(t.KVR, t.store), 0LL);
+    }
+
     void emptyWindowResetsEverySlotAndTheGridShowsZero()
     {
         Tables t(1, 4);
