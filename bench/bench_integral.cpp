@@ -137,7 +137,7 @@ int main(int argc, char** argv)
     ReplayTables(charts, book, KVR, o, RL, store);
     const double replayMs = Ms(t), replayCpu = CpuMs() - cpu;
     t.restart();
-    RangeChartsAfterReplay(charts, book, KVR, o);
+    RangeChartsAfterReplay(charts, book, KVR, o, store);
     const double rangeMs = Ms(t);
     const long rss4 = bench::ResidentKiB();
 

@@ -7,6 +7,7 @@
 #include "display/livegrid.h"
 #include "display/reportlistview.h"
 #include "display/toggleswitch.h"
+#include "display/windowdose.h"
 #include "files/datafile_open.h"
 #include "files/datafile_reader.h"
 #include "files/datafile_save.h"
@@ -153,6 +154,9 @@ void TMainForm::KVR_CSV_OpenClick()
     PageControl1->setCurrentWidget(Graph);
     ArmAction(PrintAction1, 2, QStringLiteral("Print Report"), [this] { PrintAction1Execute(); });
     ArmAction(ReportAction1, 3, QStringLiteral("Save Report"), [this] { ReportAction1Execute(); });
+    // Once per opened file, over the whole file: every window leaves the same cells out.
+    if (const long long unread = UnreadableDoseCells(KVR, *RowValues))
+        ShowMessage(UnreadableDoseCellsMessage(unread), MsgKind::Warning);
 }
 
 } // namespace kvr

@@ -37,7 +37,7 @@ void TMainForm::ShowFile()
     const ChartOptions o = CurrentChartOptions();
     ReplayTables(Charts, *this, KVR, o, *RL, *RowValues);
     RefreshInspectors();
-    RangeChartsAfterReplay(Charts, *this, KVR, o);
+    RangeChartsAfterReplay(Charts, *this, KVR, o, *RowValues);
     Integral();
 }
 

@@ -244,7 +244,8 @@ void TMainForm::ResetZoomExecute()
 {
     // Painting resumes once, after the dose of the new window, also when that ends in an error.
     ResetZoomGuard paintOff(Charts);
-    ResetZoomCharts(Charts, KVR, CurrentChartOptions(), StartTime, Zeit);
+    const TimeWindow whole = WholeSeries(*RowValues, StartTime, Zeit);
+    ResetZoomCharts(Charts, KVR, CurrentChartOptions(), whole.low, whole.high);
     Integral();
 }
 
@@ -257,7 +258,7 @@ int TMainForm::CursorRow(TDateTime t) const
 
 std::function<bool(int, double&)> TMainForm::CursorCells(int sensor, int row) const
 {
-    // The store answers what converting the cell's text with the separator now in force gives.
+    // Each cell under the separator it carries, as the dose and the redraw read it.
     return [this, sensor, row](int channel, double& v) {
         return RowValues->Value(row, ChannelCell(sensor, channel), v);
     };

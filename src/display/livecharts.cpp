@@ -250,7 +250,7 @@ void SetupSumChart(RChartModel& c)
     c.SetJointY(4, 3);
     c.SetRange(1, 0, -1, 1, 21);
     c.SetRange(2, 0, -1, 1, 500);
-    c.SetRange(3, 0, 0, 1, 80);
+    c.SetRange(3, 0, kTempScaleLow, 1, kTempScaleHigh);
     RScale& x = c.Scale(ScaleId::Scale1X);
     x.Visible = true;
     RScale& y1 = c.Scale(ScaleId::Scale1Y);

@@ -72,6 +72,10 @@ constexpr TColor clBlack = 0x000000;
 constexpr TColor clTeal = 0x808000;
 constexpr TColor clOlive = 0x008080;
 
+// The sum chart's temperature scale as the form sets it; the live drawing never fits it.
+constexpr double kTempScaleLow = 0;
+constexpr double kTempScaleHigh = 80;
+
 // The four charts of the main window.
 struct LiveCharts {
     RChartModel RChart1;

@@ -462,6 +462,43 @@ MinMax RChartModel::FindMinMaxScan(int layer, double xLow, double yLow, double x
     return r;
 }
 
+RChartModel::Agg RChartModel::aggregate(const Layer& L, std::uint64_t absA, std::uint64_t absB) const
+{
+    // [absA, absB) absolute indices, all live
+    Agg g;
+    const std::uint64_t base = L.removed;
+    const std::uint64_t firstFull = (absA + kBlock - 1) / kBlock;
+    const std::uint64_t endFull = absB / kBlock;
+    if (absB - absA < 2 * kBlock || firstFull >= endFull) {
+        for (std::uint64_t i = absA; i < absB; ++i) {
+            const ChartItem it = L.at(std::size_t(i - base));
+            if (inBox(it.x, it.y)) g.add(it.x, it.y);
+        }
+        return g;
+    }
+    for (std::uint64_t i = absA; i < firstFull * kBlock; ++i) {
+        const ChartItem it = L.at(std::size_t(i - base));
+        if (inBox(it.x, it.y)) g.add(it.x, it.y);
+    }
+    const std::uint64_t blockBase = base / kBlock;
+    for (std::uint64_t b = firstFull; b < endFull; ++b) g.add(L.blocks[std::size_t(b - blockBase)]);
+    for (std::uint64_t i = endFull * kBlock; i < absB; ++i) {
+        const ChartItem it = L.at(std::size_t(i - base));
+        if (inBox(it.x, it.y)) g.add(it.x, it.y);
+    }
+    return g;
+}
+
+MinMax RChartModel::toResult(const Agg& g)
+{
+    MinMax m;
+    m.MinX = g.minX;
+    m.MaxX = g.maxX;
+    m.MinY = g.minY;
+    m.MaxY = g.maxY;
+    return m;
+}
+
 MinMax RChartModel::FindMinMax(int layer, double xLow, double yLow, double xHigh, double yHigh) const
 {
     MinMax r;
@@ -471,44 +508,10 @@ MinMax RChartModel::FindMinMax(int layer, double xLow, double yLow, double xHigh
     // The aggregates cover the points inside the no-limit box; other limits are scanned.
     if (!(yLow == -kNoLimit && yHigh == kNoLimit)) return FindMinMaxScan(layer, xLow, yLow, xHigh, yHigh);
 
-    auto toResult = [](const Agg& g) {
-        MinMax m;
-        m.MinX = g.minX;
-        m.MaxX = g.maxX;
-        m.MinY = g.minY;
-        m.MaxY = g.maxY;
-        return m;
-    };
-    auto blockAgg = [&](std::uint64_t absA, std::uint64_t absB) {
-        // [absA, absB) absolute indices, all live
-        Agg g;
-        const std::uint64_t base = L.removed;
-        const std::uint64_t firstFull = (absA + kBlock - 1) / kBlock;
-        const std::uint64_t endFull = absB / kBlock;
-        if (absB - absA < 2 * kBlock || firstFull >= endFull) {
-            for (std::uint64_t i = absA; i < absB; ++i) {
-                const ChartItem it = L.at(std::size_t(i - base));
-                if (inBox(it.x, it.y)) g.add(it.x, it.y);
-            }
-            return g;
-        }
-        for (std::uint64_t i = absA; i < firstFull * kBlock; ++i) {
-            const ChartItem it = L.at(std::size_t(i - base));
-            if (inBox(it.x, it.y)) g.add(it.x, it.y);
-        }
-        const std::uint64_t blockBase = base / kBlock;
-        for (std::uint64_t b = firstFull; b < endFull; ++b) g.add(L.blocks[std::size_t(b - blockBase)]);
-        for (std::uint64_t i = endFull * kBlock; i < absB; ++i) {
-            const ChartItem it = L.at(std::size_t(i - base));
-            if (inBox(it.x, it.y)) g.add(it.x, it.y);
-        }
-        return g;
-    };
-
     if (xLow == -kNoLimit && xHigh == kNoLimit) {
         if (!L.wholeValid) {
             Layer& M = const_cast<Layer&>(L);
-            M.whole = blockAgg(L.removed, L.appended);
+            M.whole = aggregate(L, L.removed, L.appended);
             M.wholeValid = true;
         }
         return toResult(L.whole);
@@ -532,9 +535,21 @@ MinMax RChartModel::FindMinMax(int layer, double xLow, double yLow, double xHigh
         if (a >= b) return r;
         const std::uint64_t ia = L.removed + a;
         const std::uint64_t ib = L.removed + b;
-        return toResult(blockAgg(ia, ib));
+        return toResult(aggregate(L, ia, ib));
     }
     return FindMinMaxScan(layer, xLow, yLow, xHigh, yHigh);
+}
+
+MinMax RChartModel::SampleExtent(int layer) const
+{
+    MinMax r;
+    if (!validLayer(layer)) return r;
+    const Layer& L = m_layers[std::size_t(layer)];
+    if (L.size() == 0) return r;
+    // The first item ever appended is the move to the value the trace went on from; while it
+    // is still held, it is no sample of this series.
+    const bool opening = L.removed == 0 && !L.at(0).line;
+    return toResult(aggregate(L, L.removed + (opening ? 1 : 0), L.appended));
 }
 
 // ---------------------------------------------------------------- scales and painting

@@ -142,6 +142,11 @@ public:
     MinMax FindMinMax(int layer, double xLow, double yLow, double xHigh, double yHigh) const;
     // The same by a scan over every point; the reference for the fast path.
     MinMax FindMinMaxScan(int layer, double xLow, double yLow, double xHigh, double yHigh) const;
+    // Extremes over the layer's samples, whatever their time: every point it holds (within
+    // the no-limit box) except the opening move of its trace while that is held, which only
+    // carries the value the trace went on from (0, or what a chart drew before a redraw).
+    // The Y range of a window that is the whole series: its first and last samples count.
+    MinMax SampleExtent(int layer) const;
 
     // ---- scales, margins, crosshairs ----
     RScale& Scale(ScaleId s) { return m_scales[int(s)]; }
@@ -268,6 +273,10 @@ private:
     // Stores the items of the layers appended in one piece one by one, as appends would have.
     void materialize();
     void materialize() const { const_cast<RChartModel*>(this)->materialize(); }
+    // Extremes over the items [absA, absB) (absolute indices, all held) within the no-limit
+    // box, from the block aggregates where whole blocks lie inside.
+    Agg aggregate(const Layer& L, std::uint64_t absA, std::uint64_t absB) const;
+    static MinMax toResult(const Agg& g);
     void scanRange(const Layer& L, std::size_t a, std::size_t b, double xLow, double xHigh, double yLow,
                    double yHigh, MinMax& r) const;
     void markDirty();

@@ -3,6 +3,7 @@
 #include "core/texttable.h"
 #include "two_threads.h"
 #include "yrange.h"
+#include "zoompan.h"
 
 #include <algorithm>
 #include <array>
@@ -21,11 +22,12 @@ int channels(const Sensor& s)
     return std::clamp(s.NumberOfChannels, 1, 4);
 }
 
-// A layer over the whole series: X [start, end], Y by the rule or the fixed range.
+// A layer over the whole series: X [start, end], Y by the rule over all its samples or the
+// fixed range.
 void rangeLayer(RChartModel& c, int layer, TDateTime start, TDateTime end, bool automatic, double lo, double hi)
 {
     c.SetRange(layer, start, c.YLow(layer), end, c.YHigh(layer));
-    FitLayerY(c, layer, start, end, automatic, lo, hi);
+    FitLayerYToSeries(c, layer, automatic, lo, hi);
 }
 
 // One cell of every drawn row, as the replay reads it: the value where the cell converts,
@@ -38,11 +40,11 @@ struct ReplayColumn {
 // The columns of one replay, each converted once however many charts draw it.
 class ReplayColumns {
 public:
-    ReplayColumns(const RowValueStore& values, const std::vector<int>& rows, QChar sep)
+    // Each cell read under the separator it carries, as the dose reads it.
+    ReplayColumns(const RowValueStore& values, const std::vector<int>& rows)
         : m_values(values),
           m_rows(rows),
-          m_sep(sep),
-          m_accepted(RowValueStore::AcceptedKinds(sep))
+          m_accepted(RowValueStore::NumberKinds())
     {
     }
 
@@ -58,15 +60,8 @@ public:
         const RowValueStore::Column raw = m_values.ColumnOf(c);
         for (std::size_t j = 0; j < n; ++j) {
             const int r = m_rows[j];
-            double v = 0;
-            bool ok;
-            if (m_accepted != 0) {
-                ok = r <= raw.rows && ((m_accepted >> ((raw.kinds[r - 1] >> raw.shift) & 3u)) & 1u);
-                if (ok) v = raw.values[r - 1];
-            } else {
-                ok = m_values.ValueAt(r, c, v, m_sep);
-            }
-            y[j] = ok ? v : 0.0;
+            const bool ok = r <= raw.rows && ((m_accepted >> ((raw.kinds[r - 1] >> raw.shift) & 3u)) & 1u);
+            y[j] = ok ? raw.values[r - 1] : 0.0;
             if (!ok && all) {
                 // The first cell that does not convert: list the rows before it.
                 all = false;
@@ -80,11 +75,9 @@ public:
         return col;
     }
 
-    // Converts the columns of these cells (repeats allowed) on two threads where the store
-    // alone can tell; the others are converted when first asked for.
+    // Converts the columns of these cells (repeats allowed) on two threads.
     void Prepare(std::vector<RowCell> cells)
     {
-        if (m_accepted == 0) return;
         std::sort(cells.begin(), cells.end());
         cells.erase(std::unique(cells.begin(), cells.end()), cells.end());
         // Each column writes only its own entry; the store is only read.
@@ -114,7 +107,6 @@ public:
 private:
     const RowValueStore& m_values;
     const std::vector<int>& m_rows;
-    QChar m_sep;
     unsigned m_accepted;
     std::array<ReplayColumn, 12> m_cols;
 };
@@ -233,7 +225,7 @@ void ReplayTables(LiveCharts& c, ChartBook& b, const Device& KVR, const ChartOpt
     if (s1.connected && s1.NumberOfChannels > 1) sensorChart(c.MultiChart1, 1, s1, o.Multi1_Color, b.SaveMulti1);
     if (s2.connected && s2.NumberOfChannels > 1) sensorChart(c.MultiChart2, 2, s2, o.Multi2_Color, b.SaveMulti2);
 
-    ReplayColumns cols(values, drawn, FormatSettings().DecimalSeparator);
+    ReplayColumns cols(values, drawn);
     {
         std::vector<RowCell> cells;
         for (const Chart& ch : charts)
@@ -287,18 +279,22 @@ void ReplayTables(LiveCharts& c, ChartBook& b, const Device& KVR, const ChartOpt
     }
 }
 
-void RangeChartsAfterReplay(LiveCharts& c, const ChartBook& b, const Device& KVR, const ChartOptions& o)
+void RangeChartsAfterReplay(LiveCharts& c, const ChartBook& b, const Device& KVR, const ChartOptions& o,
+                            const RowValueStore& values)
 {
     const Sensor& s1 = KVR.Sensor1;
     const Sensor& s2 = KVR.Sensor2;
-    const TDateTime start = b.StartTime, end = b.Zeit;
+    const TimeWindow whole = WholeSeries(values, b.StartTime, b.Zeit);
+    const TDateTime start = whole.low, end = whole.high;
 
-    // Sum chart: its value layers always take the data range.
+    // Sum chart: its value layers always take the data range. What a zoom window made of
+    // the temperature scale belongs to the series shown before.
     RChartModel& sum = c.RChart1;
     sum.Scale(ScaleId::Scale1Y).Visible = false;
     sum.Scale(ScaleId::Scale2Y).Visible = false;
     sum.SetRange(1, start, sum.YLow(1), end, sum.YHigh(1));
-    for (int layer : {1, 2}) FitLayerY(sum, layer, start, end, true, 0, 0);
+    for (int layer : {1, 2}) FitLayerYToSeries(sum, layer, true, 0, 0);
+    sum.SetRange(3, start, kTempScaleLow, end, kTempScaleHigh);
     sum.Scale(ScaleId::Scale1Y).Caption = s1.Einheit[0];
     sum.Scale(ScaleId::Scale2Y).Caption = s2.Einheit[0];
 

@@ -11,15 +11,18 @@ class TextTable;
 
 // Zeroes the sum chart's previous values, clears the four charts, takes the time base from
 // the first row whose Date and Time convert (Zeit keeps its value when none does), takes the
-// decimal separator from that row's Temp. CH1 cell and replays every row that has a time.
+// process-wide decimal separator from that row's Temp. CH1 cell and replays every row that
+// has a time. Each cell is read under the separator it carries, as the window dose reads it.
 // A temperature cell that does not convert leaves its trace at the last good value.
 // The caller suspends painting and restores the format record (ChartPaintGuard).
 void ReplayTables(LiveCharts& c, ChartBook& b, const Device& KVR, const ChartOptions& o, const TextTable& RL,
                   const RowValueStore& values);
 
-// After the replay: every chart shown over [StartTime, Zeit], its Y ranges by the range rule
-// or the fixed settings, and the scales labelled, coloured and shown for the sensors and
-// channels present.
-void RangeChartsAfterReplay(LiveCharts& c, const ChartBook& b, const Device& KVR, const ChartOptions& o);
+// After the replay: every chart shown over the whole series (WholeSeries of the rows and
+// [StartTime, Zeit]), its Y ranges by the range rule over all samples or the fixed settings,
+// the sum chart's temperature scale at its own 0 .. 80, and the scales labelled, coloured and
+// shown for the sensors and channels present.
+void RangeChartsAfterReplay(LiveCharts& c, const ChartBook& b, const Device& KVR, const ChartOptions& o,
+                            const RowValueStore& values);
 
 } // namespace kvr

@@ -239,6 +239,11 @@ unsigned RowValueStore::acceptedKinds(QChar sep)
     return 0;
 }
 
+unsigned RowValueStore::NumberKinds()
+{
+    return (1u << kAny) | (1u << kComma) | (1u << kDot);
+}
+
 int RowValueStore::heldIndex(RowCell c)
 {
     const int i = int(c);
@@ -473,7 +478,14 @@ RowValueStore::Column RowValueStore::ColumnOf(RowCell c) const
 
 bool RowValueStore::Value(int row, RowCell c, double& out) const
 {
-    return Value(row, c, out, FormatSettings().DecimalSeparator);
+    Sync();
+    const Part& part = m_parts[CellTable(c)];
+    if (row < 1 || row > part.parsed) return false;
+    const int i = heldIndex(c);
+    const unsigned k = (part.kinds[std::size_t(row - 1)] >> (2 * i)) & 3u;
+    if (!((NumberKinds() >> k) & 1u)) return false;
+    out = part.values[i][std::size_t(row - 1)];
+    return true;
 }
 
 int RowValueStore::FirstRowNotBefore(std::int64_t seconds) const
@@ -492,6 +504,16 @@ std::pair<int, int> RowValueStore::WindowRows(std::int64_t low, std::int64_t hig
     const auto it = std::upper_bound(m_suffixMin.begin(), m_suffixMin.end(), high);
     const int last = int(it - m_suffixMin.begin());
     return {first, last};
+}
+
+bool RowValueStore::TimeSpan(std::int64_t& earliest, std::int64_t& latest) const
+{
+    Sync();
+    if (m_runningMax.empty() || m_runningMax.back() == kNoTime) return false;
+    rebuildSuffix();
+    earliest = m_suffixMin.front();
+    latest = m_runningMax.back();
+    return true;
 }
 
 std::int64_t RowValueStore::ToSeconds(TDateTime t)

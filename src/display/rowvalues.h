@@ -11,8 +11,11 @@
 //
 // A cell's answer is exactly what converting its text with a given decimal separator gives:
 // "1,5" is 1.5 under ',' and no number under '.', "15" is 15 under both, "-" is never a
-// number. The separator is a parameter of every question because the process-wide one
-// changes while a recording is shown (data lines, files, the window dose).
+// number. The separator is a parameter of these questions because the process-wide one
+// changes while a recording is shown (data lines, files, the window dose). The dose, the
+// redraw and the cursor ask without one instead: each cell is then read under the separator
+// it carries, so that what they show of a file never depends on which separator happened
+// to be in force, and a file that mixes both loses no value.
 #include "core/hugepages.h"
 #include "core/runtime.h"
 
@@ -74,7 +77,8 @@ public:
     // The number in a cell of row `row` (1-based) of the cell's own table, converted with
     // `decimalSeparator`; false when the text does not convert or the row does not exist.
     bool Value(int row, RowCell c, double& out, QChar decimalSeparator) const;
-    // With the process-wide decimal separator.
+    // Under the separator the cell's text carries (',' or '.'; a text with neither reads
+    // the same under both); false when it converts under neither.
     bool Value(int row, RowCell c, double& out) const;
 
     // The same two questions without the check for new rows, for loops over many rows:
@@ -96,6 +100,8 @@ public:
     };
     Column ColumnOf(RowCell c) const;
     static unsigned AcceptedKinds(QChar decimalSeparator) { return acceptedKinds(decimalSeparator); }
+    // The kinds of every cell that converts under the separator it carries.
+    static unsigned NumberKinds();
 
     // Calls f(row, value) for rows first..last, in order, whose cell converts under
     // decimalSeparator; the loop of the window dose over a million rows.
@@ -109,6 +115,9 @@ public:
     // date-time within [low, high]. Rows inside may still lie outside it when the clock was
     // set back during the recording, so a caller tests each row's Seconds.
     std::pair<int, int> WindowRows(std::int64_t low, std::int64_t high) const;
+    // The earliest and the latest row date-time in seconds, whatever the order of the rows
+    // (a clock set back puts the earliest after the first); false when no row has a time.
+    bool TimeSpan(std::int64_t& earliest, std::int64_t& latest) const;
 
     // A date-time as the window uses it: rounded to the millisecond, the milliseconds dropped.
     static std::int64_t ToSeconds(TDateTime t);

@@ -3,6 +3,7 @@
 #include "core/texttable.h"
 
 #include <algorithm>
+#include <array>
 #include <thread>
 #include <vector>
 
@@ -71,23 +72,11 @@ void sumRuns(const Runs& runs, int rows, const std::uint8_t* kinds, unsigned acc
     }
 }
 
-void sumTable(const std::vector<SlotRef>& refs, const RowValueStore& store, QChar sep, const Runs& runs)
+void sumTable(const std::vector<SlotRef>& refs, const RowValueStore& store, const Runs& runs)
 {
     const int n = int(refs.size());
     if (n == 0) return;
-    const unsigned accepted = RowValueStore::AcceptedKinds(sep);
-    if (accepted == 0) {
-        for (const SlotRef& s : refs)
-            for (const auto& [first, last] : runs)
-                for (int r = first; r <= last; ++r) {
-                    double v;
-                    if (!store.ValueAt(r, s.cell, v, sep)) continue;
-                    if (v > *s.max) *s.max = v;
-                    if (v < *s.min) *s.min = v;
-                    *s.dose += v;
-                }
-        return;
-    }
+    const unsigned accepted = RowValueStore::NumberKinds();
     double dose[4], mn[4], mx[4];
     const double* values[4];
     int shift[4];
@@ -122,38 +111,56 @@ SlotRef slotOf(Sensor& s, int k, RowCell cell)
     return {&s.Dosis[i], &s.Min[i], &s.Max[i], cell};
 }
 
-// Slot 0 of each connected sensor from the sum table; the channels of a connected
-// multi-channel sensor from its own table.
-constexpr std::size_t kParallelRows = 200000;
+// The cells the dose takes from each row, one list per table: slot 0 of each connected
+// sensor from the sum table; the channels (slots 1..N) of a connected multi-channel sensor
+// from its own table.
+struct DoseCell {
+    int sensor; // 0 or 1
+    int slot;
+    RowCell cell;
+};
+using DoseCells = std::array<std::vector<DoseCell>, 3>;
 
-void sumSensors(Device& kvr, const RowValueStore& store, QChar sep, const Runs& runs)
+DoseCells doseCells(const Device& kvr)
 {
-    std::vector<SlotRef> heads, channels[2];
-    Sensor* sensors[2] = {&kvr.Sensor1, &kvr.Sensor2};
+    DoseCells d;
+    const Sensor* sensors[2] = {&kvr.Sensor1, &kvr.Sensor2};
     for (int i = 0; i < 2; ++i) {
-        Sensor& s = *sensors[i];
+        const Sensor& s = *sensors[i];
         if (!s.connected) continue;
-        heads.push_back(slotOf(s, 0, i == 0 ? RowCell::Sum1 : RowCell::Sum2));
+        d[0].push_back({i, 0, i == 0 ? RowCell::Sum1 : RowCell::Sum2});
         const int n = std::min(s.NumberOfChannels, 4);
         if (n > 1)
-            for (int k = 1; k <= n; ++k) channels[i].push_back(slotOf(s, k, ChannelCell(i + 1, k)));
+            for (int k = 1; k <= n; ++k) d[std::size_t(i + 1)].push_back({i, k, ChannelCell(i + 1, k)});
     }
+    return d;
+}
+
+constexpr std::size_t kParallelRows = 200000;
+
+void sumSensors(Device& kvr, const RowValueStore& store, const Runs& runs)
+{
+    std::array<std::vector<SlotRef>, 3> refs;
+    Sensor* sensors[2] = {&kvr.Sensor1, &kvr.Sensor2};
+    const DoseCells cells = doseCells(kvr);
+    for (std::size_t t = 0; t < 3; ++t)
+        for (const DoseCell& c : cells[t]) refs[t].push_back(slotOf(*sensors[c.sensor], c.slot, c.cell));
     // The three tables' passes share nothing but read-only columns, so over a long window
     // the channel tables are summed on threads of their own; each sum still runs in row
-    // order. Not for a separator only the texts can answer: reading a text touches the
-    // table's row cache.
+    // order.
     std::size_t rows = 0;
     for (const auto& [first, last] : runs) rows += std::size_t(last - first + 1);
-    const bool parallel = rows >= kParallelRows && RowValueStore::AcceptedKinds(sep) != 0;
+    const bool parallel = rows >= kParallelRows;
     std::vector<std::thread> workers;
-    for (const std::vector<SlotRef>* refs : {&channels[0], &channels[1]}) {
-        if (refs->empty()) continue;
+    for (std::size_t t = 1; t < 3; ++t) {
+        const std::vector<SlotRef>& table = refs[t];
+        if (table.empty()) continue;
         if (parallel)
-            workers.emplace_back([refs, &store, sep, &runs] { sumTable(*refs, store, sep, runs); });
+            workers.emplace_back([&table, &store, &runs] { sumTable(table, store, runs); });
         else
-            sumTable(*refs, store, sep, runs);
+            sumTable(table, store, runs);
     }
-    sumTable(heads, store, sep, runs);
+    sumTable(refs[0], store, runs);
     for (std::thread& w : workers) w.join();
 }
 
@@ -172,9 +179,35 @@ void Integral(Device& kvr, const RowValueStore& store, const TextTable& RL, TDat
     TFormatSettings& fs = FormatSettings();
     if (head.contains(QLatin1Char('.'))) fs.DecimalSeparator = QLatin1Char('.');
     if (head.contains(QLatin1Char(','))) fs.DecimalSeparator = QLatin1Char(',');
-    const QChar sep = fs.DecimalSeparator;
 
-    sumSensors(kvr, store, sep, windowRuns(store, first, last, lo, hi));
+    sumSensors(kvr, store, windowRuns(store, first, last, lo, hi));
+}
+
+long long UnreadableDoseCells(const Device& kvr, const RowValueStore& store)
+{
+    const int rows = store.RowCount();
+    const unsigned accepted = RowValueStore::NumberKinds();
+    long long bad = 0;
+    for (const std::vector<DoseCell>& table : doseCells(kvr))
+        for (const DoseCell& cell : table) {
+            const RowValueStore::Column c = store.ColumnOf(cell.cell);
+            for (int r = 1; r <= rows; ++r) {
+                if (store.SecondsAt(r) == RowValueStore::kNoTime) continue;
+                // A channel table shorter than the sum table lacks the cell altogether.
+                const bool ok = r <= c.rows && ((accepted >> ((c.kinds[r - 1] >> c.shift) & 3u)) & 1u);
+                bad += !ok;
+            }
+        }
+    return bad;
+}
+
+QString UnreadableDoseCellsMessage(long long cells)
+{
+    return IntToStr(cells)
+        + (cells == 1
+               ? QStringLiteral(" value of this file is not a number. The dose, minimum and maximum leave it out.")
+               : QStringLiteral(
+                   " values of this file are not numbers. The dose, minimum and maximum leave them out."));
 }
 
 QString WindowDoseText(const Sensor& s)

@@ -17,15 +17,25 @@ constexpr double kDoseMaxReset = -3.4028234663852886e38;
 // date-time, in whole seconds, lies within [low, high] (either order; each end rounded to the
 // millisecond and its milliseconds dropped): for a connected sensor its sum-table value (slot
 // 0) and, with more than one channel, each channel's value (slots 1..N). A row whose date or
-// time does not convert is not in any window; a cell that does not convert under the decimal
-// separator counts for nothing in its slot, the rest of the row still counts.
+// time does not convert is not in any window. Each cell is read under the decimal separator
+// it carries, so the results depend on the window and the tables alone, never on the
+// separator in force or on how the window was reached; a cell that converts under neither
+// counts for nothing in its slot (UnreadableDoseCells tells how many), the rest of the row
+// still counts.
 //
 // Before the sums, the process-wide decimal separator is taken from the sensor-1 cell of the
 // first row not earlier than the window's start ('.' if it holds one, then ',' if it holds
-// one) and left so: the cells are read under it, and so are the cursor read-outs after it.
+// one) and left so: the dose text of the live grid is written with it.
 //
 // Sums run in row order, so they equal a plain loop over the same rows to the last bit.
 void Integral(Device& kvr, const RowValueStore& store, const TextTable& RL, TDateTime low, TDateTime high);
+
+// How many of the cells that the dose over the whole series would take convert under
+// neither separator (or are missing from a channel table cut short): the values that every
+// dose, minimum and maximum leaves out. Rows without a time are in no window and not counted.
+long long UnreadableDoseCells(const Device& kvr, const RowValueStore& store);
+// What the user is told after opening a file in which there are such cells.
+QString UnreadableDoseCellsMessage(long long cells);
 
 // The live grid's dose cell of a sensor: its window dose in the general format with 8
 // significant digits, a blank and its dose unit, when its sum is shown; otherwise empty.

@@ -25,10 +25,14 @@ YRange LayerYRange(const RChartModel& chart, int layer, double xLow, double xHig
     return {mm.MinY, mm.MaxY};
 }
 
-void FitLayerY(RChartModel& chart, int layer, double xLow, double xHigh, bool automatic, double fixedMin,
-               double fixedMax)
+void FitLayerYToSeries(RChartModel& chart, int layer, bool automatic, double fixedMin, double fixedMax)
 {
-    const YRange y = LayerYRange(chart, layer, xLow, xHigh, automatic, fixedMin, fixedMax);
+    YRange y{fixedMin, fixedMax};
+    if (automatic) {
+        MinMax mm = chart.SampleExtent(layer);
+        ApplyYRangeRule(mm.MinY, mm.MaxY);
+        y = {mm.MinY, mm.MaxY};
+    }
     chart.SetRange(layer, chart.RangeLow(ScaleId::Scale1X), y.low, chart.RangeHigh(ScaleId::Scale1X), y.high);
 }
 

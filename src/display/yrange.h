@@ -22,9 +22,10 @@ struct YRange {
 YRange LayerYRange(const RChartModel& chart, int layer, double xLow, double xHigh, bool automatic, double fixedMin,
                    double fixedMax);
 
-// Sets the Y range of one layer by LayerYRange, keeping the chart's X range (zoom reset and
-// the redraw after loading use it).
-void FitLayerY(RChartModel& chart, int layer, double xLow, double xHigh, bool automatic, double fixedMin,
-               double fixedMax);
+// Sets the Y range of one layer for a window that is the whole series (zoom reset and the
+// redraw after loading), keeping the chart's X range: automatic from all its samples by the
+// rule (RChartModel::SampleExtent: the first and the last sample count, though they lie on
+// the window's edges), or the fixed range.
+void FitLayerYToSeries(RChartModel& chart, int layer, bool automatic, double fixedMin, double fixedMax);
 
 } // namespace kvr

@@ -15,22 +15,28 @@ int Channels(const Sensor& s)
     return std::clamp(s.NumberOfChannels, 0, 4);
 }
 
-// A channel layer back to the whole series: the time window first, then its Y from the
-// points within the chart's window by the Y-range rule, or the fixed range.
+// A channel layer back to the whole series: the time window first, then its Y from all its
+// samples by the Y-range rule, or the fixed range.
 void ResetChannelLayer(RChartModel& c, int layer, TDateTime StartTime, TDateTime Zeit, bool automatic,
                        double fixedMin, double fixedMax)
 {
     c.SetRange(layer, StartTime, c.YLow(layer), Zeit, c.YHigh(layer));
-    const double xLow = c.RangeLow(ScaleId::Scale1X), xHigh = c.RangeHigh(ScaleId::Scale1X);
-    MinMax mm = c.FindMinMax(layer, xLow, -kNoLimit, xHigh, kNoLimit);
-    ApplyYRangeRule(mm.MinY, mm.MaxY);
-    if (automatic)
-        c.SetRange(layer, xLow, mm.MinY, xHigh, mm.MaxY);
-    else
-        c.SetRange(layer, xLow, fixedMin, xHigh, fixedMax);
+    FitLayerYToSeries(c, layer, automatic, fixedMin, fixedMax);
 }
 
 } // namespace
+
+TimeWindow WholeSeries(const RowValueStore& rows, TDateTime StartTime, TDateTime Zeit)
+{
+    std::int64_t earliest = 0, latest = 0;
+    if (!rows.TimeSpan(earliest, latest)) return {StartTime, Zeit};
+    TimeWindow w{RowValueStore::FromSeconds(earliest), RowValueStore::FromSeconds(latest)};
+    if (StartTime != 0) {
+        w.low = std::min(w.low, StartTime);
+        w.high = std::max({w.high, StartTime, Zeit});
+    }
+    return w;
+}
 
 RChartModel& ChartModel(LiveCharts& c, ChartId id)
 {
@@ -116,13 +122,9 @@ void ResetZoomCharts(LiveCharts& c, const Device& KVR, const ChartOptions& o, TD
     sum.SetRange(1, StartTime, sum.RangeLow(ScaleId::Scale1Y), Zeit, sum.RangeHigh(ScaleId::Scale1Y));
     const double xLow = sum.RangeLow(ScaleId::Scale1X), xHigh = sum.RangeHigh(ScaleId::Scale1X);
     // The sum chart's value layers always take their data range, whatever its switches say.
-    for (int layer = 1; layer <= 2; ++layer) {
-        MinMax mm = sum.FindMinMax(layer, StartTime, -kNoLimit, Zeit, kNoLimit);
-        ApplyYRangeRule(mm.MinY, mm.MaxY);
-        sum.SetRange(layer, xLow, mm.MinY, xHigh, mm.MaxY);
-    }
+    for (int layer = 1; layer <= 2; ++layer) FitLayerYToSeries(sum, layer, true, 0, 0);
     // A zoom window narrows the temperature scale too; the reset gives it back its own range.
-    sum.SetRange(3, xLow, 0, xHigh, 80);
+    sum.SetRange(3, xLow, kTempScaleLow, xHigh, kTempScaleHigh);
 
     const Sensor& s1 = KVR.Sensor1;
     const Sensor& s2 = KVR.Sensor2;

@@ -32,11 +32,23 @@ void ZoomPanCharts(LiveCharts& c, ChartId zoomed, const ChartOptions& o);
 // each layer keeps its own Y range (the temperature layers never take the irradiance one).
 void PanStep(RChartModel& chart, double x, double panStartX);
 
-// "Reset Zoom": every chart back to [StartTime, Zeit]; the sum chart's value layers to their
-// data range, its temperature scale to 0 .. 80; each connected sensor's channels and the
-// all-channels chart ranged by the Y-range rule or fixed. Painting of the four charts is
-// suspended throughout and allowed again at the end, in the same order. The caller runs
-// Integral before painting resumes (see ResetZoomGuard).
+// The time window of the whole series: the earliest to the latest row time of the tables
+// (a clock set back during a recording puts rows before the first one), widened to
+// StartTime and Zeit, the first and the current sample, which a recording takes to the
+// millisecond. Without rows, [StartTime, Zeit]; a StartTime of 0 (no time base yet) is no
+// sample and does not widen the rows' window.
+struct TimeWindow {
+    TDateTime low = 0;
+    TDateTime high = 0;
+};
+TimeWindow WholeSeries(const RowValueStore& rows, TDateTime StartTime, TDateTime Zeit);
+
+// "Reset Zoom": every chart back to the whole series, [StartTime, Zeit] as WholeSeries gives
+// it; the sum chart's value layers to the range of all their samples, its temperature scale
+// to 0 .. 80; each connected sensor's channels and the all-channels chart ranged by the
+// Y-range rule over all their samples, or fixed. Painting of the four charts is suspended
+// throughout and allowed again at the end, in the same order. The caller runs Integral
+// before painting resumes (see ResetZoomGuard).
 void ResetZoomCharts(LiveCharts& c, const Device& KVR, const ChartOptions& o, TDateTime StartTime, TDateTime Zeit);
 
 // Suspends painting of the four charts for the lifetime of the guard, and allows it again

@@ -39,6 +39,8 @@ private slots:
     void findMinMaxMatchesFullScan_data();
     void findMinMaxMatchesFullScan();
     void findMinMaxAfterRedrawInRunningRecording();
+    void sampleExtentCountsEverySampleButTheOpeningMove_data();
+    void sampleExtentCountsEverySampleButTheOpeningMove();
     void removalIsChartWide();
     void itemsKeepTheirStyle();
     void itemsKeepTheirStyleWhenEveryItemHasItsOwn();
@@ -220,6 +222,68 @@ void TestChartModel::findMinMaxAfterRedrawInRunningRecording()
         QCOMPARE(w.MinY, ws.MinY);
         QCOMPARE(w.MaxY, ws.MaxY);
     }
+}
+
+// A trace drawn as the replay draws it: the first move at the first sample's time, from the
+// value the trace goes on from. Appended call by call and in one piece, the same answers.
+void TestChartModel::sampleExtentCountsEverySampleButTheOpeningMove_data()
+{
+    QTest::addColumn<double>("opening");
+    QTest::addColumn<QList<double>>("values");
+    QTest::addColumn<int>("removed"); // items removed from the front, as a running chart does
+    QTest::addColumn<double>("low");
+    QTest::addColumn<double>("high");
+    QTest::newRow("the peak on the last sample counts") << 0.0 << QList<double>{1, 2, 9} << 0 << 1.0 << 9.0;
+    QTest::newRow("the low on the first sample counts") << 0.0 << QList<double>{-4, 2, 3} << 0 << -4.0 << 3.0;
+    QTest::newRow("two samples give their own range") << 0.0 << QList<double>{5, 7} << 0 << 5.0 << 7.0;
+    QTest::newRow("one sample") << 0.0 << QList<double>{3} << 0 << 3.0 << 3.0;
+    QTest::newRow("a value drawn before the redraw is no sample")
+        << 5000.0 << QList<double>{1, 2} << 0 << 1.0 << 2.0;
+    QTest::newRow("once the oldest left, the first held move is a drawn sample")
+        << 0.0 << QList<double>{100, 1, 2} << 2 << 1.0 << 100.0;
+    QList<double> longSeries;
+    for (int i = 0; i < 999; ++i) longSeries << 1 + i % 50;
+    longSeries << 777;
+    QTest::newRow("a long series: the last sample past the last whole block")
+        << -9.0 << longSeries << 0 << 1.0 << 777.0;
+}
+
+void TestChartModel::sampleExtentCountsEverySampleButTheOpeningMove()
+{
+    QFETCH(double, opening);
+    QFETCH(QList<double>, values);
+    QFETCH(int, removed);
+    QFETCH(double, low);
+    QFETCH(double, high);
+    auto x = std::make_shared<PointArray>();
+    auto y = std::make_shared<PointArray>();
+    for (int i = 0; i < values.size(); ++i) {
+        x->push_back(kT0 + i * kSec);
+        y->push_back(values[i]);
+    }
+    RChartModel byCalls, inOnePiece;
+    byCalls.SetActiveLayer(3);
+    double prev = opening;
+    for (std::size_t i = 0; i < x->size(); ++i) {
+        byCalls.MoveTo((*x)[i ? i - 1 : 0], prev);
+        byCalls.DrawTo((*x)[i], (*y)[i]);
+        prev = (*y)[i];
+    }
+    SeriesTrace t;
+    t.layer = 3;
+    t.startY = opening;
+    t.y = y;
+    inOnePiece.AppendRows(x, {t});
+    for (RChartModel* c : {&byCalls, &inOnePiece}) {
+        for (int i = 0; i < removed; ++i) c->RemoveFirstItem();
+        const MinMax m = c->SampleExtent(3);
+        QCOMPARE(m.MinY, low);
+        QCOMPARE(m.MaxY, high);
+        QCOMPARE(m.MaxX, x->back());
+    }
+    // A layer without items, and one out of range, report no sample.
+    QVERIFY(!byCalls.SampleExtent(1).found());
+    QVERIFY(!byCalls.SampleExtent(17).found());
 }
 
 void TestChartModel::removalIsChartWide()

@@ -53,11 +53,18 @@ bool SameBits(double a, double b)
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
+// A cell's number under the separator its text carries. A text that converts under both
+// carries neither and reads the same under both.
+bool OwnSeparator(const QString& text, double& v)
+{
+    return TryStrToFloat(text, v, QChar(',')) || TryStrToFloat(text, v, QChar('.'));
+}
+
 // The plain loop over the texts, in row order: what the store must reproduce to the bit.
 struct Slot {
     double dose = 0, mn = kDoseMinReset, mx = kDoseMaxReset;
 };
-std::array<Slot, 5> PlainLoop(const Tables& t, int sensor, TDateTime low, TDateTime high, QChar sep)
+std::array<Slot, 5> PlainLoop(const Tables& t, int sensor, TDateTime low, TDateTime high)
 {
     if (high < low) std::swap(low, high);
     const std::int64_t lo = RowValueStore::ToSeconds(low), hi = RowValueStore::ToSeconds(high);
@@ -71,7 +78,7 @@ std::array<Slot, 5> PlainLoop(const Tables& t, int sensor, TDateTime low, TDateT
         if (secs < lo || secs > hi) continue;
         auto take = [&](int k, const QString& text) {
             double v;
-            if (!TryStrToFloat(text, v, sep)) return;
+            if (!OwnSeparator(text, v)) return;
             Slot& o = out[std::size_t(k)];
             if (v > o.mx) o.mx = v;
             if (v < o.mn) o.mn = v;
@@ -154,6 +161,16 @@ private slots:
                 const bool wantOk = TryStrToFloat(text, want, sep);
                 const bool gotOk = t.store.Value(1, c, got, sep);
                 QVERIFY2(gotOk == wantOk, qPrintable(QString("separator %1 cell %2").arg(sep).arg(int(c))));
+                if (wantOk) QVERIFY2(SameBits(got, want), qPrintable(QString::number(got, 'g', 17)));
+            }
+        }
+        // Without a separator: the one the text carries, whatever the one in force.
+        for (QChar inForce : {QChar(','), QChar('.')}) {
+            FormatSettings().DecimalSeparator = inForce;
+            for (RowCell c : {RowCell::Sum1, RowCell::Channel1_1, RowCell::Channel1_4, RowCell::Channel2_2}) {
+                double want = 0, got = 0;
+                const bool wantOk = OwnSeparator(text, want);
+                QCOMPARE(t.store.Value(1, c, got), wantOk);
                 if (wantOk) QVERIFY2(SameBits(got, want), qPrintable(QString::number(got, 'g', 17)));
             }
         }
@@ -310,17 +327,18 @@ private slots:
     }
 
     // Windows over a recording that crosses midnight, has a clock set back, rows without a
-    // time, bad cells and both separators: every slot equals the plain loop bit for bit.
+    // time, bad cells and both separators: every slot equals the plain loop bit for bit,
+    // whichever separator was in force before (a cell of the other one counts all the same).
     void integralEqualsThePlainLoop_data()
     {
         QTest::addColumn<double>("low");
         QTest::addColumn<double>("high");
         QTest::addColumn<int>("rows"); // rows counted by sensor 1's sum, for reading the case
-        QTest::newRow("whole table") << At(2026, 1, 1, 0, 0, 0) << At(2026, 12, 1, 0, 0, 0) << 18;
-        QTest::newRow("ends swapped") << At(2026, 12, 1, 0, 0, 0) << At(2026, 1, 1, 0, 0, 0) << 18;
+        QTest::newRow("whole table") << At(2026, 1, 1, 0, 0, 0) << At(2026, 12, 1, 0, 0, 0) << 19;
+        QTest::newRow("ends swapped") << At(2026, 12, 1, 0, 0, 0) << At(2026, 1, 1, 0, 0, 0) << 19;
         QTest::newRow("10 s wide takes 11 rows") << At(2026, 3, 1, 23, 59, 50) << At(2026, 3, 2, 0, 0, 0) << 11;
         QTest::newRow("across midnight") << At(2026, 3, 1, 23, 59, 55) << At(2026, 3, 2, 0, 0, 4) << 10;
-        QTest::newRow("after midnight only") << At(2026, 3, 2, 0, 0, 0) << At(2026, 3, 2, 0, 0, 30) << 6;
+        QTest::newRow("after midnight only") << At(2026, 3, 2, 0, 0, 0) << At(2026, 3, 2, 0, 0, 30) << 7;
         QTest::newRow("ends with milliseconds")
             << At(2026, 3, 1, 23, 59, 57, 999) << At(2026, 3, 1, 23, 59, 58, 1) << 2;
         QTest::newRow("rows of a clock set back") << At(2026, 3, 1, 23, 0, 0) << At(2026, 3, 1, 23, 0, 1) << 2;
@@ -342,13 +360,12 @@ private slots:
         t.add(d1, "23:00:00", "-7,5", "x", {"1.5"}, {"2"}); // the clock set back
         t.add(d1, "23:00:01", "8", "3", {"2"}, {"2"});
         t.add(d2, "00:00:06", "1.5", "1,5"); // the other separator
-        for (QChar sep : {QChar(','), QChar('.')}) {
+        for (QChar sep : {QChar(','), QChar('.'), QChar('/')}) {
             FormatSettings().DecimalSeparator = sep;
             Device& kvr = t.KVR;
             Integral(kvr, t.store, t.RL, low, high);
-            const QChar used = FormatSettings().DecimalSeparator;
             for (int sensor : {1, 2}) {
-                const auto want = PlainLoop(t, sensor, low, high, used);
+                const auto want = PlainLoop(t, sensor, low, high);
                 const Sensor& s = sensor == 1 ? kvr.Sensor1 : kvr.Sensor2;
                 for (int k = 0; k < 5; ++k) {
                     QVERIFY2(SameBits(s.Dosis[k], want[k].dose),
@@ -357,19 +374,54 @@ private slots:
                     QVERIFY(SameBits(s.Max[k], want[k].mx));
                 }
             }
-            if (used == ',') {
-                int counted = 0;
-                for (int r = 1; r <= t.RL.RowCount(); ++r) {
-                    const std::int64_t secs = t.store.Seconds(r);
-                    double v;
-                    std::int64_t lo = RowValueStore::ToSeconds(std::min(low, high));
-                    std::int64_t hi = RowValueStore::ToSeconds(std::max(low, high));
-                    counted += secs != RowValueStore::kNoTime && secs >= lo && secs <= hi
-                        && TryStrToFloat(t.RL.Cell(3, r), v, ',');
-                }
-                QCOMPARE(counted, rows);
-            }
         }
+        int counted = 0;
+        const std::int64_t lo = RowValueStore::ToSeconds(std::min(low, high));
+        const std::int64_t hi = RowValueStore::ToSeconds(std::max(low, high));
+        for (int r = 1; r <= t.RL.RowCount(); ++r) {
+            const std::int64_t secs = t.store.Seconds(r);
+            double v;
+            counted +=
+                secs != RowValueStore::kNoTime && secs >= lo && secs <= hi && OwnSeparator(t.RL.Cell(3, r), v);
+        }
+        QCOMPARE(counted, rows);
+    }
+
+    // Over the whole file, the values that every dose leaves out: the cells the dose takes
+    // (by the sensors connected and their channel counts) that are numbers under neither
+    // separator, and the cells a channel table cut short lacks. A cell of the other separator
+    // is a number; a row without a time is in no window.
+    void unreadableCellsAreTheValuesEveryDoseLeavesOut_data()
+    {
+        QTest::addColumn<int>("n1");
+        QTest::addColumn<int>("n2");
+        QTest::addColumn<bool>("connected2");
+        QTest::addColumn<int>("cells");
+        // Head 1: "abc" and "1.5,2"; channels of sensor 1: "x", "1.5,0", and four missing;
+        // channels of sensor 2: "y", "", and two missing.
+        QTest::newRow("both sensors with channels") << 4 << 2 << true << 2 + 2 + 4 + 2 + 2;
+        QTest::newRow("a one-channel head: its channel table is not read") << 1 << 2 << true << 2 + 2 + 2;
+        QTest::newRow("a sensor not connected is not read") << 4 << 2 << false << 2 + 2 + 4;
+    }
+    void unreadableCellsAreTheValuesEveryDoseLeavesOut()
+    {
+        QFETCH(int, n1);
+        QFETCH(int, n2);
+        QFETCH(bool, connected2);
+        Tables t(n1, n2);
+        t.KVR.Sensor2.connected = connected2;
+        t.add("01.02.2026", "10:00:00", "1,5", "2.5", {"1", "x", "1", "1"}, {"1", "1"});
+        t.add("01.02.2026", "10:00:01", "abc", "1", {"1", "1,5", "1.5", "1.5,0"}, {"y", "1"});
+        t.add("", "", "zzz", "zzz", {"zzz", "zzz", "zzz", "zzz"}, {"zzz", "zzz"});
+        t.add("01.02.2026", "10:00:02", "1.5,2", "3", {"1", "1", "1", "1"}, {"1", ""});
+        t.RL.AddRow({"01.02.2026", "10:00:03", "2", "2", "0", "0", "21,5", "22,0"}); // channel tables cut short
+        QTEST(int(UnreadableDoseCells(t.KVR, t.store)), "cells");
+        // The whole-series dose indeed leaves out the head's two cells and nothing else.
+        Integral(t.KVR, t.store, t.RL, At(2026, 2, 1, 0, 0, 0), At(2026, 2, 2, 0, 0, 0));
+        QCOMPARE(t.KVR.Sensor1.Dosis[0], 1.5 + 2);
+        QCOMPARE(t.KVR.Sensor2.Dosis[0], connected2 ? 2.5 + 1 + 3 + 2 : 0.0);
+        t.KVR.Sensor1.connected = t.KVR.Sensor2.connected = false;
+        QCOMPARE(UnreadableDoseCells(t.KVR, t.store), 0LL);
     }
 
     void emptyWindowResetsEverySlotAndTheGridShowsZero()

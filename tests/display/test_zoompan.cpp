@@ -1,6 +1,7 @@
 // The chart side of zoom, drag, cursor and Reset Zoom, without a widget: which chart takes
 // which range, what keeps its Y, where the cursor reads, and what a reset brings back.
 #include "display/zoompan.h"
+#include "display/redraw.h"
 #include "display/yrange.h"
 #include "display/rowvalues.h"
 #include "core/texttable.h"
@@ -80,6 +81,10 @@ private slots:
     void resetBeforeAnyDataGivesEveryChartAnEmptyWindow();
     void resetFixedRangesOnTheChannelCharts();
     void resetGuardAllowsPaintingAgainAfterAnError();
+    void wholeSeriesSpansEveryRowTime_data();
+    void wholeSeriesSpansEveryRowTime();
+    void redrawAndResetShowEverySampleOfTheSeries_data();
+    void redrawAndResetShowEverySampleOfTheSeries();
     void cursorTextAndSeconds_data();
     void cursorTextAndSeconds();
     void cursorRowByFullDateTime_data();
@@ -343,6 +348,121 @@ void TestZoomPan::resetGuardAllowsPaintingAgainAfterAnError()
     for (int id = 0; id < 4; ++id) QVERIFY(!ChartModel(c, ChartId(id)).PaintSuppressed());
 }
 
+// Times are seconds after 10:00:00 on 1 Feb 2026; an empty time text leaves a row without one.
+void TestZoomPan::wholeSeriesSpansEveryRowTime_data()
+{
+    QTest::addColumn<QStringList>("times");
+    QTest::addColumn<bool>("timeBase"); // false: StartTime is 0
+    QTest::addColumn<double>("start");
+    QTest::addColumn<double>("zeit");
+    QTest::addColumn<double>("low");
+    QTest::addColumn<double>("high");
+    QTest::newRow("rows in order: first to last")
+        << QStringList{"10:00:00", "10:00:01", "10:00:02"} << true << 0.0 << 2.0 << 0.0 << 2.0;
+    QTest::newRow("a clock set back: earliest to latest, not first to last")
+        << QStringList{"10:00:05", "10:00:06", "10:00:01", "10:00:02"} << true << 5.0 << 2.0 << 1.0 << 6.0;
+    QTest::newRow("a recording's sample times to the millisecond widen it")
+        << QStringList{"10:00:00", "10:00:01"} << true << 0.25 << 1.75 << 0.0 << 1.75;
+    QTest::newRow("no time base yet: the rows alone")
+        << QStringList{"10:00:00", "10:00:01"} << false << 0.0 << 9.0 << 0.0 << 1.0;
+    QTest::newRow("rows without a time are passed over")
+        << QStringList{"", "10:00:03", ""} << true << 3.0 << 3.0 << 3.0 << 3.0;
+    QTest::newRow("no rows: StartTime to Zeit") << QStringList{} << true << 3.0 << 7.0 << 3.0 << 7.0;
+}
+
+void TestZoomPan::wholeSeriesSpansEveryRowTime()
+{
+    QFETCH(QStringList, times);
+    QFETCH(bool, timeBase);
+    QFETCH(double, start);
+    QFETCH(double, zeit);
+    QFETCH(double, low);
+    QFETCH(double, high);
+    const TDateTime base = EncodeDate(2026, 2, 1) + EncodeTime(10, 0, 0, 0);
+    TextTable RL, M1, M2;
+    RL.SetColCount(8);
+    for (const QString& t : times) RL.AddRow({"01.02.2026", t, "1", "1", "0", "0", "20", "20"});
+    RowValueStore store(RL, M1, M2);
+    const TimeWindow w = WholeSeries(store, timeBase ? base + start * kSec : 0, base + zeit * kSec);
+    QCOMPARE(w.low, base + low * kSec);
+    QCOMPARE(w.high, base + high * kSec);
+}
+
+// Sensor 1 with two channels (channel k holds k times the head value), sensor 2 absent. The
+// charts held a zoom and, on the sensor chart, the values of an earlier series.
+void TestZoomPan::redrawAndResetShowEverySampleOfTheSeries_data()
+{
+    QTest::addColumn<QStringList>("times");
+    QTest::addColumn<QList<double>>("values");
+    QTest::newRow("two rows do not make a band of +/-0.05")
+        << QStringList{"10:00:00", "10:00:01"} << QList<double>{5, 7};
+    QTest::newRow("a peak on the last row")
+        << QStringList{"10:00:00", "10:00:01", "10:00:02", "10:00:03"} << QList<double>{1, 2, 3, 50};
+    QTest::newRow("a low on the first row")
+        << QStringList{"10:00:00", "10:00:01", "10:00:02"} << QList<double>{-40, 2, 3};
+    QTest::newRow("a clock set back: the rows before the first in view")
+        << QStringList{"10:00:05", "10:00:06", "10:00:01", "10:00:02"} << QList<double>{1, 2, 30, -3};
+}
+
+void TestZoomPan::redrawAndResetShowEverySampleOfTheSeries()
+{
+    QFETCH(QStringList, times);
+    QFETCH(QList<double>, values);
+    TextTable RL, M1, M2;
+    RL.SetColCount(8);
+    M1.SetColCount(8);
+    M2.SetColCount(8);
+    double lowest = 0, highest = 0;
+    TDateTime earliest = 1e9, latest = 0;
+    for (int i = 0; i < times.size(); ++i) {
+        const QString v = FloatToStr(values[i]), v2 = FloatToStr(2 * values[i]);
+        RL.AddRow({"01.02.2026", times[i], v, "0", "0", "0", "20", "20"});
+        M1.AddRow({"01.02.2026", times[i], v, "0", "0", v2, "0", "0"});
+        M2.AddRow({"01.02.2026", times[i]});
+        lowest = std::min(lowest, values[i]);
+        highest = std::max(highest, values[i]);
+        const QStringList hms = times[i].split(':');
+        const TDateTime t = EncodeDate(2026, 2, 1) + EncodeTime(hms[0].toInt(), hms[1].toInt(), hms[2].toInt(), 0);
+        earliest = std::min(earliest, t);
+        latest = std::max(latest, t);
+    }
+    RowValueStore store(RL, M1, M2);
+    LiveCharts c;
+    SetupCharts(c);
+    ChartBook b;
+    b.SaveMulti1 = {0, 9000, 9000, 0, 0};
+    Device KVR;
+    ResetSensorRecords(KVR);
+    KVR.Sensor1.connected = KVR.Sensor1.ShowSum = true;
+    KVR.Sensor1.NumberOfChannels = 2;
+    ChartOptions o;
+    for (int id = 0; id < 4; ++id) ChartModel(c, ChartId(id)).SetRange(0, 1, 20, 2, 30);
+
+    auto check = [&](const char* when) {
+        for (int id = 0; id < 2; ++id) {
+            const RChartModel& m = ChartModel(c, ChartId(id));
+            QVERIFY2(qFuzzyCompare(m.RangeLow(ScaleId::Scale1X), earliest), when);
+            QVERIFY2(qFuzzyCompare(m.RangeHigh(ScaleId::Scale1X), latest), when);
+        }
+        const double margin = 1.1;
+        QCOMPARE(c.RChart1.YLow(1), std::min(lowest, -0.05));
+        QCOMPARE(c.RChart1.YHigh(1), std::max(highest * margin, 0.05));
+        QCOMPARE(c.MultiChart1.YLow(1), std::min(lowest, -0.05));
+        QCOMPARE(c.MultiChart1.YHigh(1), std::max(highest * margin, 0.05));
+        QCOMPARE(c.MultiChart1.YLow(2), std::min(2 * lowest, -0.05));
+        QCOMPARE(c.MultiChart1.YHigh(2), std::max(2 * highest * margin, 0.05));
+        QCOMPARE(c.RChart1.YLow(3), 0.0);
+        QCOMPARE(c.RChart1.YHigh(3), 80.0);
+    };
+    ReplayTables(c, b, KVR, o, RL, store);
+    RangeChartsAfterReplay(c, b, KVR, o, store);
+    check("after the redraw");
+    for (int id = 0; id < 4; ++id) ChartModel(c, ChartId(id)).SetRange(0, b.StartTime, 20, b.StartTime + kSec, 30);
+    const TimeWindow w = WholeSeries(store, b.StartTime, b.Zeit);
+    ResetZoomCharts(c, KVR, o, w.low, w.high);
+    check("after Reset Zoom");
+}
+
 void TestZoomPan::cursorTextAndSeconds_data()
 {
     QTest::addColumn<double>("x");
@@ -442,7 +562,7 @@ void TestZoomPan::channelReadoutKeepsValuesThatDoNotConvert()
     Sensor s;
     s.NumberOfChannels = 4;
     s.Wert = {9, 9, 9, 9, 9};
-    // Channel 1 converts, channel 2's cell is empty, 3 holds the other separator, 4 converts.
+    // Channel 1 converts, channel 2's cell is empty, 3 is no number, 4 converts.
     const QMap<int, double> cells{{1, 1.5}, {4, 4.25}};
     QList<int> asked;
     ChannelCursorReadout(s, [&](int col, double& v) {

@@ -99,18 +99,12 @@ private slots:
         const RChartModel& sum = f.Charts.RChart1;
         QCOMPARE(sum.ItemCount(1), 10);
         QCOMPARE(sum.Item(1, 7).y, 0.0);
-        QCOMPARE(sum.Item(3, 9).y, 21.5); // "23.5" does not convert under ','
+        QCOMPARE(sum.Item(3, 9).y, 23.5); // read under its own separator, not the one in force
         QCOMPARE(sum.RangeLow(ScaleId::Scale1X), start);
         QCOMPARE(sum.RangeHigh(ScaleId::Scale1X), end);
-        double lo = 0, hi = 0;
-        {
-            const MinMax mm = sum.FindMinMax(1, start, -kNoLimit, end, kNoLimit);
-            lo = mm.MinY;
-            hi = mm.MaxY;
-            ApplyYRangeRule(lo, hi);
-        }
-        QCOMPARE(sum.RangeLow(ScaleId::Scale1Y), lo);
-        QCOMPARE(sum.RangeHigh(ScaleId::Scale1Y), hi);
+        // The last row holds the peak, and the first and last samples count.
+        QCOMPARE(sum.RangeLow(ScaleId::Scale1Y), -0.05);
+        QCOMPARE(sum.RangeHigh(ScaleId::Scale1Y), 4 * 1.1);
         QVERIFY(sum.Scale(ScaleId::Scale1Y).Visible);
         QVERIFY(sum.Scale(ScaleId::Scale2Y).Visible);
         QCOMPARE(sum.Scale(ScaleId::Scale2Y).ScalePos, 52);

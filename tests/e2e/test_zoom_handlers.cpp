@@ -307,15 +307,18 @@ private slots:
     {
         show(f->Multi1);
         RChart* c = f->MultiChart1;
-        f->MultiRL1->SetCell(3, 8, QStringLiteral("1,5"));
+        f->MultiRL1->SetCell(3, 8, QStringLiteral("1,5.0"));
         f->KVR.Sensor1.Wert[1] = -1;
-        // A file in the other decimal separator: no number, no message, the line still moves.
-        FormatSettings().DecimalSeparator = '.';
+        // A cell that is a number under neither separator: no number, no message, the line
+        // still moves.
         Move(c, At(c, t0 + 7.5 * kSec));
         QCOMPARE(f->KVR.Sensor1.Wert[1], -1.0);
         QCOMPARE(f->KVR.Sensor1.Wert[2], 207.0);
         QCOMPARE(f->KVR.Zeit, QStringLiteral("23:59:37"));
-        FormatSettings().DecimalSeparator = ',';
+        // A cell in the other separator than the one in force reads as the number it shows,
+        // as the dose and the redraw read it.
+        f->MultiRL1->SetCell(3, 8, QStringLiteral("1,5"));
+        FormatSettings().DecimalSeparator = '.';
         Move(c, At(c, t0 + 7.6 * kSec));
         QCOMPARE(f->KVR.Sensor1.Wert[1], 1.5);
 
