@@ -117,7 +117,8 @@ bool TMainForm::SaveSeriennummer()
     e.Client = ClientEdit1->text();
     e.Firmware = KVR.Firmware;
     const RegistryResult r = SaveSerialNumber(RegistryFileName(Pfad), e, KVR.Typ, [] {
-        return ShowMessage(QStringLiteral("Seriennummer existiert schon. Überschreiben?"), MsgKind::Question);
+        return AskOkCancel(QStringLiteral("Seriennummer existiert schon. Überschreiben?"), QStringLiteral("Frage"),
+                           MsgKind::Question);
     });
     if (r.Status == RegistryStatus::Failed) ShowMessage(r.Error, MsgKind::Error);
     return r.Status == RegistryStatus::Written;
@@ -127,7 +128,7 @@ void TMainForm::TransferButtonClick()
 {
     const int type = SelectedTypeIndex();
     if (type < 0) { // 1
-        ShowMessage(QStringLiteral("Gerätetype auswählen"));
+        AskOkCancel(QStringLiteral("Gerätetype auswählen"), QStringLiteral("Hinweis"), MsgKind::Information);
         return;
     }
     IdentityFields f;
