@@ -1,4 +1,5 @@
 #include "app/mainform.h"
+#include "app/messageboxes.h"
 #include "core/messages.h"
 
 #include <QApplication>
@@ -23,6 +24,9 @@ int main(int argc, char** argv)
             return true;
         default: QMessageBox::information(parent, QApplication::applicationName(), text); return true;
         }
+    });
+    kvr::SetOkCancelHandler([](kvr::MsgKind kind, const QString& text, const QString& caption) {
+        return kvr::MakeOkCancelBox(QApplication::activeWindow(), kind, text, caption)->exec() == QMessageBox::Ok;
     });
     kvr::TMainForm form;
     form.show();

@@ -375,6 +375,7 @@ public:
     void ShowChannelTabs(int sensor, bool visible) override;
     void ShowSetupChannels(int sensor, int count) override;
     void ShowRecordingControls(bool visible) override;
+    void EndRecordingWithoutSensor() override;
     void SetUnitButton(int sensor, int unit) override;
     void SetUnitCaption(int sensor, int unit, const QString& caption) override;
     void ShowSerialNumber(const QString& text) override;

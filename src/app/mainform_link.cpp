@@ -6,6 +6,7 @@
 #include "core/messages.h"
 #include "device/comport.h"
 #include "device/portlist.h"
+#include "device/servicelines.h"
 
 #include <QComboBox>
 
@@ -20,6 +21,12 @@ static QString withoutCrLf(QString s)
 
 bool TMainForm::USB_Send(const QString& s)
 {
+    // The port writes each character's low byte: a character above 0xFF would reach the
+    // device as another character or a control byte, so such a line does not go out at all.
+    if (const TextFault fault = LinkTextFault(s); !fault.ok()) {
+        ShowMessage(LinkTextMessage(fault), MsgKind::Warning);
+        return false;
+    }
     WaitForAnswer = true;
     TransferWatchdogFlag = false;
     TransferWatchdog.stop(); // each line restarts the answer time-out

@@ -143,6 +143,15 @@ void TMainForm::EndRecordingOnLinkEnd()
     ReadData = false;
 }
 
+void TMainForm::EndRecordingWithoutSensor()
+{
+    // A power or recording sequence that is running settles the recording itself when it ends.
+    if (TransferStartActive) return;
+    // The recording entry's stop branch, whichever of the two flags said a recording runs.
+    MeasurementOpen = 1;
+    TransferActionExecute();
+}
+
 void TMainForm::KeepRecordedDataSavable()
 {
     if (RL->RowCount() > 0) {

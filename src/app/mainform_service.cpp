@@ -3,6 +3,7 @@
 #include "mainform.h"
 
 #include "core/messages.h"
+#include "device/comport.h"
 #include "device/servicelines.h"
 #include "files/serialregistry.h"
 
@@ -116,7 +117,8 @@ bool TMainForm::SaveSeriennummer()
     e.Client = ClientEdit1->text();
     e.Firmware = KVR.Firmware;
     const RegistryResult r = SaveSerialNumber(RegistryFileName(Pfad), e, KVR.Typ, [] {
-        return ShowMessage(QStringLiteral("Seriennummer existiert schon. Überschreiben?"), MsgKind::Question);
+        return AskOkCancel(QStringLiteral("Seriennummer existiert schon. Überschreiben?"), QStringLiteral("Frage"),
+                           MsgKind::Question);
     });
     if (r.Status == RegistryStatus::Failed) ShowMessage(r.Error, MsgKind::Error);
     return r.Status == RegistryStatus::Written;
@@ -126,7 +128,7 @@ void TMainForm::TransferButtonClick()
 {
     const int type = SelectedTypeIndex();
     if (type < 0) {
-        ShowMessage(QStringLiteral("Gerätetype auswählen"));
+        AskOkCancel(QStringLiteral("Gerätetype auswählen"), QStringLiteral("Hinweis"), MsgKind::Information);
         return;
     }
     IdentityFields f;
@@ -137,14 +139,20 @@ void TMainForm::TransferButtonClick()
     f.TypeValue = IdentityTypeValue(type, TypeEdit->text());
     f.Notes = NotizEdit->text();
     // Checked before the registry: a serial number must not be recorded for an identity that
-    // is never sent.
-    for (const QString& text : {f.Client, f.TypeValue, f.Notes}) {
-        if (!IsIdentityTextSendable(text)) {
-            ShowMessage(
-                QStringLiteral("Kunde, Typ und Notiz dürfen keinen Tabulator und keinen Zeilenumbruch enthalten."),
-                MsgKind::Warning);
+    // is never sent, or that the device would store as something else.
+    const std::pair<QString, QString> values[] = {{QStringLiteral("Kunde"), f.Client},
+                                                  {QStringLiteral("Typ"), f.TypeValue},
+                                                  {QStringLiteral("Notiz"), f.Notes}};
+    for (const auto& [field, text] : values) {
+        if (const TextFault fault = IdentityTextFault(text); !fault.ok()) {
+            ShowMessage(IdentityTextMessage(field, fault), MsgKind::Warning);
             return;
         }
+    }
+    if (!comPort->Connected() || !DeviceConnected) {
+        ShowMessage(QStringLiteral("Kein Gerät verbunden: die Seriennummer wurde nicht eingetragen."),
+                    MsgKind::Warning);
+        return;
     }
     if (!SaveSeriennummer()) // nothing is sent for a serial number the registry refused
         return;

@@ -21,6 +21,23 @@ bool ShowMessage(const QString& text, MsgKind kind)
     return kind != MsgKind::Question;
 }
 
+static OkCancelHandler& okCancelHandler()
+{
+    static OkCancelHandler h;
+    return h;
+}
+
+void SetOkCancelHandler(OkCancelHandler h)
+{
+    okCancelHandler() = std::move(h);
+}
+
+bool AskOkCancel(const QString& text, const QString& caption, MsgKind kind)
+{
+    if (okCancelHandler()) return okCancelHandler()(kind, text, caption);
+    return ShowMessage(text, kind);
+}
+
 void ShowException(const QString& text)
 {
     ShowMessage(text, MsgKind::Error);

@@ -12,6 +12,12 @@ enum class MsgKind { Information, Warning, Error, Question };
 using MessageHandler = std::function<bool(MsgKind, const QString& text)>;
 void SetMessageHandler(MessageHandler h);
 bool ShowMessage(const QString& text, MsgKind kind = MsgKind::Information);
+// A notice or question in a box with its own caption and the buttons OK and Cancel; true for
+// OK. Without a handler of its own it goes to the message handler above.
+bool AskOkCancel(const QString& text, const QString& caption, MsgKind kind);
+using OkCancelHandler = std::function<bool(MsgKind, const QString& text, const QString& caption)>;
+void SetOkCancelHandler(OkCancelHandler h);
+
 // The framework's default handler for an error that ended an event handler: shows its message.
 void ShowException(const QString& text);
 

@@ -210,6 +210,9 @@ void AnswerParser::Presence(int sensor, const QString& line)
         m_sink.SetSumAxisVisible(sensor, false);
         if (sensor == 1 && m_kvr.Sensor2.connected) m_sink.SetSumAxis2Pos(0);
         if (!m_kvr.Sensor1.connected && !m_kvr.Sensor2.connected) {
+            // Hiding the recording entry alone would leave the device streaming into a
+            // recording that nothing can stop any more.
+            if (MeasurementOpen != 0 || m_f.ReadData) m_sink.EndRecordingWithoutSensor();
             m_sink.ShowRecordingControls(false);
             MeasurementOpen = 0;
         }

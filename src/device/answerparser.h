@@ -78,6 +78,9 @@ public:
     // ToggleSwitch2 and TransferAction: shown and armed (image 13, "Recording is",
     // TransferActionExecute), or hidden and disarmed.
     virtual void ShowRecordingControls(bool visible) = 0;
+    // The last sensor is gone while a recording runs: the recording ends as the recording
+    // entry's stop ends it (the stop line goes to the device, the rows stay and can be saved).
+    virtual void EndRecordingWithoutSensor() {}
     // Presses the unit button (both sets); no command is sent.
     virtual void SetUnitButton(int sensor, int unit) = 0;
     // Captions the unit button (both sets).

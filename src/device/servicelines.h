@@ -29,9 +29,27 @@ struct IdentityFields {
     QString Notes;
 };
 
-// A TAB, CR or LF inside a value would end the value's field or its line on the device, so
-// such a text is never sent.
-bool IsIdentityTextSendable(const QString& text);
+// The first character of a text that may not go out, and how a message names it.
+struct TextFault {
+    qsizetype At = -1;         // index of the character in the text; -1: the text may go out
+    QString Name;              // "„č“ (U+010D)", or "U+0009" for a character without a glyph
+    bool SplitsFields = false; // TAB, CR, LF or ';': it would cut the line or the record apart
+    bool ok() const { return At < 0; }
+};
+
+// The link carries one byte per character, the character's low byte, so a character above
+// 0xFF (a surrogate included) would arrive as some other character or a control byte.
+TextFault LinkTextFault(const QString& line);
+// "Das Zeichen ... kann nicht zum Gerät übertragen werden."
+QString LinkTextMessage(const TextFault& fault);
+
+// A value of an identity line must arrive as the very characters typed: nothing the link
+// cannot carry, no control character (C0, DEL, C1), and neither TAB, CR nor LF, which end
+// the value's field or its line on the device, nor ';', which would split the registry
+// record's columns.
+TextFault IdentityTextFault(const QString& text);
+// The message for a refused value of the field named field ("Kunde", "Typ", "Notiz").
+QString IdentityTextMessage(const QString& field, const TextFault& fault);
 
 // The five identity lines, each ending in CR LF, in the order the device takes them.
 QStringList IdentityLines(const IdentityFields& f, const QString& token);

@@ -3,10 +3,19 @@
 #include "core/cp1252.h"
 #include "datafile_writer.h"
 
+#include <QElapsedTimer>
 #include <QFile>
-#include <QFileInfo>
 #include <QList>
 #include <QSaveFile>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 namespace kvr {
 
@@ -53,6 +62,108 @@ bool startsWithKey(const QByteArray& line, const QByteArray& key)
     return line.startsWith(key);
 }
 
+QString systemError(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// An exclusive lock on a file beside the registry. The registry itself is no good for it: its
+// replacement gives the name a new file, and a program waiting on the old one would then
+// hold a lock nobody else sees. The lock file is removed again on release; a program that got
+// the lock on a file removed meanwhile notices by the name no longer naming its file, and
+// tries again.
+class RegistryLock {
+public:
+    explicit RegistryLock(QString path) : m_path(std::move(path)) {}
+    ~RegistryLock()
+    {
+        if (m_fd < 0) return;
+        ::unlink(QFile::encodeName(m_path).constData());
+        ::close(m_fd); // releases the lock
+    }
+    RegistryLock(const RegistryLock&) = delete;
+    RegistryLock& operator=(const RegistryLock&) = delete;
+
+    // Waits up to waitMs for the lock; false with error set when it is not had.
+    bool acquire(int waitMs, QString& error)
+    {
+        const QByteArray path = QFile::encodeName(m_path);
+        QElapsedTimer waited;
+        waited.start();
+        for (;;) {
+            const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
+            if (fd < 0) {
+                error = systemError(errno);
+                return false;
+            }
+            struct stat held {};
+            if (::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)) {
+                ::close(fd);
+                error = QStringLiteral("Sperrdatei ") + m_path + QStringLiteral(" ist keine gewöhnliche Datei.");
+                return false;
+            }
+            if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+                struct stat named {};
+                if (::stat(path.constData(), &named) == 0 && named.st_dev == held.st_dev
+                    && named.st_ino == held.st_ino) {
+                    m_fd = fd;
+                    return true;
+                }
+                ::close(fd); // the holder before us removed this one
+                continue;
+            }
+            const int why = errno;
+            ::close(fd);
+            if (why != EWOULDBLOCK && why != EINTR) {
+                error = systemError(why);
+                return false;
+            }
+            if (waited.elapsed() >= waitMs) {
+                error = QStringLiteral("wird gerade von einem anderen Programm benutzt.");
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(kLockPollMs));
+        }
+    }
+
+private:
+    static constexpr int kLockPollMs = 20;
+    QString m_path;
+    int m_fd = -1;
+};
+
+// Reads the registry; exists is false when there is none yet. A name that is not a regular
+// file is refused before anything is read from it: a FIFO would block the program.
+bool readRegistry(const QString& fileName, QByteArray& bytes, bool& exists, QString& error)
+{
+    exists = false;
+    const int fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        if (errno == ENOENT) return true;
+        error = systemError(errno);
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        error = QStringLiteral("keine gewöhnliche Datei.");
+        return false;
+    }
+    QFile in;
+    if (!in.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        error = in.errorString();
+        return false;
+    }
+    bytes = in.readAll();
+    if (in.error() != QFileDevice::NoError) {
+        error = in.errorString();
+        return false;
+    }
+    exists = true;
+    return true;
+}
+
 bool writeWhole(const QString& fileName, const QByteArray& bytes, QString& error)
 {
     QSaveFile file(fileName);
@@ -76,7 +187,9 @@ bool writeWhole(const QString& fileName, const QByteArray& bytes, QString& error
 
 QString RegistryFileName(const QString& dataDir)
 {
-    return dataDir + QStringLiteral("KVR Serial.csv");
+    const QString name = QStringLiteral("KVR Serial.csv");
+    if (dataDir.isEmpty() || dataDir.endsWith(QLatin1Char('/'))) return dataDir + name;
+    return dataDir + QLatin1Char('/') + name;
 }
 
 QString RegistryKey(int serial)
@@ -143,38 +256,35 @@ QByteArray RegistryWithRecord(const QByteArray& registry, const QString& key, co
 }
 
 RegistryResult SaveSerialNumber(const QString& fileName, const RegistryEntry& e, const QString& deviceTyp,
-                                const std::function<bool()>& confirmOverwrite)
+                                const std::function<bool()>& confirmOverwrite, int lockWaitMs)
 {
     FormatGuard formats;
     RegistryResult result;
     const QString key = RegistryKey(e.Serial);
     const QString record = RegistryRecord(e);
+    auto fail = [&](const QString& why) {
+        const QString end = why.endsWith(QLatin1Char('.')) ? QStringLiteral(" ") : QStringLiteral(". ");
+        result.Error = fileName + QStringLiteral(": ") + why + end + QStringLiteral("Nichts wurde eingetragen.");
+        return result;
+    };
+    RegistryLock lock(fileName + QStringLiteral(".lock"));
+    QString error;
+    if (!lock.acquire(lockWaitMs, error)) return fail(error);
+    // Read only now, under the lock: a record another program added while we waited is kept.
+    QByteArray old;
+    bool exists = false;
+    if (!readRegistry(fileName, old, exists, error)) return fail(error);
     QByteArray bytes;
-    if (!QFileInfo::exists(fileName)) {
+    if (!exists) {
         bytes = NewRegistry(deviceTyp, record);
     } else {
-        QFile in(fileName);
-        if (!in.open(QIODevice::ReadOnly)) {
-            result.Error = fileName + QStringLiteral(": ") + in.errorString();
-            return result;
-        }
-        const QByteArray old = in.readAll();
-        if (in.error() != QFileDevice::NoError) {
-            result.Error = fileName + QStringLiteral(": ") + in.errorString();
-            return result;
-        }
-        in.close();
         if (RegistryHasKey(old, key) && !(confirmOverwrite && confirmOverwrite())) {
             result.Status = RegistryStatus::Declined;
             return result;
         }
         bytes = RegistryWithRecord(old, key, record);
     }
-    QString error;
-    if (!writeWhole(fileName, bytes, error)) {
-        result.Error = fileName + QStringLiteral(": ") + error;
-        return result;
-    }
+    if (!writeWhole(fileName, bytes, error)) return fail(error);
     result.Status = RegistryStatus::Written;
     return result;
 }

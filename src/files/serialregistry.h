@@ -16,7 +16,7 @@ struct RegistryEntry {
     QString Firmware;
 };
 
-// dataDir already ends in its separator, as the data directory is kept.
+// The registry in dataDir, whether dataDir ends in its separator or not.
 QString RegistryFileName(const QString& dataDir);
 // "73 90 00 " and the serial number with four digits: 13 characters.
 QString RegistryKey(int serial);
@@ -38,12 +38,20 @@ struct RegistryResult {
     QString Error; // what went wrong, for the message, when Failed
 };
 
+// How long a save waits for another program that holds the registry.
+constexpr int kRegistryLockWaitMs = 5000;
+
 // Records e in the registry file, replacing its file in one step, so that the registry is
 // either the old or the new one, never missing or cut off. confirmOverwrite is asked only
 // when the serial number is already there; false leaves the file unchanged. deviceTyp picks
 // the firm of a new file. Leaves the process-wide formats as it found them.
+// Programs recording at the same time take turns: the file is read, the question asked and
+// the file replaced under one exclusive lock, so no record written by another program in the
+// meantime is lost. A save that cannot get the lock within lockWaitMs, or whose registry
+// name is not a regular file (a folder, a FIFO, a device), fails and records nothing.
 RegistryResult SaveSerialNumber(const QString& fileName, const RegistryEntry& e, const QString& deviceTyp,
-                                const std::function<bool()>& confirmOverwrite);
+                                const std::function<bool()>& confirmOverwrite,
+                                int lockWaitMs = kRegistryLockWaitMs);
 
 // Today's date for the records; tests set a fixed one. A null clock restores the real one.
 void SetRegistryClock(std::function<TDateTime()> clock);

@@ -1,11 +1,13 @@
 // The main window as a new user meets it: a port box that can be read, a live grid that shows
 // whole values and grows with the window, the window state after the position is written, and
-// an icon of its own.
+// an icon of its own, and the message boxes that carry their own captions.
 #include <QtTest>
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QPushButton>
 
 #include "app/mainform.h"
+#include "app/messageboxes.h"
 #include "core/inifile.h"
 #include "core/messages.h"
 #include "display/livegrid.h"
@@ -111,6 +113,33 @@ private slots:
         QVERIFY(f.windowIcon().availableSizes().contains(QSize(32, 32)));
         const QImage img = f.windowIcon().pixmap(32, 32).toImage();
         QVERIFY(img.pixelColor(4, 16).alpha() > 0);
+    }
+
+    // The service tab's notice and question carry their own captions and offer OK and Cancel,
+    // and only OK answers yes.
+    void okCancelBoxHasItsCaptionAndBothButtons_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<int>("icon");
+        QTest::newRow("notice") << int(MsgKind::Information) << "Hinweis" << int(QMessageBox::Information);
+        QTest::newRow("question") << int(MsgKind::Question) << "Frage" << int(QMessageBox::Question);
+    }
+    void okCancelBoxHasItsCaptionAndBothButtons()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, caption);
+        QFETCH(int, icon);
+        for (const QMessageBox::StandardButton pressed : {QMessageBox::Ok, QMessageBox::Cancel}) {
+            const auto box = MakeOkCancelBox(nullptr, MsgKind(kind), "Text", caption);
+            QCOMPARE(box->windowTitle(), caption);
+            QCOMPARE(box->text(), QString("Text"));
+            QCOMPARE(int(box->icon()), icon);
+            QCOMPARE(box->standardButtons(), QMessageBox::Ok | QMessageBox::Cancel);
+            QCOMPARE(static_cast<QAbstractButton*>(box->defaultButton()), box->button(QMessageBox::Ok));
+            QTimer::singleShot(0, box.get(), [&box, pressed] { box->button(pressed)->click(); });
+            QCOMPARE(box->exec(), int(pressed));
+        }
     }
 };
 

@@ -50,6 +50,7 @@ public:
     void ShowChannelTabs(int s, bool v) override { rec("ShowChannelTabs", {n(s), b(v)}); }
     void ShowSetupChannels(int s, int c) override { rec("ShowSetupChannels", {n(s), n(c)}); }
     void ShowRecordingControls(bool v) override { rec("ShowRecordingControls", {b(v)}); }
+    void EndRecordingWithoutSensor() override { rec("EndRecordingWithoutSensor", {}); }
     void SetUnitButton(int s, int u) override { rec("SetUnitButton", {n(s), n(u)}); }
     void SetUnitCaption(int s, int u, const QString& c) override { rec("SetUnitCaption", {n(s), n(u), c}); }
     void ShowSerialNumber(const QString& t) override { rec("ShowSerialNumber", {t}); }

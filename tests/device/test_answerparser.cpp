@@ -232,14 +232,22 @@ void TestAnswerParser::streams_data()
         << QStringList{"Sensor 1: not connected\r\n"}
         << QStringList{"S1.connected=0", "S1.NumberOfChannels=1", "S1.Serialnumber=77",
                        "S1.Wert0=0",     "ReadSensor1=0",         "MeasurementOpen=0"}
-        << QStringList{"ShowSensorControls(1,0)", "ShowChannelTabs(1,0)", "SetSumAxisVisible(1,0)",
-                       "ShowRecordingControls(0)", "UpdateInspector()"}
+        << QStringList{"ShowSensorControls(1,0)",     "ShowChannelTabs(1,0)",     "SetSumAxisVisible(1,0)",
+                       "EndRecordingWithoutSensor()", "ShowRecordingControls(0)", "UpdateInspector()"}
         << QStringList{"SetSumAxis2Pos"};
+    QTest::newRow("the last sensor gone while data lines arrive ends the recording")
+        << QStringList{"S2.connected=1", "ReadData=1"} << QStringList{"Sensor 2: not connected\r\n"}
+        << QStringList{"S2.connected=0", "MeasurementOpen=0"}
+        << QStringList{"EndRecordingWithoutSensor()", "ShowRecordingControls(0)"} << QStringList{};
+    QTest::newRow("the last sensor gone outside a recording ends none")
+        << QStringList{"S1.connected=1"} << QStringList{"Sensor 1: not connected\r\n"}
+        << QStringList{"S1.connected=0"} << QStringList{"ShowRecordingControls(0)"}
+        << QStringList{"EndRecordingWithoutSensor"};
     QTest::newRow("Sensor 1 absent while sensor 2 is connected")
         << QStringList{"S1.connected=1", "S2.connected=1", "MeasurementOpen=1"}
         << QStringList{"Sensor 1: not connected\r\n"} << QStringList{"S1.connected=0", "MeasurementOpen=1"}
         << QStringList{"SetSumAxisVisible(1,0)", "SetSumAxis2Pos(0)", "UpdateInspector()"}
-        << QStringList{"ShowRecordingControls"};
+        << QStringList{"ShowRecordingControls", "EndRecordingWithoutSensor"};
     QTest::newRow("Sensor 1:not connected without blank reads as present")
         << QStringList{} << QStringList{"Sensor 1:not connected\r\n"}
         << QStringList{"S1.connected=1", "ReadSensor1=1"}

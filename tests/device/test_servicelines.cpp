@@ -78,21 +78,78 @@ private slots:
         QCOMPARE(IdentityTypeValue(index, QStringLiteral("Sonder 1")), value);
     }
 
-    void textsThatWouldSplitALineAreNotSendable_data()
+    // Every identity value is judged as the link will carry it: a refused text names its first
+    // offending character, and whether it would cut the line or the registry record apart.
+    void identityTextsGoOutOnlyAsTyped_data()
     {
         QTest::addColumn<QString>("text");
-        QTest::addColumn<bool>("sendable");
-        QTest::newRow("plain text") << "Labor; Halle µ" << true;
-        QTest::newRow("empty") << "" << true;
-        QTest::newRow("a TAB would start another field") << "a\tb" << false;
-        QTest::newRow("a CR would end the line") << "a\rb" << false;
-        QTest::newRow("an LF would end the line") << "a\n" << false;
+        QTest::addColumn<int>("at"); // -1: accepted
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("splits");
+        QTest::newRow("plain text") << "Labor Halle 3" << -1 << "" << false;
+        QTest::newRow("empty") << "" << -1 << "" << false;
+        QTest::newRow("Latin-1 accents and signs are one byte each")
+            << QStringLiteral("Müller, Façade, µ ² ÿ ¤") << -1 << "" << false;
+        QTest::newRow("a no-break space is printable Latin-1") << QStringLiteral("a\u00A0b") << -1 << "" << false;
+        QTest::newRow("a TAB would start another field") << "a\tb" << 1 << "U+0009" << true;
+        QTest::newRow("a CR would end the line") << "a\rb" << 1 << "U+000D" << true;
+        QTest::newRow("an LF would end the line") << "a\n" << 1 << "U+000A" << true;
+        QTest::newRow("a ';' would split the registry record")
+            << "Labor; Halle" << 5 << QStringLiteral("„;“ (U+003B)") << true;
+        QTest::newRow("č would go out as CR")
+            << QStringLiteral("Kučera") << 2 << QStringLiteral("„č“ (U+010D)") << false;
+        QTest::newRow("Ċ would go out as LF")
+            << QStringLiteral("xĊ") << 1 << QStringLiteral("„Ċ“ (U+010A)") << false;
+        QTest::newRow("ĉ would go out as TAB")
+            << QStringLiteral("ĉ") << 0 << QStringLiteral("„ĉ“ (U+0109)") << false;
+        QTest::newRow("the euro sign is not Latin-1")
+            << QStringLiteral("5 €") << 2 << QStringLiteral("„€“ (U+20AC)") << false;
+        QTest::newRow("an emoji is named as one character")
+            << QStringLiteral("ok \U0001F600") << 3 << QStringLiteral("„\U0001F600“ (U+1F600)") << false;
+        QTest::newRow("a lone surrogate has no glyph") << QString(QChar(0xD800)) << 0 << "U+D800" << false;
+        QTest::newRow("a NUL is a control byte") << QString(QChar(0)) << 0 << "U+0000" << false;
+        QTest::newRow("an escape is a control byte") << "a\x1b" << 1 << "U+001B" << false;
+        QTest::newRow("DEL is a control byte") << "\x7f" << 0 << "U+007F" << false;
+        QTest::newRow("a C1 control is a control byte") << QString(QChar(0x85)) << 0 << "U+0085" << false;
     }
-    void textsThatWouldSplitALineAreNotSendable()
+    void identityTextsGoOutOnlyAsTyped()
     {
         QFETCH(QString, text);
-        QFETCH(bool, sendable);
-        QCOMPARE(IsIdentityTextSendable(text), sendable);
+        QFETCH(int, at);
+        QFETCH(QString, name);
+        QFETCH(bool, splits);
+        const TextFault f = IdentityTextFault(text);
+        QCOMPARE(f.At, qsizetype(at));
+        QCOMPARE(f.ok(), at < 0);
+        QCOMPARE(f.Name, name);
+        QCOMPARE(f.SplitsFields, splits);
+    }
+
+    void refusedIdentityTextIsNamedInTheMessage()
+    {
+        QCOMPARE(IdentityTextMessage("Kunde", IdentityTextFault(QStringLiteral("Kučera"))),
+                 QStringLiteral("Kunde: Das Zeichen „č“ (U+010D) kann nicht zum Gerät übertragen werden."));
+        QCOMPARE(IdentityTextMessage("Notiz", IdentityTextFault("a;b")),
+                 QStringLiteral("Kunde, Typ und Notiz dürfen keinen Tabulator, keinen Zeilenumbruch und kein "
+                                "Semikolon enthalten."));
+    }
+
+    // A whole line keeps its TABs and CR LF; only what the link cannot carry is refused.
+    void linkCarriesOnlyOneByteCharacters_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<int>("at");
+        QTest::newRow("a command line with TABs and CR LF") << "Info\tDevice\t\r\n" << -1;
+        QTest::newRow("Latin-1 and control bytes up to 0xFF") << QStringLiteral("µ\x01ÿ\r\n") << -1;
+        QTest::newRow("a character above 0xFF") << QStringLiteral("SetHG\tč\r\n") << 6;
+        QTest::newRow("an emoji") << QStringLiteral("x\U0001F600\r\n") << 1;
+        QTest::newRow("a lone low surrogate") << QString("ab") + QChar(0xDC00) << 2;
+    }
+    void linkCarriesOnlyOneByteCharacters()
+    {
+        QFETCH(QString, line);
+        QFETCH(int, at);
+        QCOMPARE(LinkTextFault(line).At, qsizetype(at));
     }
 
     void consoleShowsOneLineAndNeverTheToken_data()

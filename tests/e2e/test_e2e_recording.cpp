@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QJsonArray>
 #include <QLCDNumber>
+#include <QRadioButton>
 #include <QRegularExpression>
 #include <QTabWidget>
 
@@ -307,6 +308,67 @@ private slots:
         QCOMPARE(f.windowTitle(), caption);
         // No half-written temporary file is left beside them.
         QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"kept.csv"});
+    }
+
+    // A sensor head unplugged during a recording says "not connected". While another head is
+    // there the recording goes on; when the last one goes, the recording ends as a stop ends
+    // it: the device hears the stop, the rows stay and can be saved, the entry and the switch
+    // no longer claim a recording.
+    void lastSensorGoneEndsTheRecording_data()
+    {
+        QTest::addColumn<QString>("scenario");
+        QTest::addColumn<QList<int>>("unplugged");
+        QTest::addColumn<bool>("ends");
+        QTest::newRow("the only head gone") << "one-sensor.json" << QList<int>{1} << true;
+        QTest::newRow("one of two heads gone: the recording goes on") << "default.json" << QList<int>{1} << false;
+        QTest::newRow("both heads gone, one after the other") << "default.json" << QList<int>{1, 2} << true;
+    }
+    void lastSensorGoneEndsTheRecording()
+    {
+        QFETCH(QString, scenario);
+        QFETCH(QList<int>, unplugged);
+        QFETCH(bool, ends);
+        Simulator sim(QJsonObject{{"rate_ms", 100}}, scenario);
+        TMainForm f;
+        powerOn(f, sim);
+        if (QTest::currentTestFailed()) return;
+        f.TransferActionExecute();
+        QTRY_VERIFY_WITH_TIMEOUT(f.RL->RowCount() >= 2, 10000);
+        sim.clearLog();
+        for (int s : unplugged) {
+            sim.control(QStringLiteral("sensor %1 off").arg(s));
+            sim.control(QStringLiteral("send Sensor %1: not connected\\r\\n").arg(s));
+        }
+        const QString last = QStringLiteral("Sensor %1: not connected").arg(unplugged.last());
+        QTRY_VERIFY(memoLines(f).contains(last));
+        if (!ends) {
+            // The device streams on, and nothing stops it.
+            const int memo = memoLines(f).size();
+            QTRY_VERIFY(memoLines(f).size() > memo + 2);
+            QVERIFY(f.ReadData);
+            QCOMPARE(MeasurementOpen, 1);
+            QVERIFY(f.ToggleSwitch2->isOn());
+            QVERIFY(f.TransferAction.handler);
+            QVERIFY(!sim.received().contains("Datarecording\\tStop"));
+            f.TransferActionExecute();
+            QTRY_VERIFY(sim.received().contains("Datarecording\\tStop"));
+            return;
+        }
+        QTRY_COMPARE(sim.received().count("Datarecording\\tStop"), 1);
+        QVERIFY(!f.ReadData);
+        QCOMPARE(MeasurementOpen, 0);
+        QVERIFY(!f.ToggleSwitch2->isOn());
+        QVERIFY(f.ToggleSwitch2->isHidden());
+        QVERIFY(!f.TransferAction.handler);
+        for (QRadioButton* b : f.UnitButtons()) QVERIFY(b->isEnabled());
+        QVERIFY(f.PrintAction1.handler);
+        // The device is quiet now; whatever was on its way when it stopped is not taken.
+        const int rows = f.RL->RowCount();
+        QVERIFY(rows >= 2);
+        QTest::qWait(400);
+        QCOMPARE(f.RL->RowCount(), rows);
+        QVERIFY(f.SaveAction1.handler);
+        QCOMPARE(saveThroughMenu(f, m_out.filePath("unplugged.csv")).size(), rows);
     }
 
     // No averaging item selected (the device never told it) still saves, with an empty value.

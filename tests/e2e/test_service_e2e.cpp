@@ -12,6 +12,7 @@
 #include "simulator.h"
 #include "app/mainform.h"
 #include "core/messages.h"
+#include "device/comport.h"
 #include "device/portlist.h"
 #include "files/serialregistry.h"
 
@@ -41,7 +42,8 @@ class TestServiceE2E : public QObject {
     QTemporaryDir m_cfg;
     QTemporaryDir m_data;
     QStringList m_messages;
-    bool m_answer = true; // the user's answer to a question
+    QStringList m_captions; // the captions of the boxes that offer OK and Cancel, in order
+    bool m_answer = true;   // the user's answer to a question
 
     QString registry() const { return RegistryFileName(m_data.path() + '/'); }
     static QStringList memoLines(TMainForm& f) { return f.USBDataMemo->toPlainText().split('\n'); }
@@ -86,11 +88,17 @@ private slots:
             m_messages << t;
             return m_answer;
         });
+        SetOkCancelHandler([this](MsgKind kind, const QString& t, const QString& caption) {
+            m_messages << t;
+            m_captions << caption + (kind == MsgKind::Question ? "/question" : "/notice");
+            return m_answer;
+        });
         SetRegistryClock([] { return EncodeDate(2026, 12, 14); });
     }
     void init()
     {
         m_messages.clear();
+        m_captions.clear();
         m_answer = true;
         SetPortListSource(nullptr);
         SetAbortWaits(false);
@@ -141,6 +149,7 @@ private slots:
         QVERIFY(f.TypeEdit->isEnabled());
         f.TransferButton->click();
         QCOMPARE(m_messages, QStringList{"Seriennummer existiert schon. Überschreiben?"});
+        QCOMPARE(m_captions, QStringList{"Frage/question"});
         QCOMPARE(identityLines(sim).value(3), "SetHG\\t0815\\tTyp:\\tSonder 1\\t" + t);
         QTRY_COMPARE(f.KVR.Typ, QString("Sonder 1"));
         QCOMPARE(contents(registry()),
@@ -162,14 +171,15 @@ private slots:
         QTest::newRow("typed text that names no type")
             << "KVR Spezial"
             << "Labor" << false << true << false << "Gerätetype auswählen";
-        QTest::newRow("a TAB in the customer")
+        const QString splits =
+            "Kunde, Typ und Notiz dürfen keinen Tabulator, keinen Zeilenumbruch und kein Semikolon enthalten.";
+        QTest::newRow("a TAB in the customer") << "KVR (739 001)"
+                                               << "La\tbor" << false << true << false << splits;
+        QTest::newRow("a line break in the customer") << "KVR (739 001)"
+                                                      << "La\nbor" << true << true << false << splits;
+        QTest::newRow("a ';' in the customer would split the registry record")
             << "KVR (739 001)"
-            << "La\tbor" << false << true << false
-            << "Kunde, Typ und Notiz dürfen keinen Tabulator und keinen Zeilenumbruch enthalten.";
-        QTest::newRow("a line break in the customer")
-            << "KVR (739 001)"
-            << "La\nbor" << true << true << false
-            << "Kunde, Typ und Notiz dürfen keinen Tabulator und keinen Zeilenumbruch enthalten.";
+            << "Labor; Halle" << false << true << false << splits;
         QTest::newRow("overwrite cancelled")
             << "KVR (739 001)"
             << "Labor" << true << false << false << "Seriennummer existiert schon. Überschreiben?";
@@ -203,11 +213,122 @@ private slots:
             QVERIFY2(m_messages[0].contains("KVR Serial.csv"), qPrintable(m_messages[0]));
         else
             QCOMPARE(m_messages[0], message);
+        if (message == "Gerätetype auswählen") QCOMPARE(m_captions, QStringList{"Hinweis/notice"});
+        if (!answer) QCOMPARE(m_captions, QStringList{"Frage/question"});
         QTest::qWait(300);
         QVERIFY(sim.received().isEmpty());
         QCOMPARE(contents(registry()), registered ? before : QByteArray("<missing>"));
         QCOMPARE(f.TypeComboBox->count(), items);
         QVERIFY(!QFileInfo::exists(m_data.path() + "/gone"));
+    }
+
+    // Each identity value reaches the device byte for byte, or is refused with its character
+    // named before anything is recorded or sent: the link carries each character's low byte,
+    // so "č" would arrive as CR and split the line.
+    void identityTextsReachTheDeviceOnlyAsTyped_data()
+    {
+        QTest::addColumn<QString>("field"); // client, notes or type (the free type text)
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("refusal"); // empty: accepted
+        QTest::newRow("Latin-1 accents in the customer") << "client" << QStringLiteral("Façade Müller ÿ") << "";
+        QTest::newRow("Latin-1 signs in the notes") << "notes" << QStringLiteral("µW/cm² ± 5 °C") << "";
+        QTest::newRow("č in the customer would go out as CR")
+            << "client" << QStringLiteral("Kučera") << QStringLiteral("Kunde: Das Zeichen „č“ (U+010D)");
+        QTest::newRow("Ċ in the customer would go out as LF")
+            << "client" << QStringLiteral("Ċ") << QStringLiteral("Kunde: Das Zeichen „Ċ“ (U+010A)");
+        QTest::newRow("ĉ in the free type would go out as TAB")
+            << "type" << QStringLiteral("Typ ĉ") << QStringLiteral("Typ: Das Zeichen „ĉ“ (U+0109)");
+        QTest::newRow("the euro sign in the notes")
+            << "notes" << QStringLiteral("5 €") << QStringLiteral("Notiz: Das Zeichen „€“ (U+20AC)");
+        QTest::newRow("an emoji in the notes would go out with a NUL")
+            << "notes" << QStringLiteral("gut \U0001F600")
+            << QStringLiteral("Notiz: Das Zeichen „\U0001F600“ (U+1F600)");
+        QTest::newRow("a lone surrogate in the customer")
+            << "client" << QString("a") + QChar(0xD83D) << QStringLiteral("Kunde: Das Zeichen U+D83D");
+    }
+    void identityTextsReachTheDeviceOnlyAsTyped()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, text);
+        QFETCH(QString, refusal);
+        Simulator sim(QJsonObject{{"sethg_token", TMainForm::IdentityToken()}});
+        TMainForm f;
+        startUp(f, sim);
+        fill(f, 11, field == "type" ? "frei" : "KVR (739 001)", field == "client" ? text : "Labor",
+             field == "notes" ? text : "keine", field == "type" ? text : QString());
+        f.TransferButton->click();
+        if (!refusal.isEmpty()) {
+            QCOMPARE(m_messages, QStringList{refusal + " kann nicht zum Gerät übertragen werden."});
+            QTest::qWait(300);
+            QVERIFY(sim.received().isEmpty());
+            QCOMPARE(contents(registry()), QByteArray("<missing>"));
+            return;
+        }
+        QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join('|')));
+        const QString key = field == "client" ? "Customer" : "Notes";
+        QTRY_COMPARE(identityLines(sim).size(), 5);
+        QCOMPARE(identityLines(sim).filter("\\t" + key + ":\\t"),
+                 QStringList{"SetHG\\t0815\\t" + key + ":\\t" + text + "\\t" + token()});
+        QTRY_COMPARE(field == "client" ? f.ClientEdit1->text() : f.NotizEdit->text(), text);
+    }
+
+    // Any line the program would put on the wire is held to the same rule, not only identity
+    // values.
+    void lineWithACharacterTheLinkCannotCarryIsNotSent()
+    {
+        Simulator sim;
+        TMainForm f;
+        startUp(f, sim);
+        const int memo = memoLines(f).size();
+        QVERIFY(!f.USB_Send(QStringLiteral("Help\tč\r\n")));
+        QCOMPARE(m_messages, QStringList{"Das Zeichen „č“ (U+010D) kann nicht zum Gerät übertragen werden."});
+        QVERIFY(f.USB_Send(QStringLiteral("Help\t\r\n")));
+        QTRY_COMPARE(sim.received(), QStringList{"Help\\t"});
+        QCOMPARE(memoLines(f).mid(memo).filter("Txd:"), QStringList{"Txd: Help\t"});
+    }
+
+    // Without a device nothing is recorded: a serial number in the registry stands for a device
+    // that was programmed.
+    void withoutADeviceNothingIsRecorded_data()
+    {
+        QTest::addColumn<bool>("everConnected");
+        QTest::newRow("no device since the start") << false;
+        QTest::newRow("the device is gone") << true;
+    }
+    void withoutADeviceNothingIsRecorded()
+    {
+        QFETCH(bool, everConnected);
+        Simulator sim(QJsonObject{{"sethg_token", TMainForm::IdentityToken()}});
+        TMainForm f;
+        if (everConnected) {
+            startUp(f, sim);
+            sim.control("hangup");
+            QTRY_VERIFY(!f.comPort->Connected());
+        } else {
+            Pfad = m_data.path() + '/';
+            SetPortListSource([] { return QStringList(); });
+        }
+        QVERIFY(!f.DeviceConnected);
+        m_messages.clear();
+        fill(f, 3, "KVR (739 001)", "Labor", "keine");
+        f.TransferButton->click();
+        QCOMPARE(m_messages, QStringList{"Kein Gerät verbunden: die Seriennummer wurde nicht eingetragen."});
+        QCOMPARE(contents(registry()), QByteArray("<missing>"));
+    }
+
+    // The data folder as the settings may hold it, without its trailing '/': the registry goes
+    // into it, not beside it.
+    void registryLandsInTheDataFolderWithoutATrailingSlash()
+    {
+        Simulator sim(QJsonObject{{"sethg_token", TMainForm::IdentityToken()}});
+        TMainForm f;
+        startUp(f, sim);
+        Pfad = m_data.path();
+        fill(f, 12, "KVR (739 001)", "Labor", "keine");
+        f.TransferButton->click();
+        QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join('|')));
+        QVERIFY(contents(registry()).contains("73 90 00 0012;"));
+        QVERIFY(!QFileInfo::exists(m_data.path() + "KVR Serial.csv"));
     }
 
     void freeTypeEditFollowsTheTypeList()

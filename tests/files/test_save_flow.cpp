@@ -194,6 +194,10 @@ private slots:
         Pfad = dir.path() + "/data/";
         QCOMPARE(QFileInfo(SaveDialogs::CreateFileDialog(nullptr)->directory().absolutePath()),
                  QFileInfo(dir.path() + "/data"));
+        // The same directory as the settings may hold it, without its trailing '/'.
+        Pfad = dir.path() + "/data";
+        QCOMPARE(QFileInfo(SaveDialogs::CreateFileDialog(nullptr)->directory().absolutePath()),
+                 QFileInfo(dir.path() + "/data"));
         // A data directory that is gone falls back to the home folder.
         Pfad = dir.path() + "/gone/";
         QCOMPARE(SaveDialogs::CreateFileDialog(nullptr)->directory().absolutePath(), QDir::homePath());

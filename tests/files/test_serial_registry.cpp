@@ -6,6 +6,8 @@
 #include "files/serialregistry.h"
 #include "../testfiles.h"
 
+#include <sys/stat.h>
+
 using namespace kvr;
 
 namespace {
@@ -181,6 +183,8 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::newRow("data directory missing") << "missing";
         QTest::newRow("registry name taken by a folder") << "folder";
+        QTest::newRow("registry name taken by a FIFO that would block the read") << "fifo";
+        QTest::newRow("registry name linked to a device node") << "device";
     }
     void failedFileOperationReportsAndWritesNothing()
     {
@@ -189,16 +193,108 @@ private slots:
         if (kind == "missing") {
             file = RegistryFileName(m_dir.path() + "/gone/");
         } else {
+            QVERIFY(QDir().mkpath(m_dir.path() + "/taken"));
             file = RegistryFileName(m_dir.path() + "/taken/");
-            QVERIFY(QDir().mkpath(file));
+            if (kind == "folder") QVERIFY(QDir().mkpath(file));
+            if (kind == "fifo") QCOMPARE(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
+            if (kind == "device") QVERIFY(QFile::link("/dev/null", file));
         }
+        QElapsedTimer t;
+        t.start();
         const RegistryResult r = SaveSerialNumber(file, entry(2), QString(), [] { return true; });
         QCOMPARE(r.Status, RegistryStatus::Failed);
-        QVERIFY2(r.Error.startsWith(file), qPrintable(r.Error));
-        if (kind == "missing")
+        QVERIFY2(r.Error.startsWith(file + ": "), qPrintable(r.Error));
+        QVERIFY2(r.Error.endsWith("Nichts wurde eingetragen."), qPrintable(r.Error));
+        if (kind == "missing") {
             QVERIFY(!QFileInfo::exists(file));
-        else
-            QVERIFY(QFileInfo(file).isDir());
+        } else {
+            // Left as it was, and no lock file stays behind.
+            const QFileInfo after(file);
+            QCOMPARE(after.isDir(), kind == "folder");
+            QCOMPARE(after.isSymLink(), kind == "device");
+            if (kind == "fifo") QVERIFY(!after.isFile() && after.exists());
+            QCOMPARE(QDir(m_dir.path() + "/taken").entryList(QDir::Files | QDir::Hidden | QDir::System).size(),
+                     kind == "folder" ? 0 : 1);
+            QVERIFY(QDir(m_dir.path() + "/taken").removeRecursively());
+        }
+    }
+
+    // The data directory as the settings keep it, with or without its trailing separator.
+    void registryLandsInTheDataDirectory_data()
+    {
+        QTest::addColumn<QString>("dir");
+        QTest::addColumn<QString>("file");
+        QTest::newRow("with a trailing '/'") << "/data/kvr/"
+                                             << "/data/kvr/KVR Serial.csv";
+        QTest::newRow("without one") << "/data/kvr"
+                                     << "/data/kvr/KVR Serial.csv";
+        QTest::newRow("the root") << "/"
+                                  << "/KVR Serial.csv";
+    }
+    void registryLandsInTheDataDirectory()
+    {
+        QFETCH(QString, dir);
+        QFETCH(QString, file);
+        QCOMPARE(RegistryFileName(dir), file);
+    }
+
+    // While one save holds the registry (here: its overwrite question is open), another save
+    // gives up after its wait and records nothing; the held save then completes, and the
+    // registry keeps every record.
+    void saveWhileAnotherHoldsTheRegistryRecordsNothing()
+    {
+        writeFile(m_file, kHead + "73 90 00 0002;01.01.2020;01.01.2020;Old;1.0\r\n");
+        RegistryResult inner;
+        qint64 waited = -1;
+        const RegistryResult outer = SaveSerialNumber(m_file, entry(2), QString(), [&] {
+            QElapsedTimer t;
+            t.start();
+            inner = SaveSerialNumber(
+                m_file, entry(5), QString(), [] { return true; }, 200);
+            waited = t.elapsed();
+            return true;
+        });
+        QCOMPARE(outer.Status, RegistryStatus::Written);
+        QCOMPARE(inner.Status, RegistryStatus::Failed);
+        QVERIFY2(inner.Error.contains("anderen Programm"), qPrintable(inner.Error));
+        QVERIFY2(waited >= 200, qPrintable(QString::number(waited)));
+        QCOMPARE(contents(m_file), kHead + "73 90 00 0002;15.03.2024;14.12.2026;Labor;1.3.0815\r\n");
+        QCOMPARE(save(entry(5), true).Status, RegistryStatus::Written);
+        QCOMPARE(contents(m_file),
+                 kHead
+                     + "73 90 00 0002;15.03.2024;14.12.2026;Labor;1.3.0815\r\n"
+                       "73 90 00 0005;15.03.2024;14.12.2026;Labor;1.3.0815\r\n");
+    }
+
+    // Two programs recording at once: every record of both is there, once and whole, under
+    // one head.
+    void twoProgramsRecordingAtOnceLoseNoSerial()
+    {
+        constexpr int kEach = 300;
+        QProcess a, b;
+        for (auto [p, first] : {std::pair{&a, 1}, std::pair{&b, kEach + 1}}) {
+            p->setProcessChannelMode(QProcess::ForwardedChannels);
+            p->start(QCoreApplication::applicationFilePath(),
+                     {"--record-serials", m_file, QString::number(first), QString::number(kEach)});
+        }
+        for (QProcess* p : {&a, &b}) {
+            QVERIFY(p->waitForFinished(120000));
+            QCOMPARE(p->exitStatus(), QProcess::NormalExit);
+            QCOMPARE(p->exitCode(), 0);
+        }
+        const QByteArray text = contents(m_file);
+        QVERIFY(text.startsWith(kHead.left(kHead.indexOf("\r\n") + 2)));
+        QList<QByteArray> lines = text.split('\n');
+        QCOMPARE(lines.takeLast(), QByteArray());
+        QCOMPARE(lines.size(), 6 + 2 * kEach);
+        QSet<int> seen;
+        for (const QByteArray& l : lines.mid(6)) {
+            const int serial = l.mid(9, 4).toInt();
+            QCOMPARE(l, RegistryRecord(entry(serial)).toLatin1() + '\r');
+            seen.insert(serial);
+        }
+        QCOMPARE(seen.size(), 2 * kEach);
+        QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"KVR Serial.csv"});
     }
 
     // The registry writes '.' dates and ':' times and gives the program its own formats back
@@ -225,5 +321,26 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSerialRegistry)
+// "--record-serials FILE FIRST COUNT": one of the programs of the test above; records serial
+// numbers FIRST to FIRST + COUNT - 1 in turn and exits with the number that failed.
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() == 5 && args[1] == "--record-serials") {
+        SetRegistryClock([] { return EncodeDate(2026, 12, 14); });
+        const int first = args[3].toInt(), count = args[4].toInt();
+        int failed = 0;
+        for (int serial = first; serial < first + count; ++serial)
+            if (SaveSerialNumber(
+                    args[2], entry(serial), QString(), [] { return true; }, 60000)
+                    .Status
+                != RegistryStatus::Written)
+                ++failed;
+        return failed;
+    }
+    TestSerialRegistry tc;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&tc, argc, argv);
+}
 #include "test_serial_registry.moc"
