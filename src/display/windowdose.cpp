@@ -179,7 +179,7 @@ void Integral(Device& kvr, const RowValueStore& store, const TextTable& RL, TDat
 
 QString WindowDoseText(const Sensor& s)
 {
-    if (!s.ShowSum) return QString();
+    if (!s.ShowSum || !HasDose(s, 0)) return QString();
     return FloatToStrGeneral(s.Dosis[0], 8, 2) + QLatin1Char(' ') + s.DosisEinheit[0];
 }
 

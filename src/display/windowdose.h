@@ -28,7 +28,8 @@ constexpr double kDoseMaxReset = -3.4028234663852886e38;
 void Integral(Device& kvr, const RowValueStore& store, const TextTable& RL, TDateTime low, TDateTime high);
 
 // The live grid's dose cell of a sensor: its window dose in the general format with 8
-// significant digits, a blank and its dose unit, when its sum is shown; otherwise empty.
+// significant digits, a blank and its dose unit, when its sum is shown and the window held a
+// sample of it; otherwise empty.
 QString WindowDoseText(const Sensor& s);
 
 } // namespace kvr
