@@ -9,9 +9,10 @@
 //
 // Budget, with the charts synced: the report within 5 s, and no more than 100 MiB of peak
 // memory on top of the loaded measurement: the report reads the first and last row only, and
-// renders each chart once at 1800 x 1060 pixels. Without "synced" the figures include the
-// sensor charts catching up with their points, which showing their tabs costs as well; they
-// are printed for information and not judged.
+// renders each chart once at its printed size, 10 pixels to the millimetre (1800 x 1060 pixels
+// for the sum chart). Without "synced" the figures include the sensor charts catching up with
+// their points, which showing their tabs costs as well; they are printed for information and
+// not judged.
 #include "app/mainform.h"
 #include "core/messages.h"
 #include "display/livegrid.h"

@@ -18,8 +18,9 @@ namespace kvr {
 
 namespace {
 
-// The size the charts are rendered at for the report's pictures.
-constexpr int kCaptureWidth = 1800, kCaptureHeight = 1060;
+// Pixels per millimetre of the report's chart pictures (254 per inch): sharp on paper, and
+// 1800 pixels across the sum chart's picture.
+constexpr double kPicturePixelsPerMm = 10;
 
 ReportTargets& reportTargets(ReportTargets* chosen)
 {
@@ -27,12 +28,14 @@ ReportTargets& reportTargets(ReportTargets* chosen)
     return chosen ? *chosen : program;
 }
 
-// Renders the chart straight into the picture; the clipboard is never touched. A chart
-// that gives no image leaves the picture as the last report left it.
+// Renders the chart straight into the picture, at the size it prints (so its texts print
+// at their own point sizes and a stretched picture is not distorted), without the cursor;
+// the clipboard is never touched. A chart that gives no image leaves the picture as the
+// last report left it.
 void capture(RChart* chart, ReportPicture* picture)
 {
     if (!chart || !picture) return;
-    const QImage img = chart->ToImage(kCaptureWidth, kCaptureHeight);
+    const QImage img = chart->PrintImage(picture->Rect.size(), kPicturePixelsPerMm);
     if (img.isNull()) return;
     picture->Image = img;
     picture->Visible = true;

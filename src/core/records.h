@@ -4,6 +4,7 @@
 #include <QString>
 #include <QChar>
 #include <array>
+#include <cmath>
 #include <limits>
 
 namespace kvr {
@@ -66,6 +67,22 @@ struct Device {
 // record is never reset by assigning a fresh one.
 void ResetSensor(Sensor& s);
 void ResetSensorRecords(Device& d);
+
+// Whether a slot's minimum and maximum come from at least one sample. Until a sample counts,
+// the minimum stands above the maximum (the values a connect, a recording start or a window
+// without rows leaves), and then the slot has no minimum, maximum or window dose to show.
+inline bool HasSamples(const Sensor& s, int slot)
+{
+    const double mn = s.Min[std::size_t(slot)], mx = s.Max[std::size_t(slot)];
+    return std::isfinite(mn) && std::isfinite(mx) && mn <= mx;
+}
+
+// Whether a slot has a dose to show: one that is not zero (a device may send a dose without
+// its minimum and maximum), or the sum of at least one sample.
+inline bool HasDose(const Sensor& s, int slot)
+{
+    return s.Dosis[std::size_t(slot)] != 0 || HasSamples(s, slot);
+}
 
 // Clamps a channel count to the array bounds; used wherever a count is taken from outside.
 inline bool ValidChannelCount(int n)

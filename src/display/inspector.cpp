@@ -6,14 +6,16 @@
 #include <QPainter>
 #include <QStyledItemDelegate>
 #include <algorithm>
+#include <cmath>
 
 namespace kvr {
 
 QString InspectorRow::Value() const
 {
     if (text) return *text;
-    if (number) return FloatToStr(*number);
-    return QString();
+    if (!number || !std::isfinite(*number)) return QString();
+    if (sensor && has && !has(*sensor, slot)) return QString();
+    return FloatToStr(*number);
 }
 
 namespace {
@@ -25,6 +27,15 @@ InspectorRow Str(const QString& caption, const QString& field)
 InspectorRow Dbl(const QString& caption, const double& field)
 {
     return {caption, nullptr, &field};
+}
+// The minimum or maximum of slot k of s.
+InspectorRow Extreme(const QString& caption, const Sensor& s, int k, const DblArr& field)
+{
+    return {caption, nullptr, &field[std::size_t(k)], &s, k, HasSamples};
+}
+InspectorRow Dose(const Sensor& s, int k)
+{
+    return {QStringLiteral("Dose:"), nullptr, &s.Dosis[std::size_t(k)], &s, k, HasDose};
 }
 InspectorRow Blank(const Device& kvr)
 {
@@ -58,9 +69,9 @@ void AddChannelGroup(const Device& kvr, const Sensor& s, int slot, int number, s
     rows.push_back(Str(ChannelCaption(number), s.SensorTyp[slot]));
     rows.push_back(Str(QStringLiteral("Color:"), s.Color[slot]));
     rows.push_back(Dbl(QStringLiteral("Irradiance:"), s.Wert[slot]));
-    rows.push_back(Dbl(QStringLiteral("Dose:"), s.Dosis[slot]));
-    rows.push_back(Dbl(QStringLiteral("min:"), s.Min[slot]));
-    rows.push_back(Dbl(QStringLiteral("max:"), s.Max[slot]));
+    rows.push_back(Dose(s, slot));
+    rows.push_back(Extreme(QStringLiteral("min:"), s, slot, s.Min));
+    rows.push_back(Extreme(QStringLiteral("max:"), s, slot, s.Max));
     rows.push_back(Blank(kvr));
 }
 
@@ -92,8 +103,8 @@ InspectorLayout KVRInspectorLayout(const Device& kvr)
         if (s.ShowSum) c.rows.push_back(Str(QStringLiteral("Range:"), s.Messbereich[0]));
         c.rows.push_back(Str(QStringLiteral("Calibration date:"), s.CalibDate));
         if (s.ShowSum) {
-            c.rows.push_back(Dbl(QStringLiteral("min:"), s.Min[0]));
-            c.rows.push_back(Dbl(QStringLiteral("max:"), s.Max[0]));
+            c.rows.push_back(Extreme(QStringLiteral("min:"), s, 0, s.Min));
+            c.rows.push_back(Extreme(QStringLiteral("max:"), s, 0, s.Max));
         }
         const int n = Channels(s);
         if (n > 1) {
@@ -117,7 +128,7 @@ InspectorLayout MultiInspectorLayout(const Device& kvr, int sensor)
     if (s.ShowSum) {
         c.rows.push_back(Str(QStringLiteral("Color:"), s.Color[0]));
         c.rows.push_back(Dbl(QStringLiteral("Irradiance:"), s.Wert[0]));
-        c.rows.push_back(Dbl(QStringLiteral("Dose:"), s.Dosis[0]));
+        c.rows.push_back(Dose(s, 0));
     }
     c.rows.push_back(Blank(kvr));
     const int n = Channels(s);

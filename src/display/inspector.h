@@ -15,7 +15,14 @@ struct InspectorRow {
     QString caption;
     const QString* text = nullptr;
     const double* number = nullptr;
-    // The bound field's current value as shown; doubles in the general number format.
+    // Set for a statistic of a slot (dose, minimum, maximum): the slot's sensor and index, and
+    // whether the slot has that statistic (HasSamples, HasDose); the row shows nothing while
+    // it has none.
+    const Sensor* sensor = nullptr;
+    int slot = 0;
+    bool (*has)(const Sensor&, int) = nullptr;
+    // The bound field's current value as shown; doubles in the general number format, a
+    // value that is no number (infinite) or a statistic without a sample as an empty text.
     QString Value() const;
 };
 

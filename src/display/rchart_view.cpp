@@ -40,7 +40,8 @@ protected:
 
 // Wide pens go through the raster engine's general stroker, whose cost grows with every
 // segment; a 2-pixel line is drawn instead as two 1-pixel cosmetic passes a pixel apart,
-// which the engine draws on its fast path.
+// which the engine draws on its fast path. Not in a picture for print, drawn once and
+// scaled: there the passes would part into thin parallel lines.
 class WideLineGraph : public QCPGraph {
 public:
     using QCPGraph::QCPGraph;
@@ -49,7 +50,7 @@ protected:
     void drawLinePlot(QCPPainter* painter, const QVector<QPointF>& lines) const override
     {
         const QPen pen = painter->pen();
-        if (pen.widthF() < 1.5) {
+        if (pen.widthF() < 1.5 || painter->modes().testFlag(QCPPainter::pmNonCosmetic)) {
             QCPGraph::drawLinePlot(painter, lines);
             return;
         }
@@ -361,6 +362,35 @@ QImage RChart::ToImage(int width, int height)
     // Rendering at another size leaves the plot's layout at that size; until it is laid out
     // again at its own size, mouse positions would map to the wrong chart coordinates.
     if (width > 0 || height > 0) m_plot->replot(QCustomPlot::rpImmediateRefresh);
+    return img;
+}
+
+QImage RChart::PrintImage(QSizeF printedMm, double pixelsPerMm)
+{
+    const int width = qRound(printedMm.width() * pixelsPerMm);
+    const int height = qRound(printedMm.height() * pixelsPerMm);
+    if (width <= 0 || height <= 0) return {};
+    FlushNow();
+    QImage img(width, height, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    // The layout size the picture would have on a screen of the image's own resolution;
+    // the painter's scale then turns its points into the image's pixels.
+    constexpr double kMmPerInch = 25.4;
+    const int layoutW = std::max(1, qRound(printedMm.width() / kMmPerInch * img.logicalDpiX()));
+    const int layoutH = std::max(1, qRound(printedMm.height() / kMmPerInch * img.logicalDpiY()));
+    const bool cursorShown = m_cursorLayer->visible();
+    m_cursorLayer->setVisible(false);
+    {
+        QCPPainter painter(&img);
+        // Hairlines would stay one pixel wide at any scale and vanish on paper.
+        painter.setMode(QCPPainter::pmNonCosmetic);
+        painter.scale(double(width) / layoutW, double(height) / layoutH);
+        m_plot->toPainter(&painter, layoutW, layoutH);
+    }
+    m_cursorLayer->setVisible(cursorShown);
+    // Laid out at the print size, the plot would map mouse positions wrongly until its next
+    // layout at its own size.
+    m_plot->replot(QCustomPlot::rpImmediateRefresh);
     return img;
 }
 

@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <QImage>
 #include <QPoint>
+#include <QSizeF>
 #include <array>
 #include <deque>
 #include <memory>
@@ -41,6 +42,10 @@ public:
 
     // The chart as an image at its current size (or the size given), and to the clipboard.
     QImage ToImage(int width = 0, int height = 0);
+    // The chart for a printed page, printedMm in size at pixelsPerMm: laid out as on a screen
+    // of the printed size, so that its texts and lines print at their own sizes, whatever
+    // the pixel count. The data only: no cursor lines.
+    QImage PrintImage(QSizeF printedMm, double pixelsPerMm);
     void CopyToClipboard();
 
     // Brings the plot up to date with the model and renders it now, visible or not

@@ -212,7 +212,7 @@ QString UnreadableDoseCellsMessage(long long cells)
 
 QString WindowDoseText(const Sensor& s)
 {
-    if (!s.ShowSum) return QString();
+    if (!s.ShowSum || !HasDose(s, 0)) return QString();
     return FloatToStrGeneral(s.Dosis[0], 8, 2) + QLatin1Char(' ') + s.DosisEinheit[0];
 }
 

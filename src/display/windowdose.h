@@ -38,7 +38,8 @@ long long UnreadableDoseCells(const Device& kvr, const RowValueStore& store);
 QString UnreadableDoseCellsMessage(long long cells);
 
 // The live grid's dose cell of a sensor: its window dose in the general format with 8
-// significant digits, a blank and its dose unit, when its sum is shown; otherwise empty.
+// significant digits, a blank and its dose unit, when its sum is shown and the window held a
+// sample of it; otherwise empty.
 QString WindowDoseText(const Sensor& s);
 
 } // namespace kvr

@@ -2,6 +2,7 @@
 
 #include "core/cp1252.h"
 #include "core/runtime.h"
+#include "core/writefailure.h"
 
 #include <QBuffer>
 #include <QSaveFile>
@@ -212,7 +213,7 @@ bool SaveFile(const QString& Dateiname, const DataFileSource& src, QString* erro
     // The last buffered part goes out only on flush; a failure there (a full disk, a size
     // limit) is not seen by commit(), which would put the cut-off file in place of the old one.
     if (!WriteDataFile(file, Dateiname, src) || !file.flush()) {
-        if (error) *error = file.errorString();
+        if (error) *error = WriteFailureReason(file);
         file.cancelWriting();
         return false;
     }

@@ -1,6 +1,7 @@
 #include "report_render.h"
 
 #include "core/runtime.h"
+#include "core/writefailure.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -230,9 +231,7 @@ bool WriteReportPdf(const PreparedReport& r, const QString& fileName, QString* e
     // The last bytes leave the buffer only here; a failure of that write would otherwise be
     // lost in the close inside commit() and a cut file would replace the old one.
     if (checked.Failed() || !file.flush() || file.error() != QFileDevice::NoError) {
-        const QString why = file.error() != QFileDevice::NoError
-            ? file.errorString()
-            : QStringLiteral("The file could not be written completely.");
+        const QString why = WriteFailureReason(file);
         file.cancelWriting();
         return fail(why);
     }

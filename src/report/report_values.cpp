@@ -73,11 +73,11 @@ std::vector<Entry> buildEntries()
         // No blank between number and unit, as the values column has always shown them.
         add("CH" + n + "MAX", [s](const ReportData& d) {
             const Sensor& x = sensorOf(d, s);
-            return x.connected ? FloatToStr(x.Max[0]) + x.Einheit[0] : QString();
+            return x.connected && HasSamples(x, 0) ? FloatToStr(x.Max[0]) + x.Einheit[0] : QString();
         });
         add("CH" + n + "MIN", [s](const ReportData& d) {
             const Sensor& x = sensorOf(d, s);
-            return x.connected ? FloatToStr(x.Min[0]) + x.Einheit[0] : QString();
+            return x.connected && HasSamples(x, 0) ? FloatToStr(x.Min[0]) + x.Einheit[0] : QString();
         });
 
         for (int k = 1; k <= 4; ++k) {

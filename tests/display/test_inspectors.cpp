@@ -12,8 +12,6 @@ using namespace kvr;
 
 namespace {
 
-const QString kInf = QStringLiteral("INF");
-
 // A device with sensor 1 connected (two channels, sum shown) and sensor 2 absent.
 Device TwoChannelDevice()
 {
@@ -41,7 +39,7 @@ Device TwoChannelDevice()
     s.Wert = {1.5, 0.25, 3, 0, 0};
     s.Dosis = {10, 1, 2, 0, 0};
     s.Max = {2, 0.5, 4, 0, 0};
-    s.Min[1] = 0.125;
+    s.Min = {1, 0.125, 3, 0, 0};
     return d;
 }
 
@@ -67,7 +65,7 @@ private slots:
                               "Wavelength:| 250 nm",
                               "Range:| 0 - 20 W/m2",
                               "Calibration date:|03.04.2024",
-                              "min:|" + kInf,
+                              "min:|1",
                               "max:|2",
                               "Channel 1:|",
                               "Typ:|T1",
@@ -94,7 +92,7 @@ private slots:
                                                                       "Color:|Green",
                                                                       "Irradiance:|3",
                                                                       "Dose:|2",
-                                                                      "min:|" + kInf,
+                                                                      "min:|3",
                                                                       "max:|4",
                                                                       "|"}));
     }
@@ -186,7 +184,6 @@ private slots:
     {
         QTest::addColumn<double>("value");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("+Infinity") << std::numeric_limits<double>::infinity() << "INF";
         QTest::newRow("largest single") << 3.4028234663852886e38 << "3,40282346638529E38";
         QTest::newRow("negative largest single") << -3.4028234663852886e38 << "-3,40282346638529E38";
         QTest::newRow("fraction") << 0.1 << "0,1";
@@ -197,8 +194,62 @@ private slots:
         QFETCH(QString, shown);
         FormatSettings().DecimalSeparator = ',';
         Device d = TwoChannelDevice();
-        d.Sensor1.Min[0] = value;
+        d.Sensor1.Min[0] = value; // one sample: minimum and maximum alike
+        d.Sensor1.Max[0] = value;
         QVERIFY(LayoutText(KVRInspectorLayout(d)).contains("min:|" + shown));
+    }
+
+    // Where a slot has no value, its rows show none: never the reset values (+INF, the
+    // largest single-precision value and its negative) nor the 0 a connect leaves in max.
+    void statisticsWithoutASampleShowNothing_data()
+    {
+        QTest::addColumn<double>("dose");
+        QTest::addColumn<double>("min");
+        QTest::addColumn<double>("max");
+        QTest::addColumn<QStringList>("shown"); // dose, min, max
+        const double inf = std::numeric_limits<double>::infinity();
+        const double big = 3.4028234663852886e38;
+        QTest::newRow("before any recording: min +INF, max 0") << 0.0 << inf << 0.0 << QStringList{"", "", ""};
+        QTest::newRow("window without rows: min above max") << 0.0 << big << -big << QStringList{"", "", ""};
+        QTest::newRow("a dose sent without min and max still shows")
+            << 5.0 << inf << 0.0 << QStringList{"5", "", ""};
+        QTest::newRow("one sample of zero shows zeros") << 0.0 << 0.0 << 0.0 << QStringList{"0", "0", "0"};
+        QTest::newRow("an infinite maximum is no value") << 1.0 << 0.5 << inf << QStringList{"1", "", ""};
+    }
+    void statisticsWithoutASampleShowNothing()
+    {
+        QFETCH(double, dose);
+        QFETCH(double, min);
+        QFETCH(double, max);
+        QFETCH(QStringList, shown);
+        FormatSettings().DecimalSeparator = ',';
+        Device d = TwoChannelDevice();
+        d.Sensor2.connected = true;
+        d.Sensor2.ShowSum = true;
+        d.Sensor2.NumberOfChannels = 2;
+        for (Sensor* s : {&d.Sensor1, &d.Sensor2})
+            for (int k : {0, 1}) {
+                s->Dosis[k] = dose;
+                s->Min[k] = min;
+                s->Max[k] = max;
+            }
+        const QStringList expected{"Dose:|" + shown[0], "min:|" + shown[1], "max:|" + shown[2]};
+        // Channel 1's rows in the channel inspectors, in the all-channel inspector, and the
+        // head's minimum and maximum in the device inspector.
+        for (const InspectorLayout& l :
+             {MultiInspectorLayout(d, 1), MultiInspectorLayout(d, 2), AllChannelInspectorLayout(d)}) {
+            const QStringList text = LayoutText(l);
+            const int at = int(text.indexOf(QRegularExpression("Channel [13]:\\|.*")));
+            QVERIFY(at >= 0);
+            QCOMPARE(text.mid(at + 3, 3), expected);
+        }
+        const QStringList dev = LayoutText(KVRInspectorLayout(d));
+        QCOMPARE(dev.count("min:|" + shown[1]), 2);
+        QCOMPARE(dev.count("max:|" + shown[2]), 2);
+        QVERIFY(LayoutText(MultiInspectorLayout(d, 1)).contains("Dose:|" + shown[0]));
+        Inspector insp;
+        insp.Rebuild(MultiInspectorLayout(d, 2));
+        QCOMPARE(insp.ShownText(), LayoutText(MultiInspectorLayout(d, 2)));
     }
 
     // A refresh with the same rows keeps the items (no flicker, no lost scroll position)

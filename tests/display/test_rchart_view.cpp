@@ -3,6 +3,7 @@
 // through the program's formats.
 #include "display/livecharts.h"
 #include "display/rchart_view.h"
+#include "printed_text.h"
 #include <qcustomplot.h>
 #include <QtTest>
 #include <cmath>
@@ -13,6 +14,19 @@ using namespace kvr;
 namespace {
 constexpr double kSec = 1.0 / 86400.0;
 constexpr double kT0 = 46000.5;
+
+// A sum chart with a minute of samples on its time axis.
+void FillMinute(RChartModel& m)
+{
+    SetupSumChart(m);
+    m.Scale(ScaleId::Scale1Y).Visible = true;
+    m.SetActiveLayer(1);
+    for (int i = 0; i < 60; ++i) {
+        m.MoveTo(kT0 + i * kSec, i % 7);
+        m.DrawTo(kT0 + (i + 1) * kSec, (i + 1) % 7);
+    }
+    m.SetRange(1, kT0, 0, kT0 + 60 * kSec, 7);
+}
 } // namespace
 
 class TestRChartView : public QObject {
@@ -24,6 +38,10 @@ private slots:
     void longSeriesDrawnAtScreenResolution();
     void thinnedCatchUpKeepsTheEarliestOfEqualExtremes();
     void layerWithTimeAxisOfItsOwn();
+    void printedTextsAreAtLeastSevenPoints_data();
+    void printedTextsAreAtLeastSevenPoints();
+    void printImageShowsNoCursor();
+    void printedLinesKeepTheirWidth();
 };
 
 void TestRChartView::mirrorsRunningRecording()
@@ -241,6 +259,87 @@ void TestRChartView::layerWithTimeAxisOfItsOwn()
     QCOMPARE(g->keyAxis()->range().lower, kT0);
     QCOMPARE(g->keyAxis()->range().upper, kT0 + 10 * kSec);
     QCOMPARE(g->data()->size(), 11);
+}
+
+// The report prints the chart pictures at their printed size; drawn at that size, a text of the
+// chart's smallest font must not come out below 7 points on paper (at 1800 pixels shrunk onto
+// 180 mm, the labels came out at about 3 points).
+void TestRChartView::printedTextsAreAtLeastSevenPoints_data()
+{
+    QTest::addColumn<QSizeF>("mm");
+    QTest::addColumn<double>("pixelsPerMm");
+    QTest::newRow("sum chart picture") << QSizeF(180, 106) << 10.0;
+    QTest::newRow("channel chart picture") << QSizeF(180, 129) << 10.0;
+    QTest::newRow("at a printer's 600 dpi") << QSizeF(180, 106) << 600 / 25.4;
+}
+void TestRChartView::printedTextsAreAtLeastSevenPoints()
+{
+    QFETCH(QSizeF, mm);
+    QFETCH(double, pixelsPerMm);
+    RChartModel m;
+    FillMinute(m);
+    RChart view(m);
+    view.resize(500, 300);
+    const QImage img = view.PrintImage(mm, pixelsPerMm);
+    QCOMPARE(img.size(), QSize(qRound(mm.width() * pixelsPerMm), qRound(mm.height() * pixelsPerMm)));
+    const QFont font = view.plot()->xAxis->tickLabelFont();
+    QVERIFY(view.plot()->xAxis->labelFont().pointSizeF() >= font.pointSizeF());
+    const int labels = printed::LowestInkBand(img);
+    const int sevenPoints = printed::TimeLabelHeight(font, 7, pixelsPerMm);
+    QVERIFY2(labels >= sevenPoints, qPrintable(QString("%1 px < %2 px").arg(labels).arg(sevenPoints)));
+    // A band of one line of labels, not the plot above it run together with them.
+    QVERIFY2(labels < 3 * sevenPoints, qPrintable(QString("%1 px").arg(labels)));
+    // The layout at the window's size is back for the mouse.
+    QCOMPARE(view.plot()->axisRect()->outerRect().width(), view.plot()->width());
+}
+
+void TestRChartView::printImageShowsNoCursor()
+{
+    RChartModel m;
+    FillMinute(m);
+    RChart view(m);
+    view.resize(500, 300);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    const QImage clean = view.PrintImage(QSizeF(180, 106), 10);
+    const QImage shownClean = view.ToImage();
+    m.CrossHair(3).Color = 0x0000FF;
+    m.CrossHair(3).Width = 3;
+    m.CrossHairSetPos(3, kT0 + 30 * kSec, 3);
+    m.SetCrossHairMode(3, chVert);
+    QVERIFY(view.ToImage() != shownClean); // the cursor is drawn on the window's chart
+    QVERIFY(view.PrintImage(QSizeF(180, 106), 10) == clean);
+    QVERIFY(view.ToImage() != shownClean); // and is still there afterwards
+}
+
+// A trace 3 pixels wide on the screen is as wide on paper (0.8 mm), one solid line, not
+// thin strokes that part when the picture is scaled.
+void TestRChartView::printedLinesKeepTheirWidth()
+{
+    RChartModel m;
+    FillMinute(m);
+    m.SetActiveLayer(1);
+    m.SetDataColor(0x0000FF); // red
+    m.SetLineWidth(3);
+    m.MoveTo(kT0, 3.5);
+    m.DrawTo(kT0 + 60 * kSec, 3.5);
+    RChart view(m);
+    view.resize(500, 300);
+    const QImage img = view.PrintImage(QSizeF(180, 106), 10);
+    // Runs of red down a column that no other trace crosses there.
+    auto red = [](QRgb p) { return qRed(p) > 180 && qGreen(p) < 100 && qBlue(p) < 100; };
+    const int x = img.width() * 2 / 3 + 7;
+    QList<int> runs;
+    for (int y = 0, run = 0; y <= img.height(); ++y) {
+        if (y < img.height() && red(img.pixel(x, y))) {
+            ++run;
+        } else if (run) {
+            runs << run;
+            run = 0;
+        }
+    }
+    QCOMPARE(runs.size(), 1);
+    QVERIFY2(runs[0] >= 6, qPrintable(QString::number(runs[0])));
 }
 
 QTEST_MAIN(TestRChartView)

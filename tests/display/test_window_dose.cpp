@@ -424,7 +424,8 @@ private slots:
         QCOMPARE(UnreadableDoseCells(t.KVR, t.store), 0LL);
     }
 
-    void emptyWindowResetsEverySlotAndTheGridShowsZero()
+    // A window without a sample has no dose to show, not a dose of 0.
+    void emptyWindowResetsEverySlotAndTheGridShowsNoDose()
     {
         Tables t(1, 4);
         t.KVR.Sensor2.connected = false;
@@ -437,8 +438,27 @@ private slots:
                 QCOMPARE(s->Min[k], 3.4028234663852886e38);
                 QCOMPARE(s->Max[k], -3.4028234663852886e38);
             }
-        QCOMPARE(WindowDoseText(t.KVR.Sensor1), QString("0 Ws/m2"));
+        QCOMPARE(WindowDoseText(t.KVR.Sensor1), QString());
         QCOMPARE(WindowDoseText(t.KVR.Sensor2), QString());
+    }
+
+    void aDoseShowsOnlyOverSamples_data()
+    {
+        QTest::addColumn<QString>("cell");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("values of zero give a dose of zero") << "0"
+                                                            << "0 Ws/m2";
+        QTest::newRow("a cell that does not convert is no sample") << "n/a"
+                                                                   << "";
+    }
+    void aDoseShowsOnlyOverSamples()
+    {
+        QFETCH(QString, cell);
+        Tables t(1, 0);
+        t.KVR.Sensor2.connected = false;
+        t.add("01.02.2026", "10:00:00", cell, "9");
+        Integral(t.KVR, t.store, t.RL, At(2026, 2, 1, 0, 0, 0), At(2026, 2, 2, 0, 0, 0));
+        QTEST(WindowDoseText(t.KVR.Sensor1), "shown");
     }
 
     void oneChannelSensorSumsOnlyItsHeadValue()

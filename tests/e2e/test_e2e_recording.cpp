@@ -14,6 +14,8 @@
 #include "display/livegrid.h"
 #include "display/toggleswitch.h"
 
+#include <cerrno>
+
 using namespace kvr;
 
 namespace {
@@ -301,7 +303,7 @@ private slots:
             f.Save_KVRClick();     // Save: over the current file, no question
             f.KVR_CSV_SaveClick(); // Save As: to a new name
         }
-        QCOMPARE(dialogs.errors.size(), 2);
+        QCOMPARE(dialogs.errors, QStringList(2, qt_error_string(EFBIG)));
         QCOMPARE(contents(saved), before);
         QVERIFY(!QFile::exists(other));
         QCOMPARE(CurrentFileName, saved);

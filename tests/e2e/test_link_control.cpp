@@ -274,7 +274,10 @@ private slots:
             fresh.Rebuild(layout);
             QCOMPARE(insp->ShownText(), fresh.ShownText());
         }
-        QVERIFY(f.Multi_1_Insp->ShownText().contains("max:|0"));
+        // Zeroed, and shown as no value until the first sample.
+        QVERIFY(f.Multi_1_Insp->ShownText().contains("max:|"));
+        QVERIFY(!f.Multi_1_Insp->ShownText().contains("max:|9"));
+        QVERIFY(!f.Multi_1_Insp->ShownText().contains("min:|INF"));
         QVERIFY(!f.Multi_1_Insp->ShownText().contains("Dose:|5"));
         f.TransferAction.action->trigger();
     }

@@ -181,7 +181,8 @@ private slots:
         QCOMPARE(f.Charts.RChart1.RangeLow(ScaleId::Scale1X), 46000.5);
         QCOMPARE(f.Charts.RChart1.RangeHigh(ScaleId::Scale1X), 46000.5);
         QCOMPARE(f.KVR.Sensor1.Dosis[0], 0.0);
-        QCOMPARE(f.LiveGrid->Cell(2, 1), QString("0 Ws/m2"));
+        // No row, no dose to show.
+        QCOMPARE(f.LiveGrid->Cell(2, 1), QString());
         QCOMPARE(f.Charts.RChart1.ItemCount(), 0);
     }
 

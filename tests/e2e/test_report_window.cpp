@@ -6,8 +6,10 @@
 #include <QPlainTextEdit>
 #include <QPrinter>
 #include <QTabWidget>
+#include <qcustomplot.h>
 
 #include "simulator.h"
+#include "../display/printed_text.h"
 #include "../report/poppler.h"
 #include "../report/report_fixture.h"
 #include "app/mainform.h"
@@ -122,12 +124,72 @@ private slots:
                               "Sensor info:", "KVR-2 info:", "Sensor 1", "Sensor 2", "UVB dose 2mJ/cm²",
                               "-20 - 80 °C", "1/3", "2/3", "3/3"})
             QVERIFY2(text.contains(s), qPrintable(QString::fromUtf8(s) + " not in: " + text));
-        QCOMPARE(poppler::imageSizes(pdf).filter("1800x1060").size(), 3);
+        // Each chart drawn at its picture's printed size, 10 pixels to the millimetre.
+        QCOMPARE(poppler::imageSizes(pdf).filter("1800x1060").size(), 1);
+        QCOMPARE(poppler::imageSizes(pdf).filter("1800x1290").size(), 2);
         // Drawn charts, not empty captures: the series' colours reach the pictures' areas.
         QVERIFY(poppler::inkIn(poppler::page(pdf, 1), 20, 30, 170, 100) > 0.01);
         QVERIFY(poppler::inkIn(poppler::page(pdf, 2), 20, 22, 170, 125) > 0.01);
         QVERIFY(poppler::inkIn(poppler::page(pdf, 3), 20, 22, 170, 125) > 0.01);
         QCOMPARE(QGuiApplication::clipboard()->text(), QString("the user's text"));
+    }
+
+    // On paper the charts' axis labels are at least 7 points high, on the sum chart's picture
+    // and on a channel chart's stretched one alike.
+    void chartLabelsPrintAtSevenPointsOrMore_data()
+    {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QRectF>("picture"); // mm on the page
+        QTest::newRow("sum chart") << 1 << QRectF(15, 28.5, 180, 106);
+        QTest::newRow("sensor 1 channel chart") << 2 << QRectF(15, 20, 180, 129);
+    }
+    void chartLabelsPrintAtSevenPointsOrMore()
+    {
+        QFETCH(int, page);
+        QFETCH(QRectF, picture);
+        TMainForm f;
+        loadMeasurement(f);
+        ScriptedTargets targets;
+        targets.fileName = m_out.filePath("legible.pdf");
+        f.ReportOutput = &targets;
+        f.ReportAction1Execute();
+        QCOMPARE(m_messages, QStringList());
+
+        constexpr double kPixelsPerMm = 10; // 254 dpi
+        const QImage sheet = poppler::page(targets.fileName, page, 254);
+        QVERIFY(!sheet.isNull());
+        // Inside the picture's edges, so no text beside it is taken for its labels.
+        const QRectF px(picture.x() * kPixelsPerMm, picture.y() * kPixelsPerMm, picture.width() * kPixelsPerMm,
+                        picture.height() * kPixelsPerMm);
+        const QImage chart = sheet.copy(px.adjusted(2, 2, -2, -2).toRect());
+        const int labels = printed::LowestInkBand(chart);
+        const int sevenPoints =
+            printed::TimeLabelHeight(f.RChart1->plot()->xAxis->tickLabelFont(), 7, kPixelsPerMm);
+        QVERIFY2(labels >= sevenPoints, qPrintable(QString("%1 px < %2 px").arg(labels).arg(sevenPoints)));
+        QVERIFY2(labels < 3 * sevenPoints, qPrintable(QString("%1 px").arg(labels)));
+    }
+
+    // The cursor line the mouse left on a chart is not printed.
+    void theReportShowsNoCursorLine()
+    {
+        TMainForm f;
+        loadMeasurement(f);
+        ScriptedTargets targets;
+        f.ReportOutput = &targets;
+        targets.fileName = m_out.filePath("without-cursor.pdf");
+        f.ReportAction1Execute();
+        const QString without = targets.fileName;
+        for (RChartModel* m : {&f.Charts.RChart1, &f.Charts.MultiChart1}) {
+            m->CrossHair(3).Color = 0x0000FF;
+            m->CrossHair(3).Width = 3;
+            m->CrossHairSetPos(3, 0.5, 50);
+            m->SetCrossHairMode(3, chVert);
+        }
+        targets.fileName = m_out.filePath("with-cursor.pdf");
+        f.ReportAction1Execute();
+        QCOMPARE(m_messages, QStringList());
+        for (int page : {1, 2})
+            QVERIFY(poppler::page(targets.fileName, page, 100) == poppler::page(without, page, 100));
     }
 
     void theChartsOnTheWindowReadTheMouseAsBeforeTheReport()
@@ -164,7 +226,7 @@ private slots:
         QCOMPARE(targets.printers, 1);
         QVERIFY(poppler::info(targets.printerFile).contains(QRegularExpression("Pages:\\s+3\\n")));
         QCOMPARE(poppler::text(targets.printerFile), poppler::text(targets.fileName));
-        QCOMPARE(poppler::imageSizes(targets.printerFile).filter("1800x1060").size(), 3);
+        QCOMPARE(poppler::imageSizes(targets.printerFile), poppler::imageSizes(targets.fileName));
     }
 
     void withoutAPrinterAMessageAndTheProgramGoesOn()
@@ -278,7 +340,8 @@ private slots:
         const int pages = 1 + (s1.NumberOfChannels > 1) + (f.KVR.Sensor2.NumberOfChannels > 1);
         const QString info = poppler::info(targets.fileName);
         QVERIFY2(info.contains(QRegularExpression(QString("Pages:\\s+%1\\n").arg(pages))), qPrintable(info));
-        QCOMPARE(poppler::imageSizes(targets.fileName).filter("1800x1060").size(), pages);
+        QCOMPARE(poppler::imageSizes(targets.fileName).filter("1800x1060").size(), 1);
+        QCOMPARE(poppler::imageSizes(targets.fileName).filter("1800x1290").size(), pages - 1);
         const int last = f.RL->RowCount();
         const QString text = poppler::text(targets.fileName);
         for (const QString& s :

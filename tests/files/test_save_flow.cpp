@@ -9,6 +9,7 @@
 #include "../testfiles.h"
 
 #include <QFileDialog>
+#include <cerrno>
 
 using namespace kvr;
 
@@ -19,13 +20,18 @@ public:
     QStringList names;     // answers of the file dialog in turn; "" cancels
     QList<bool> overwrite; // answers of the overwrite question in turn
     int asked = 0, questions = 0, errors = 0;
+    QStringList reasons; // of the errors shown
 
     QString AskFileName(QWidget*) override { return asked < names.size() ? names[asked++] : (++asked, QString()); }
     bool ConfirmOverwrite(QWidget*, const QString&) override
     {
         return questions < overwrite.size() ? overwrite[questions++] : (++questions, false);
     }
-    void ShowSaveError(QWidget*, const QString&) override { ++errors; }
+    void ShowSaveError(QWidget*, const QString& reason) override
+    {
+        ++errors;
+        reasons << reason;
+    }
 };
 
 } // namespace
@@ -177,6 +183,8 @@ private slots:
         }
         QVERIFY(!out.Saved);
         QCOMPARE(d.errors, 1);
+        // The system's reason, as a full disk gives its own, not "Unknown error".
+        QCOMPARE(d.reasons, QStringList{qt_error_string(EFBIG)});
         QCOMPARE(d.asked, 1);
         QCOMPARE(contents(target), QByteArray("the old recording"));
         QCOMPARE(CurrentFileName, viaSaveAs ? previous : target);

@@ -47,12 +47,13 @@ inline QStringList imageSizes(const QString& pdf)
     return out;
 }
 
-// One page as a picture at 40 dots per inch.
-inline QImage page(const QString& pdf, int number)
+// One page as a picture, by default at 40 dots per inch.
+inline QImage page(const QString& pdf, int number, int dpi = 40)
 {
     QTemporaryDir dir;
     const QString n = QString::number(number);
-    run("pdftoppm", {"-r", "40", "-png", "-f", n, "-l", n, "-singlefile", pdf, dir.filePath("page")});
+    run("pdftoppm",
+        {"-r", QString::number(dpi), "-png", "-f", n, "-l", n, "-singlefile", pdf, dir.filePath("page")});
     return QImage(dir.filePath("page.png"));
 }
 

@@ -12,6 +12,8 @@
 #include "../files/filesizelimit.h"
 #include "../testfiles.h"
 
+#include <cerrno>
+
 using namespace kvr;
 
 namespace {
@@ -234,7 +236,7 @@ private slots:
             FileSizeLimit limit(20000);
             QVERIFY(!WriteReportPdf(report(), pdf, &why));
         }
-        QVERIFY(!why.isEmpty());
+        QCOMPARE(why, qt_error_string(EFBIG));
         QCOMPARE(contents(pdf), QByteArray("the report of yesterday"));
         QCOMPARE(QDir(dir.path()).entryList({"kept.pdf*"}, QDir::Files | QDir::Hidden), QStringList{"kept.pdf"});
     }

@@ -7,6 +7,7 @@
 #include "report_fixture.h"
 
 #include <QSet>
+#include <limits>
 
 using namespace kvr;
 
@@ -104,6 +105,29 @@ private slots:
             QCOMPARE(value(d, n), QString());
         // Identity still answers: the layout hides the block instead.
         QCOMPARE(value(d, "Serialnumber2"), QString("S2-1042"));
+    }
+
+    // An empty window or a file without rows leaves no maximum or minimum: the lines keep
+    // their labels and show no value, never the reset values.
+    void noSampleShowsNoMaxOrMin_data()
+    {
+        QTest::addColumn<double>("min");
+        QTest::addColumn<double>("max");
+        QTest::newRow("before any recording") << std::numeric_limits<double>::infinity() << 0.0;
+        QTest::newRow("window without rows") << 3.4028234663852886e38 << -3.4028234663852886e38;
+    }
+    void noSampleShowsNoMaxOrMin()
+    {
+        QFETCH(double, min);
+        QFETCH(double, max);
+        kvr.Sensor1.Min[0] = min;
+        kvr.Sensor1.Max[0] = max;
+        const ReportData d = fixture::reportData(kvr);
+        QCOMPARE(value(d, "CH1MAX"), QString());
+        QCOMPARE(value(d, "CH1MIN"), QString());
+        QCOMPARE(value(d, "DoseMaxText1"), QString("UVAB max:"));
+        QCOMPARE(value(d, "DoseMinText1"), QString("UVAB min:"));
+        QCOMPARE(value(d, "CH2MAX"), QString::fromUtf8("1234,5µW/cm²"));
     }
 
     void unknownNameLeavesTheValueAlone()
