@@ -572,7 +572,9 @@ void TestLiveCharts::sumScalesAfterReplay()
     r.c.RChart1.SetScalePos(ScaleId::Scale2Y, 52);
     r.b.StartTime = kT0;
     r.b.Zeit = kT0 + 10 * kSec;
-    RangeChartsAfterReplay(r.c, r.b, r.KVR, r.o);
+    TextTable RL, M1, M2;
+    const RowValueStore values(RL, M1, M2);
+    RangeChartsAfterReplay(r.c, r.b, r.KVR, r.o, values);
     QTEST(r.c.RChart1.Scale(ScaleId::Scale1Y).Visible, "visible1");
     QVERIFY(r.c.RChart1.Scale(ScaleId::Scale2Y).Visible);
     QTEST(r.c.RChart1.Scale(ScaleId::Scale2Y).ScalePos, "pos2");
