@@ -191,7 +191,7 @@ void readHeaderBlock(const QStringList& lines, DataFileLoad& r)
             // The records and the settings dialog hold four channels; a count they cannot
             // hold would index past them, so the file is refused instead of read in part.
             // The message quotes the text after the ';' as it stands: trimmed, a count
-            // refused for a blank after it would read as a valid one.
+            // refused for the blank after it would look like a valid one.
             if (!channelCount(value, n))
                 throw Refused(QStringLiteral("\"%1\" is not a channel count from 1 to 4 (line %2).")
                                   .arg(shownValue(DeleteToSemicolon(lines[i])), IntToStr(i + 1)));
@@ -348,8 +348,8 @@ struct LineTooLong {
 };
 
 // Splits [p, end) into lines at LF and columns at ';', as the delimited-text reader does for
-// text without quotes, and hands each line to row(columns, count, ascii). at is the offset
-// of p in the file. Sixteen bytes are looked at in one step: a million-row file is 200 MB
+// text without quotes, and hands each line to row(columns, count, ascii). offset is where p
+// stands in the file. Sixteen bytes are looked at in one step: a million-row file is 200 MB
 // of text.
 template <class Row>
 void splitLines(const char* p, const char* const end, qint64 offset, Row&& row)
