@@ -301,6 +301,9 @@ public:
     // which case nothing has changed. The question of Open; null: the program's dialog.
     bool LoadFile(const QString& Dateiname);
     OpenDialogs* OpenQuestions = nullptr;
+    // The tables hold rows of a recording that no save has written yet: Open asks before it
+    // replaces them.
+    bool RecordingNotSaved = false;
     void Save_KVRClick();
     void PrintAction1Execute();
     void ReportAction1Execute();

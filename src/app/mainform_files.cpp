@@ -39,12 +39,12 @@ static SaveDialogs& saveQuestions(SaveDialogs* chosen)
 
 void TMainForm::Save_KVRClick()
 {
-    Save(this, RecordingSource(), saveQuestions(SaveQuestions));
+    if (Save(this, RecordingSource(), saveQuestions(SaveQuestions)).Saved) RecordingNotSaved = false;
 }
 
 void TMainForm::KVR_CSV_SaveClick()
 {
-    SaveAs(this, RecordingSource(), saveQuestions(SaveQuestions));
+    if (SaveAs(this, RecordingSource(), saveQuestions(SaveQuestions)).Saved) RecordingNotSaved = false;
 }
 
 // ---------------------------------------------------------------- opening
@@ -69,6 +69,7 @@ bool recordingRuns(const TMainForm& f)
 void applyLoadedFile(TMainForm& f, DataFileLoad& r, const QString& fileName)
 {
     CurrentFileName = fileName;
+    f.RecordingNotSaved = false;
     f.LiveGrid->ClearCells();
     f.KVR = r.KVR;
     if (r.DecimalSeparator) FormatSettings().DecimalSeparator = *r.DecimalSeparator;
@@ -143,6 +144,9 @@ void TMainForm::KVR_CSV_OpenClick()
         ShowMessage(OpenDuringRecordingMessage(), MsgKind::Information);
         return;
     }
+    if (RecordingNotSaved && RL->RowCount() > 0
+        && !ShowMessage(OpenDiscardsRecordingQuestion(), MsgKind::Question))
+        return;
     const QString name = openQuestions(OpenQuestions).AskFileName(this);
     if (name.isEmpty() || !IsDataFileName(name)) return;
     QApplication::processEvents();

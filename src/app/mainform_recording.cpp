@@ -100,6 +100,7 @@ void TMainForm::HandleDataLine(const QString& line)
     StoreRecordingFlags(flags);
     if (!r.Log.isEmpty()) MemoAdd(r.Log);
     if (!r.Accepted) return;
+    RecordingNotSaved = true;
 
     for (int row = 1; row <= 2; ++row) {
         const LiveGridRow& g = r.Grid[row - 1];

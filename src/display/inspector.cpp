@@ -193,9 +193,17 @@ public:
     }
 };
 
+// Texts come from devices and files; one of megabytes would be measured and laid out on
+// every paint and freeze the window, so only its start is shown.
+QString Shown(const QString& text)
+{
+    return text.size() <= Inspector::kMaxShownChars ? text : text.left(Inspector::kMaxShownChars) + QChar(0x2026);
+}
+
 void SetIfChanged(QTreeWidgetItem* item, int col, const QString& text)
 {
-    if (item->text(col) != text) item->setText(col, text);
+    const QString shown = Shown(text);
+    if (item->text(col) != shown) item->setText(col, shown);
 }
 
 } // namespace
@@ -245,15 +253,15 @@ void Inspector::Recreate()
     const QBrush catBrush(palette().color(QPalette::Window));
     for (const InspectorCategory& c : m_layout) {
         auto* cat = new QTreeWidgetItem(this);
-        cat->setText(0, c.name);
+        cat->setText(0, Shown(c.name));
         cat->setFont(0, bold);
         cat->setBackground(0, catBrush);
         cat->setFirstColumnSpanned(true);
         cat->setFlags(Qt::ItemIsEnabled);
         for (const InspectorRow& r : c.rows) {
             auto* item = new QTreeWidgetItem(cat);
-            item->setText(0, r.caption);
-            item->setText(1, r.Value());
+            item->setText(0, Shown(r.caption));
+            item->setText(1, Shown(r.Value()));
             item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
         }
         cat->setExpanded(true);
@@ -271,8 +279,8 @@ void Inspector::UpdateInPlace()
         SetIfChanged(cat, 0, c.name);
         for (size_t j = 0; j < c.rows.size(); ++j) {
             QTreeWidgetItem* item = cat->child(int(j));
-            if (item->text(0) != c.rows[j].caption) {
-                item->setText(0, c.rows[j].caption);
+            if (item->text(0) != Shown(c.rows[j].caption)) {
+                item->setText(0, Shown(c.rows[j].caption));
                 captionChanged = true;
             }
             SetIfChanged(item, 1, c.rows[j].Value());

@@ -46,6 +46,9 @@ QStringList LayoutText(const InspectorLayout& layout);
 class Inspector : public QTreeWidget {
     Q_OBJECT
 public:
+    // Longer texts show this many characters and an ellipsis.
+    static constexpr qsizetype kMaxShownChars = 256;
+
     explicit Inspector(QWidget* parent = nullptr);
 
     // The rebuild: the inspector is shown with exactly these categories and rows, every

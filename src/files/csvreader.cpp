@@ -74,6 +74,7 @@ void TCSVReader::reset()
 {
     fPos = fData;
     fLineStart = fData;
+    fLineEnd = fData;
     fAtEOF = false;
     fIsEOF = false;
     fColumnCount = 0;
@@ -146,7 +147,8 @@ void TCSVReader::Next()
         storeColumn(start, p);
     }
     fPos = p;
-    if (p[1] == 0) {
+    fLineEnd = p;
+    if (fZeroEndsData ? p[1] == 0 : p + 1 == fEnd) {
         // The zero after a line end: the sentinel, or a zero byte in the data that ends it.
         fAtEOF = true;
     } else {
@@ -155,17 +157,27 @@ void TCSVReader::Next()
     }
 }
 
-QByteArrayView TCSVReader::ColumnView(int Index, QByteArray& scratch) const
+QByteArrayView TCSVReader::RawColumn(int Index) const
 {
     if (Index < 0 || Index >= fColumnCount) return {};
     const TStringPos& c = fColumns[std::size_t(Index)];
-    if (c.spLen == 0) return {};
-    if (c.spFirst[0] != fQuote) return QByteArrayView(c.spFirst, c.spLen);
-    if (c.spLen < 2) return {};
-    scratch.resize(c.spLen - 2);
+    return QByteArrayView(c.spFirst, c.spLen);
+}
+
+QByteArrayView TCSVReader::ColumnView(int Index, QByteArray& scratch) const
+{
+    return Unquoted(RawColumn(Index), scratch);
+}
+
+QByteArrayView TCSVReader::Unquoted(QByteArrayView raw, QByteArray& scratch) const
+{
+    if (raw.isEmpty()) return {};
+    if (raw[0] != fQuote) return raw;
+    if (raw.size() < 2) return {};
+    scratch.resize(raw.size() - 2);
     char* out = scratch.data();
-    const char* in = c.spFirst + 1;
-    const char* const end = c.spFirst + c.spLen - 1;
+    const char* in = raw.data() + 1;
+    const char* const end = raw.data() + raw.size() - 1;
     while (in < end) {
         if (*in == fQuote && in + 1 < end && in[1] == fQuote) {
             *out++ = fQuote;

@@ -47,10 +47,16 @@ public:
     // scratch when unquoting had to rewrite it. Valid until the next Next, First or use of
     // scratch.
     QByteArrayView ColumnView(int Index, QByteArray& scratch) const;
+    // Column Index as it stands in the data, quotes included; empty at or beyond ColumnCount.
+    QByteArrayView RawColumn(int Index) const;
+    // A raw column's text, unquoted as ColumnView does it; a view into raw or into scratch.
+    QByteArrayView Unquoted(QByteArrayView raw, QByteArray& scratch) const;
 
     // Where the current line begins, as an offset into the data; the data itself without the
     // sentinels. For a caller that splits the rest of the data its own way.
     qsizetype LineStart() const { return fLineStart - fData; }
+    // Where the current line's line-end byte stands (the end sentinel for the last line).
+    qsizetype LineEnd() const { return fLineEnd - fData; }
     QByteArrayView Data() const { return QByteArrayView(fData, fSize - 2); }
 
     char Delimiter() const { return fDelimiter; }
@@ -62,6 +68,9 @@ public:
     char EOLChar() const { return fEOLChar; }
     // Also rewrites the end sentinel, so the last line still ends in the line-end byte.
     void SetEOLChar(char c);
+    // On (the default), a zero byte right after a line end ends the data there. Off, only
+    // the end of the data does, and a zero byte is read like any other.
+    void SetZeroEndsData(bool on) { fZeroEndsData = on; }
 
 private:
     void init(char aDelimiter);
@@ -75,12 +84,14 @@ private:
     char* fData = nullptr;
     const char* fPos = nullptr;
     const char* fLineStart = nullptr;
+    const char* fLineEnd = nullptr;
     const char* fEnd = nullptr; // the zero sentinel
     int fSize = 0;
     char fQuote = '"';
     char fDelimiter = ';';
     bool fAtEOF = false;
     bool fIsEOF = false;
+    bool fZeroEndsData = true;
     std::vector<TStringPos> fColumns;
     int fColumnCount = 0;
     char fEOLChar = '\r';

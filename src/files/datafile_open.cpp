@@ -41,4 +41,9 @@ QString OpenDuringRecordingMessage()
     return QStringLiteral("A recording is running. Stop it before opening a file.");
 }
 
+QString OpenDiscardsRecordingQuestion()
+{
+    return QStringLiteral("The recording in the tables has not been saved. Discard it and open another file?");
+}
+
 } // namespace kvr

@@ -22,5 +22,7 @@ QString OpenedCaption(const QString& fileName);
 // Message texts of the Open entry.
 QString OpenRefusedMessage(const QString& fileName, const QString& reason);
 QString OpenDuringRecordingMessage();
+// Asked before a file replaces a recording that has not been saved; yes discards it.
+QString OpenDiscardsRecordingQuestion();
 
 } // namespace kvr

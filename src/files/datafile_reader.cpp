@@ -66,9 +66,27 @@ namespace {
 
 const QByteArray kDateTitle = QByteArrayLiteral("Date [DD.MM.YYYY]");
 
+struct Refused : std::exception {
+    QString why;
+    explicit Refused(QString w) : why(std::move(w)) {}
+};
+
+QString lineTooLongMessage(qint64 line)
+{
+    return QStringLiteral("Line %1 is longer than %2 bytes: the file is not a data file of this program.")
+        .arg(IntToStr(line), IntToStr(kMaxLineBytes));
+}
+
+// The number of the line that holds the byte at offset, counting lines by their LF.
+qint64 lineNumberAt(QByteArrayView data, qint64 offset)
+{
+    return qint64(std::count(data.begin(), data.begin() + std::min<qint64>(offset, data.size()), '\n')) + 1;
+}
+
 // The first lines of the file as text. A line ends at CR LF, LF or a lone CR, as a text
 // file reader takes them. cut, when given, tells whether the bytes ran out before maxLines
-// lines had ended: the bytes were then too few to know the lines of the whole file.
+// lines had ended: the bytes were then too few to know the lines of the whole file. A line
+// longer than any data file has is refused before it is converted.
 QStringList headerLines(QByteArrayView bytes, int maxLines, bool* cut = nullptr)
 {
     QStringList out;
@@ -77,7 +95,9 @@ QStringList headerLines(QByteArrayView bytes, int maxLines, bool* cut = nullptr)
     if (cut) *cut = true;
     while (p < end && out.size() < maxLines) {
         const char* e = p;
-        while (e < end && *e != '\r' && *e != '\n') ++e;
+        const char* const limit = p + std::min<qint64>(end - p, kMaxLineBytes + 1);
+        while (e < limit && *e != '\r' && *e != '\n') ++e;
+        if (e - p > kMaxLineBytes) throw Refused(lineTooLongMessage(out.size() + 1));
         if (cut && e < end && out.size() == maxLines - 1) *cut = false;
         out.append(FromCp1252(QByteArrayView(p, e - p)));
         if (e < end && *e == '\r') {
@@ -114,10 +134,12 @@ bool channelCount(const QString& value, int& n)
     return ValidChannelCount(n);
 }
 
-struct Refused : std::exception {
-    QString why;
-    explicit Refused(QString w) : why(std::move(w)) {}
-};
+// A value for a message: as it stands, but not the whole of a huge one.
+QString shownValue(const QString& value)
+{
+    constexpr qsizetype kShown = 40;
+    return value.size() <= kShown ? value : value.left(kShown) + QStringLiteral("...");
+}
 
 void readHeaderBlock(const QStringList& lines, DataFileLoad& r)
 {
@@ -168,10 +190,11 @@ void readHeaderBlock(const QStringList& lines, DataFileLoad& r)
             int n = 0;
             // The records and the settings dialog hold four channels; a count they cannot
             // hold would index past them, so the file is refused instead of read in part.
+            // The message quotes the text after the ';' as it stands: trimmed, a count
+            // refused for the blank after it would look like a valid one.
             if (!channelCount(value, n))
                 throw Refused(QStringLiteral("\"%1\" is not a channel count from 1 to 4 (line %2).")
-                                  .arg(value.trimmed())
-                                  .arg(i + 1));
+                                  .arg(shownValue(DeleteToSemicolon(lines[i])), IntToStr(i + 1)));
             s->NumberOfChannels = n;
             r.ChannelTabs[std::size_t(section - 1)] = n > 1;
             if (n > 1) r.SetupChannels[std::size_t(section - 1)] = n;
@@ -318,23 +341,37 @@ private:
     std::vector<QByteArray> rlStore, mStore[2];
 };
 
+// A line of the sample table longer than kMaxLineBytes, by the offset of its start in the
+// file; the reader turns it into a refusal that names the line.
+struct LineTooLong {
+    qint64 offset;
+};
+
 // Splits [p, end) into lines at LF and columns at ';', as the delimited-text reader does for
-// text without quotes and zero bytes, and hands each line to row(columns, count, ascii).
-// Sixteen bytes are looked at in one step: a million-row file is 200 MB of text.
+// text without quotes, and hands each line to row(columns, count, ascii). offset is where p
+// stands in the file. Sixteen bytes are looked at in one step: a million-row file is 200 MB
+// of text.
 template <class Row>
-void splitLines(const char* p, const char* const end, Row&& row)
+void splitLines(const char* p, const char* const end, qint64 offset, Row&& row)
 {
     std::vector<QByteArrayView> cols(64);
+    const char* const first = p;
     const char* line = p;
     const char* cell = p;
     int count = 0;
     bool high = false; // a byte of the line so far is not ASCII
+    // Checked at every column too: a line of delimiters would grow the columns first.
+    auto checkLength = [&](const char* to) {
+        if (to - line > kMaxLineBytes) throw LineTooLong{offset + (line - first)};
+    };
     auto endCell = [&](const char* at) {
+        checkLength(at);
         if (count == int(cols.size())) cols.resize(cols.size() * 2);
         cols[std::size_t(count++)] = QByteArrayView(cell, at - cell);
         cell = at + 1;
     };
     auto endLine = [&](const char* at) {
+        checkLength(at);
         // An empty line has no columns; any other has one more than it has delimiters.
         if (at != line) {
             endCell(at);
@@ -406,24 +443,26 @@ void takeUnits(const TCSVReader& csv, int& col, int k, int n, StrArr& units)
     }
 }
 
-// The part of the file the sample table's rows come from: lines that hold no quotes and no
-// zero bytes can be found without reading from the start, so parts of it are split side by
-// side and their rows joined in file order.
+// The part of the file the sample table's rows come from: lines that hold no quotes can be
+// found without reading from the start, so parts of it are split side by side and their
+// rows joined in file order.
 class PlainRows {
 public:
     virtual ~PlainRows() = default;
     qint64 size() const { return m_end - m_begin; }
     // Line starts that cut the rows into that many parts.
     virtual std::vector<qint64> cuts(int parts) const = 0;
-    // Hands the lines of [from, to) to the builder; false when a quote or zero byte turned up, or
-    // when stop was set, so that the caller must read the rows line by line.
+    // Hands the lines of [from, to) to the builder; false when a quote turned up, or when
+    // stop was set, so that the caller must read the rows line by line. Throws LineTooLong.
     virtual bool split(qint64 from, qint64 to, const std::atomic<bool>& stop, RowBuilder& b) const = 0;
+    // The number of the line that holds the byte at offset, for a message.
+    virtual qint64 lineAt(qint64 offset) const = 0;
 
 protected:
     qint64 m_begin = 0, m_end = 0;
 };
 
-// Rows held in memory, already checked for quotes and zero bytes.
+// Rows held in memory, already checked for quotes.
 class RowsInMemory : public PlainRows {
 public:
     RowsInMemory(const char* data, qint64 begin, qint64 end) : m_data(data)
@@ -444,10 +483,11 @@ public:
     }
     bool split(qint64 from, qint64 to, const std::atomic<bool>&, RowBuilder& b) const override
     {
-        splitLines(m_data + from, m_data + to,
+        splitLines(m_data + from, m_data + to, from,
                    [&](const QByteArrayView* c, int n, bool ascii) { b.add(c, n, ascii); });
         return true;
     }
+    qint64 lineAt(qint64 offset) const override { return lineNumberAt(QByteArrayView(m_data, m_end), offset); }
 
 private:
     const char* m_data;
@@ -494,7 +534,7 @@ public:
             if (qsizetype(buffer.size()) - carried < kBlock) buffer.resize(std::size_t(carried + kBlock));
             char* const fresh = buffer.data() + carried;
             const qsizetype got = readAt(fresh, std::min<qint64>(kBlock, to - at), at);
-            if (std::memchr(fresh, '"', std::size_t(got)) || std::memchr(fresh, 0, std::size_t(got))) return false;
+            if (std::memchr(fresh, '"', std::size_t(got))) return false;
             at += got;
             const qsizetype filled = carried + got;
             qsizetype upTo = filled;
@@ -506,11 +546,13 @@ public:
                         break;
                     }
                 if (upTo == 0) {
+                    // A line without an end would be carried on until the file ends.
+                    if (filled > kMaxLineBytes) throw LineTooLong{at - filled};
                     carried = filled;
                     continue;
                 }
             }
-            splitLines(buffer.data(), buffer.data() + upTo,
+            splitLines(buffer.data(), buffer.data() + upTo, at - filled,
                        [&](const QByteArrayView* c, int n, bool ascii) { b.add(c, n, ascii); });
             if (at - got == from && b.rows() > 0 && at < to) {
                 // The first block tells how long a row is: the row lists grow once, not by
@@ -521,6 +563,17 @@ public:
             std::memmove(buffer.data(), buffer.data() + upTo, std::size_t(carried));
         }
         return true;
+    }
+    qint64 lineAt(qint64 offset) const override
+    {
+        qint64 lines = 1;
+        std::vector<char> block(kBlock);
+        for (qint64 at = 0; at < offset;) {
+            const qsizetype got = readAt(block.data(), std::min<qint64>(kBlock, offset - at), at);
+            lines += std::count(block.data(), block.data() + got, '\n');
+            at += got;
+        }
+        return lines;
     }
 
 private:
@@ -602,6 +655,15 @@ bool readPlainRows(const PlainRows& rows, const RowLayout& layout, DataFileLoad&
     return true;
 }
 
+bool readPlainRowsOrRefuse(const PlainRows& rows, const RowLayout& layout, DataFileLoad& r)
+{
+    try {
+        return readPlainRows(rows, layout, r);
+    } catch (const LineTooLong& e) {
+        throw Refused(lineTooLongMessage(rows.lineAt(e.offset)));
+    }
+}
+
 // Thrown when the start of a file that was read is not enough to read the rest in blocks;
 // the whole file is then read into memory.
 struct NotInBlocks {};
@@ -634,27 +696,40 @@ void readSampleTable(TCSVReader& csv, DataFileLoad& r, const DataFileOptions& op
     RL.SetColumnName(4, KVR.Sensor2.SensorTyp[0]);
     for (int s = 0; s < 2; ++s) nameSensorTable(*multi[s], *sensors[s], false);
 
-    // Line ends may be CR LF or LF, or both in one file: the line ends at LF, and a CR left
-    // at the end of its last column is dropped.
+    // Line ends may be CR LF or LF, or both in one file: the line ends at LF, and the CR of
+    // a CR LF is dropped from its last column before that is unquoted, or a quoted last
+    // column would keep its closing quote. A zero byte ends nothing: the rows after it are
+    // read as any others.
     csv.SetEOLChar('\n');
     csv.SetEOLLength(1);
+    csv.SetZeroEndsData(false);
 
     std::vector<QByteArray> scratch(64);
     std::vector<QByteArrayView> columns(64);
     // The current line's columns, unquoted, the CR of a CR LF line end dropped.
     auto split = [&]() {
+        if (csv.LineEnd() - csv.LineStart() > kMaxLineBytes)
+            throw Refused(lineTooLongMessage(lineNumberAt(csv.Data(), csv.LineStart())));
         const int count = csv.ColumnCount();
         if ((int)scratch.size() < count) {
             scratch.resize(std::size_t(count));
             columns.resize(std::size_t(count));
         }
-        for (int i = 0; i < count; ++i) columns[std::size_t(i)] = csv.ColumnView(i, scratch[std::size_t(i)]);
-        if (count > 0 && columns[std::size_t(count - 1)].endsWith('\r')) columns[std::size_t(count - 1)].chop(1);
+        for (int i = 0; i < count; ++i) {
+            QByteArrayView raw = csv.RawColumn(i);
+            if (i == count - 1 && raw.endsWith('\r')) raw.chop(1);
+            columns[std::size_t(i)] = csv.Unquoted(raw, scratch[std::size_t(i)]);
+        }
         return count;
     };
 
     csv.First();
     while (!csv.Eof()) {
+        if (csv.LineStart() >= kMaxHeaderBytes)
+            throw Refused(QStringLiteral("The file is not a data file of this program: its line of column titles "
+                                         "(\";Date [DD.MM.YYYY]; Time [HH:MM:SS];...\") does not begin within "
+                                         "its first %1 KiB.")
+                              .arg(IntToStr(kMaxHeaderBytes >> 10)));
         const int count = split();
         if (count > 1 && columns[1] == QByteArrayView(kDateTitle)) {
             r.HeaderFound = true;
@@ -681,23 +756,29 @@ void readSampleTable(TCSVReader& csv, DataFileLoad& r, const DataFileOptions& op
         }
         csv.Next();
     }
+    // Without it there is no sample table, and an empty recording shown in place of the one
+    // on screen would report a failure as a success.
+    if (!r.HeaderFound)
+        throw Refused(
+            QStringLiteral("The file is not a data file of this program: it has no line of column titles "
+                           "(\";Date [DD.MM.YYYY]; Time [HH:MM:SS];...\")."));
     if (file) {
         // The header row must have ended in a line end with the next line begun inside the
         // start that was read, as in the whole file.
         if (csv.Eof()) throw NotInBlocks{};
-        if (!readPlainRows(RowsInFile(file->handle(), csv.LineStart(), file->size()), layout, r))
-            throw NotInBlocks{};
+        const RowsInFile rows(file->handle(), csv.LineStart(), file->size());
+        if (!readPlainRowsOrRefuse(rows, layout, r)) throw NotInBlocks{};
         return;
     }
     if (csv.Eof()) return;
 
-    // The rows: the common file, without quotes or zero bytes, is split the quick way; any
-    // other goes on through the reader, line by line.
+    // The rows: the common file, without quotes, is split the quick way; any other goes on
+    // through the reader, line by line.
     const QByteArrayView data = csv.Data();
     const qint64 begin = csv.LineStart();
     const auto rest = std::size_t(data.size() - begin);
-    if (!std::memchr(data.data() + begin, '"', rest) && !std::memchr(data.data() + begin, 0, rest)
-        && readPlainRows(RowsInMemory(data.data(), begin, data.size()), layout, r))
+    if (!std::memchr(data.data() + begin, '"', rest)
+        && readPlainRowsOrRefuse(RowsInMemory(data.data(), begin, data.size()), layout, r))
         return;
     RowBuilder b(layout, RL, *multi[0], *multi[1]);
     for (; !csv.Eof(); csv.Next()) {
@@ -725,6 +806,7 @@ DataFileLoad readAll(QByteArrayView text, const Device& current, const DataFileO
     r.MultiRL1 = std::make_unique<TextTable>();
     r.MultiRL2 = std::make_unique<TextTable>();
     try {
+        if (text.isEmpty()) throw Refused(QStringLiteral("The file is empty."));
         bool cut = false;
         const QStringList lines = headerLines(text, kHeaderLines, file ? &cut : nullptr);
         if (cut) throw NotInBlocks{};
@@ -760,6 +842,40 @@ DataFileLoad ReadDataFile(QByteArray bytes, const Device& current, const DataFil
     });
 }
 
+qint64 AvailableMemoryBytes()
+{
+    auto readNumber = [](const QString& name) -> qint64 {
+        QFile f(name);
+        if (!f.open(QIODevice::ReadOnly)) return -1;
+        bool ok = false;
+        const qint64 v = f.readAll().trimmed().toLongLong(&ok);
+        return ok ? v : -1;
+    };
+    qint64 available = -1;
+    // Files of /proc tell no size: they are read to their end, not up to it.
+    QFile meminfo(QStringLiteral("/proc/meminfo"));
+    if (meminfo.open(QIODevice::ReadOnly))
+        for (const QByteArray& line : meminfo.readAll().split('\n')) {
+            if (!line.startsWith("MemAvailable:")) continue;
+            const QList<QByteArray> parts = line.simplified().split(' ');
+            bool ok = false;
+            if (parts.size() >= 2) available = parts[1].toLongLong(&ok) * 1024;
+            if (!ok) available = -1;
+            break;
+        }
+    // Within a control group (a container, a systemd slice) its limit counts, not the machine's.
+    QFile cgroup(QStringLiteral("/proc/self/cgroup"));
+    if (cgroup.open(QIODevice::ReadOnly))
+        for (const QByteArray& line : cgroup.readAll().split('\n')) {
+            if (!line.startsWith("0::")) continue;
+            const QString dir = QStringLiteral("/sys/fs/cgroup") + QString::fromLocal8Bit(line.mid(3));
+            const qint64 max = readNumber(dir + QStringLiteral("/memory.max"));
+            const qint64 used = readNumber(dir + QStringLiteral("/memory.current"));
+            if (max > 0 && used >= 0) available = available < 0 ? max - used : std::min(available, max - used);
+        }
+    return available < 0 ? -1 : std::max<qint64>(available, 0);
+}
+
 DataFileLoad LoadDataFile(const QString& path, const Device& current, const DataFileOptions& options)
 {
     QFile f(path);
@@ -769,16 +885,32 @@ DataFileLoad LoadDataFile(const QString& path, const Device& current, const Data
         r.Error = why;
         return r;
     };
+    // Opening a FIFO waits for a writer, and a device (a link to /dev/zero) never ends: only
+    // a regular file is read, and the others are refused before they are opened.
+    const QFileInfo info(path);
+    if (info.isDir()) return refused(QStringLiteral("It is a folder, not a file."));
+    if (info.exists() && !info.isFile())
+        return refused(QStringLiteral("It is not a regular file (it is a pipe, a device or a socket)."));
     if (!f.open(QIODevice::ReadOnly))
         return refused(QStringLiteral("The file cannot be opened: %1").arg(f.errorString()));
     const qint64 size = f.size();
     if (size >= kMaxDataFileSize) return refused(QStringLiteral("The file is too large (2 GiB or more)."));
+    // Refused before a byte is read: running out of memory half-way would end the program
+    // and the recording on screen with it.
+    const qint64 available = options.AvailableMemory >= 0 ? options.AvailableMemory : AvailableMemoryBytes();
+    const qint64 needed = size * kMemoryPerFileByte;
+    if (available >= 0 && needed > available)
+        return refused(
+            QStringLiteral("The file is too large for the memory of this computer: reading and showing it "
+                           "takes about %1 MiB, and %2 MiB are free.")
+                .arg(IntToStr((needed >> 20) + 1), IntToStr(available >> 20)));
 
     // A large file is read from its start, with the rows then taken from the file a block
-    // at a time; one whose start does not settle how the rest is read (quotes, zero bytes,
-    // a header longer than the start) is read whole as any other.
-    constexpr qint64 kStart = qint64(1) << 20;
-    if (size > 4 * kStart) {
+    // at a time; one whose start does not settle how the rest is read (quotes, a header block
+    // of more lines than the start holds) is read whole as any other. The start holds the
+    // longest header part a data file may have, and the longest line after it.
+    constexpr qint64 kStart = kMaxHeaderBytes + 2 * kMaxLineBytes;
+    if (size > 4 * (qint64(1) << 20)) {
         QByteArray start;
         start.resize(kStart + 2);
         if (f.read(start.data(), kStart) != kStart)

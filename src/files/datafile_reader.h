@@ -29,6 +29,15 @@ constexpr int kHeaderLines = 250;
 // Files from this size on are refused before anything is read: the table pass holds the
 // whole file in memory and counts it with 32-bit sizes.
 constexpr qint64 kMaxDataFileSize = qint64(2) * 1024 * 1024 * 1024 - 2;
+// The writer's header part is a few KiB and its longest line a file path; a file whose
+// column header row does not begin within this many bytes, or that has a longer line, is
+// no data file, and refusing it early keeps a huge or endless line from taking the memory
+// and minutes it would otherwise.
+constexpr qint64 kMaxHeaderBytes = qint64(1) << 20;
+constexpr qint64 kMaxLineBytes = qint64(64) << 10;
+// Memory a load needs per byte of the file: tables, the redraw's values and the charts
+// (about four times the file for the writer's files, with room to spare).
+constexpr qint64 kMemoryPerFileByte = 5;
 
 struct DataFileLoad {
     bool Ok = false;
@@ -59,13 +68,20 @@ struct DataFileLoad {
 
 struct DataFileOptions {
     bool AddChannelsChecked = false; // the settings dialog's AddChannels tick
+    // Bytes of memory the load may take; negative: what the system has available now.
+    qint64 AvailableMemory = -1;
 };
+
+// The memory the system can give this process now (available memory, within the control
+// group's limit); negative when it cannot be told.
+qint64 AvailableMemoryBytes();
 
 // Reads a whole data file held in bytes (Windows-1252). current is the device record before
 // the load: fields the file does not name keep their values. Line ends may be CR LF, LF or
 // a mix. Never throws; a refused file gives Ok false and an Error text.
 DataFileLoad ReadDataFile(QByteArray bytes, const Device& current, const DataFileOptions& options);
-// The same from a file on disk; refuses files that cannot be read or are 2 GiB or larger.
+// The same from a file on disk; refuses at once, before reading, what is not a regular file,
+// and files that are 2 GiB or larger or larger than the memory they would need.
 DataFileLoad LoadDataFile(const QString& path, const Device& current, const DataFileOptions& options);
 
 } // namespace kvr

@@ -343,6 +343,30 @@ private slots:
         QVERIFY(!insp.ShownText().contains("Dose:|12"));
     }
 
+    // A header value of megabytes (a hostile data file) is measured and laid out on every
+    // paint: only its start is shown, in a rebuild, an in-place update and a value refresh.
+    void aHugeValueShowsOnlyItsStart()
+    {
+        Device d = TwoChannelDevice();
+        const QString huge(4 * 1024 * 1024, QLatin1Char('x'));
+        const QString shown = QString(Inspector::kMaxShownChars, QLatin1Char('x')) + QChar(0x2026);
+        d.TextZeile = huge;
+        d.Typ = huge;
+        Inspector insp;
+        insp.resize(300, 600);
+        insp.Rebuild(KVRInspectorLayout(d));
+        QCOMPARE(insp.ShownText().value(0), "[" + shown + "]");
+        QVERIFY(insp.ShownText().contains("Typ:|" + shown));
+        d.Firmware = huge;
+        insp.RefreshValues();
+        QVERIFY(insp.ShownText().contains("Firmware Version:|" + shown));
+        d.Typ = "short";
+        insp.Rebuild(KVRInspectorLayout(d));
+        QVERIFY(insp.ShownText().contains("Typ:|short"));
+        insp.grab();
+        QVERIFY(insp.ShownText().contains("Firmware Version:|" + shown));
+    }
+
     void clearRows()
     {
         Device d = TwoChannelDevice();

@@ -16,6 +16,8 @@
 #include "files/datafile_save.h"
 #include "settings/setupform.h"
 
+#include <sys/stat.h>
+
 using namespace kvr;
 
 namespace {
@@ -33,7 +35,8 @@ public:
 
 class ScriptedSave : public SaveDialogs {
 public:
-    QString AskFileName(QWidget*) override { return {}; }
+    QString name;
+    QString AskFileName(QWidget*) override { return name; }
 };
 
 QByteArray fixture(const char* name)
@@ -100,6 +103,7 @@ class TestOpenE2e : public QObject {
     Q_OBJECT
     QTemporaryDir m_cfg, m_dir;
     QStringList m_messages;
+    bool m_answer = true; // to questions
 
     QString write(const QString& name, const QByteArray& bytes)
     {
@@ -128,14 +132,15 @@ private slots:
     void initTestCase()
     {
         qputenv("ALLUSERSPROFILE", m_cfg.path().toLocal8Bit());
-        SetMessageHandler([this](MsgKind, const QString& t) {
+        SetMessageHandler([this](MsgKind kind, const QString& t) {
             m_messages << t;
-            return true;
+            return kind == MsgKind::Question ? m_answer : true;
         });
     }
     void init()
     {
         m_messages.clear();
+        m_answer = true;
         SetPortListSource(nullptr);
         CurrentFileName.clear();
         // A redraw sets it, and it outlives the window.
@@ -227,6 +232,22 @@ private slots:
         bad.replace("Number of Channels; 4", "Number of Channels; 7");
         QTest::newRow("a channel count the records cannot hold") << bad;
         QTest::newRow("a file that cannot be read") << QByteArray();
+        QByteArray random;
+        quint32 x = 7;
+        for (int i = 0; i < 20000; ++i) {
+            x = x * 1103515245u + 12345u;
+            random += char(x >> 24);
+        }
+        QTest::newRow("random bytes") << random;
+        QTest::newRow("an empty file") << QByteArray("empty");
+        const QByteArray good = fixture("recording_4plus1.csv");
+        QByteArray utf16 = "\xff\xfe";
+        for (char c : good) utf16 += QByteArray(1, c) + '\0';
+        QTest::newRow("a recording in UTF-16") << utf16;
+        QTest::newRow("a recording with CR line ends") << QByteArray(good).replace("\r\n", "\r");
+        QTest::newRow("a recording cut short in its header") << good.left(good.indexOf("[CH2 Info]"));
+        QTest::newRow("a FIFO") << QByteArray("fifo");
+        QTest::newRow("a megabyte of zero bytes") << QByteArray(1 << 20, '\0');
     }
 
     void aRefusedFileChangesNothing()
@@ -240,8 +261,13 @@ private slots:
         const Snapshot before(f);
 
         QString path = m_dir.filePath("refused.csv");
+        QFile::remove(path);
         if (bytes.isEmpty())
             path = m_dir.filePath("missing/nothing.csv");
+        else if (bytes == "empty")
+            write("refused.csv", QByteArray());
+        else if (bytes == "fifo")
+            QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
         else
             write("refused.csv", bytes);
         open(f, dlg, path);
@@ -286,6 +312,60 @@ private slots:
         QCOMPARE(dlg.asked, 1);
         QCOMPARE(f.windowTitle(), caption);
         QVERIFY(CurrentFileName.isEmpty());
+    }
+
+    // A recording in the tables that no save has written is discarded only when the user
+    // says so; one that has been saved, or a file that was opened, is replaced without a
+    // question.
+    void openAsksBeforeDiscardingAnUnsavedRecording_data()
+    {
+        QTest::addColumn<bool>("saved");
+        QTest::addColumn<bool>("answer");
+        QTest::newRow("unsaved, the user keeps it") << false << false;
+        QTest::newRow("unsaved, the user discards it") << false << true;
+        QTest::newRow("saved: no question") << true << false;
+    }
+
+    void openAsksBeforeDiscardingAnUnsavedRecording()
+    {
+        QFETCH(bool, saved);
+        QFETCH(bool, answer);
+        Simulator sim(QJsonObject{{"rate_ms", 100}});
+        TMainForm f;
+        PortName = sim.path();
+        f.ConnectDevice(TMainForm::ConnectVariant::PowerOn);
+        QVERIFY(f.comPort->Connected());
+        f.TransferActionExecute();
+        QTRY_VERIFY_WITH_TIMEOUT(f.RL->RowCount() >= 2, 10000);
+        f.TransferActionExecute();
+        QVERIFY(!f.ReadData);
+        ScriptedSave save;
+        save.name = m_dir.filePath("recorded.csv");
+        f.SaveQuestions = &save;
+        if (saved) f.Save_KVRClick();
+        m_messages.clear();
+        const Snapshot before(f);
+
+        m_answer = answer;
+        ScriptedOpen dlg;
+        open(f, dlg, fourPlusOne());
+        const bool asked = m_messages.contains(OpenDiscardsRecordingQuestion());
+        QCOMPARE(asked, !saved);
+        if (!saved && !answer) {
+            QCOMPARE(dlg.asked, 0);
+            QVERIFY(Snapshot(f) == before);
+            return;
+        }
+        QCOMPARE(dlg.asked, 1);
+        QCOMPARE(f.RL->RowCount(), 3);
+        QCOMPARE(f.windowTitle(), QStringLiteral("KVR - four plus one.csv"));
+
+        // What was opened is on disk: the next Open replaces it without a question.
+        m_messages.clear();
+        m_answer = false;
+        open(f, dlg, write("other.csv", contents(fourPlusOne())));
+        QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join('\n')));
+        QCOMPARE(f.windowTitle(), QStringLiteral("KVR - other.csv"));
     }
 
     // Otherwise the device's next lines would join the loaded rows, and Save would write

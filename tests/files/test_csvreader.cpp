@@ -81,6 +81,29 @@ private slots:
         QCOMPARE(splits(r), lines);
     }
 
+    // Switched off, a zero byte is data like any other: the lines after it are split, and
+    // the data still ends at its end, with or without a final line end.
+    void zeroBytesEndNothingWhenSwitchedOff_data()
+    {
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("a zero byte right after a CR is skipped as its LF would be")
+            << QByteArray("a\r\0b\r\nc", 7) << QStringList{"a", "b", "c"};
+        QTest::newRow("a zero byte as the last byte")
+            << QByteArray("a\r\n\0", 4) << QStringList{"a", QString(QChar(0))};
+        QTest::newRow("zero bytes at the end after a line end")
+            << QByteArray("a\r\n\0\0\r\n", 6) << QStringList{"a", QString(2, QChar(0)), "(none)"};
+    }
+
+    void zeroBytesEndNothingWhenSwitchedOff()
+    {
+        QFETCH(QByteArray, data);
+        QFETCH(QStringList, lines);
+        TCSVReader r(QByteArrayView(data), ';');
+        r.SetZeroEndsData(false);
+        QCOMPARE(splits(r), lines);
+    }
+
     void afterConstructionNoLineIsSplit()
     {
         TCSVReader r(QByteArrayView("a;b"), ';');

@@ -6,6 +6,7 @@
 #include "core/runtime.h"
 #include "files/datafile_reader.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace kvr;
@@ -246,7 +247,253 @@ private slots:
         const DataFileLoad r = read(f, before);
         QVERIFY(!r.Ok);
         QVERIFY(!r.Error.isEmpty());
-        QVERIFY(r.Error.contains(QString::fromLatin1(count.trimmed())));
+        // Quoted as it stands in the file, blanks and all.
+        QVERIFY2(r.Error.contains('"' + QString::fromLatin1(count) + '"'), qPrintable(r.Error));
+    }
+
+    void aRefusedChannelCountIsQuotedAsItStands_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("a blank after the count") << QByteArray("Number of Channels; 2 ") << "\" 2 \"";
+        QTest::newRow("semicolons inside the value") << QByteArray("Number of Channels;2;x") << "\"2;x\"";
+        QTest::newRow("a huge value shows only its start")
+            << "Number of Channels;" + QByteArray(50000, '7') << '"' + QString(40, '7') + "...\"";
+    }
+
+    void aRefusedChannelCountIsQuotedAsItStands()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(QString, shown);
+        QByteArray f = smallFile(2, 1, {";01.01.2025;10:00:00;1;2;3;4;5;6;7;8;9;10"});
+        f.replace("Number of Channels; 2", line);
+        const DataFileLoad r = read(f);
+        QVERIFY(!r.Ok);
+        QVERIFY2(r.Error.startsWith(shown + " is not a channel count from 1 to 4"), qPrintable(r.Error));
+    }
+
+    // The CR of a CR LF line end is no part of the last column: a quoted last column loses
+    // both its quotes whatever the line end, in a small file read whole and in a large one
+    // read from disk (which takes another way through its rows).
+    void aQuotedLastColumnLosesBothQuotes_data()
+    {
+        QTest::addColumn<QByteArray>("eol");
+        QTest::addColumn<bool>("quoted");
+        QTest::addColumn<bool>("large");
+        for (const char* eol : {"\r\n", "\n", "mixed"})
+            for (bool quoted : {true, false})
+                for (bool large : {false, true})
+                    QTest::addRow("%s, %s last column, %s file",
+                                  eol == QByteArray("\r\n")     ? "CR LF"
+                                      : eol == QByteArray("\n") ? "LF"
+                                                                : "mixed",
+                                  quoted ? "quoted" : "plain", large ? "large" : "small")
+                        << QByteArray(eol) << quoted << large;
+    }
+
+    void aQuotedLastColumnLosesBothQuotes()
+    {
+        QFETCH(QByteArray, eol);
+        QFETCH(bool, quoted);
+        QFETCH(bool, large);
+        const QByteArray q = quoted ? QByteArray("\"") : QByteArray();
+        QByteArray head = smallFile(1, 1, {});
+        head = head.left(head.indexOf("\r\n***File closed")) + "\r\n";
+        QByteArray body;
+        const int rows = large ? 120000 : 3;
+        for (int i = 0; i < rows; ++i)
+            body += ";01.01.2025;10:00:00;" + q + "1,5" + q + ";2;3;4;21,5;" + q + "22,25" + q
+                + (eol == "mixed" ? QByteArray(i % 2 ? "\n" : "\r\n") : eol);
+        // The last row also without any line end.
+        body += ";01.01.2025;10:00:01;1,5;2;3;4;21,5;" + q + "22,25" + q;
+        QByteArray file = head + body;
+        if (eol != "mixed") file.replace("\r\n", eol);
+
+        DataFileLoad r;
+        QTemporaryDir dir;
+        if (large) {
+            QFile f(dir.filePath("quoted.csv"));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(file);
+            f.close();
+            QVERIFY(f.size() > 4 * 1024 * 1024);
+            r = LoadDataFile(f.fileName(), blankDevice(), {});
+        } else {
+            r = read(file);
+        }
+        QVERIFY2(r.Ok, qPrintable(r.Error));
+        QCOMPARE(r.RL->RowCount(), rows + 1);
+        for (int row = 1; row <= r.RL->RowCount(); ++row) {
+            QCOMPARE(r.RL->Cell(3, row), QStringLiteral("1,5"));
+            QCOMPARE(r.RL->Cell(7, row), QStringLiteral("21,5"));
+            QCOMPARE(r.RL->Cell(8, row), QStringLiteral("22,25"));
+        }
+    }
+
+    // A zero byte is no end of the data: the rows after it are read, in a small file and in
+    // a large one.
+    void aZeroByteEndsNothing_data()
+    {
+        QTest::addColumn<QByteArray>("zero"); // put after the second row's line end
+        QTest::addColumn<int>("rowsAfter");   // rows expected after the first two
+        QTest::addColumn<bool>("large");
+        for (bool large : {false, true}) {
+            const char* size = large ? "large file" : "small file";
+            QTest::addRow("a line of a zero byte alone, %s", size) << QByteArray("\0\r\n", 3) << 3 << large;
+            QTest::addRow("zero bytes at the end of the file, %s", size) << QByteArray() << 3 << large;
+        }
+    }
+
+    void aZeroByteEndsNothing()
+    {
+        QFETCH(QByteArray, zero);
+        QFETCH(int, rowsAfter);
+        QFETCH(bool, large);
+        QByteArray head = smallFile(1, 1, {});
+        head = head.left(head.indexOf("\r\n***File closed")) + "\r\n";
+        auto row = [](int i) { return ";01.01.2025;10:00:00;" + QByteArray::number(i) + ";2;3;4;5;6\r\n"; };
+        QByteArray file = head + row(1) + row(2) + zero;
+        const int filler = large ? 150000 : 0;
+        for (int i = 0; i < filler; ++i) file += row(100 + i);
+        for (int i = 3; i < 3 + rowsAfter; ++i) file += row(i);
+        if (zero.isEmpty()) file += QByteArray(5000, '\0');
+
+        DataFileLoad r;
+        QTemporaryDir dir;
+        if (large) {
+            QFile f(dir.filePath("zero.csv"));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(file);
+            f.close();
+            QVERIFY(f.size() > 4 * 1024 * 1024);
+            r = LoadDataFile(f.fileName(), blankDevice(), {});
+        } else {
+            r = read(file);
+        }
+        QVERIFY2(r.Ok, qPrintable(r.Error));
+        QCOMPARE(r.RL->RowCount(), 2 + filler + rowsAfter);
+        QCOMPARE(r.RL->Cell(3, r.RL->RowCount()), QString::number(2 + rowsAfter));
+    }
+
+    // What is not a recording in the format is refused with the reason, whether it is read
+    // whole or, large, from its start.
+    void aFileThatIsNoRecordingIsRefused_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("reason");
+        QByteArray good = fixture("recording_4plus1.csv");
+        good.replace("@FILE@", "/tmp/r.csv");
+        const QString noTitles = "it has no line of column titles";
+        const QString tooLong = "is longer than 65536 bytes";
+
+        QByteArray random;
+        quint32 x = 12345;
+        for (int i = 0; i < 300000; ++i) {
+            x = x * 1103515245u + 12345u;
+            random += char(x >> 24);
+        }
+        QTest::newRow("random bytes") << random << noTitles;
+        QTest::newRow("random bytes in short lines")
+            << QByteArray(random).replace('\0', '\n').left(50000) << noTitles;
+        QTest::newRow("an empty file") << QByteArray() << "The file is empty.";
+        QByteArray utf16 = "\xff\xfe";
+        for (char c : good) utf16 += QByteArray(1, c) + '\0';
+        QTest::newRow("the recording in UTF-16") << utf16 << noTitles;
+        QTest::newRow("the recording with CR line ends") << QByteArray(good).replace("\r\n", "\r") << noTitles;
+        QTest::newRow("the recording cut short in its header")
+            << good.left(good.indexOf("[CH2 Info]")) << noTitles;
+        QTest::newRow("the recording cut in its column titles")
+            << good.left(good.indexOf(";Date [DD.MM.YYYY]") + 5) << noTitles;
+        QTest::newRow("a megabyte of zero bytes") << QByteArray(1 << 20, '\0') << tooLong;
+        QTest::newRow("one long line without a line end") << QByteArray(6 << 20, 'a') << tooLong;
+        QByteArray late;
+        while (late.size() <= kMaxHeaderBytes) late += QByteArray(1000, 'p') + "\r\n";
+        QTest::newRow("the column titles beyond the longest header part")
+            << late + good << "does not begin within";
+        auto lineOf = [](const QByteArray& bytes, qsizetype at) {
+            return QString::number(bytes.left(at).count('\n') + 1);
+        };
+        QByteArray longRow = good;
+        const qsizetype rowAt = longRow.indexOf("\r\n;14.12.2026") + 2;
+        longRow.insert(rowAt, ";1;" + QByteArray(100000, '2') + "\r\n");
+        QTest::newRow("a row longer than any line of a recording")
+            << longRow << "Line " + lineOf(longRow, rowAt) + " " + tooLong;
+        QByteArray manyLong;
+        for (int i = 0; i < 80; ++i) manyLong += ";01.01.2025;10:00:00;1;2;3;4;5;6;7;8;9;10;11;12;13;14;15;16\r\n";
+        manyLong = good + manyLong.repeated(1000);
+        const qsizetype lastAt = manyLong.size();
+        manyLong += ";1;" + QByteArray(70000, '3') + "\r\n";
+        QTest::newRow("a long row near the end of a large file")
+            << manyLong << "Line " + lineOf(manyLong, lastAt) + " " + tooLong;
+    }
+
+    void aFileThatIsNoRecordingIsRefused()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, reason);
+        const DataFileLoad inMemory = read(bytes);
+        QVERIFY(!inMemory.Ok);
+        QVERIFY2(inMemory.Error.contains(reason), qPrintable(inMemory.Error));
+
+        QTemporaryDir dir;
+        QFile f(dir.filePath("no recording.csv"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        f.close();
+        const DataFileLoad fromDisk = LoadDataFile(f.fileName(), blankDevice(), {});
+        QVERIFY(!fromDisk.Ok);
+        QCOMPARE(fromDisk.Error, inMemory.Error);
+    }
+
+    // Opening a FIFO would wait for a writer, and a device would never end: only a regular
+    // file is opened. A hang here would show as the test's timeout.
+    void onlyARegularFileIsOpened_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("a FIFO") << "fifo";
+        QTest::newRow("a link to a FIFO") << "link";
+        QTest::newRow("a device") << "device";
+        QTest::newRow("a folder") << "folder";
+    }
+
+    void onlyARegularFileIsOpened()
+    {
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        const QString fifo = dir.filePath("pipe.csv");
+        QCOMPARE(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        QString path = fifo;
+        if (kind == "link") {
+            path = dir.filePath("link.csv");
+            QVERIFY(QFile::link(fifo, path));
+        } else if (kind == "device") {
+            path = QStringLiteral("/dev/zero");
+        } else if (kind == "folder") {
+            path = dir.path();
+        }
+        const DataFileLoad r = LoadDataFile(path, blankDevice(), {});
+        QVERIFY(!r.Ok);
+        QVERIFY2(r.Error.contains(kind == "folder" ? "folder" : "not a regular file"), qPrintable(r.Error));
+    }
+
+    // Refused before a byte is read when the load would need more memory than there is.
+    void aFileLargerThanTheMemoryItNeedsIsRefused()
+    {
+        QTemporaryDir dir;
+        QFile f(dir.filePath("r.csv"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QByteArray good = fixture("recording_4plus1.csv");
+        f.write(good);
+        f.close();
+        DataFileOptions options;
+        options.AvailableMemory = good.size() * kMemoryPerFileByte - 1;
+        const DataFileLoad r = LoadDataFile(f.fileName(), blankDevice(), options);
+        QVERIFY(!r.Ok);
+        QVERIFY2(r.Error.contains("too large for the memory"), qPrintable(r.Error));
+        options.AvailableMemory = good.size() * kMemoryPerFileByte;
+        QVERIFY(LoadDataFile(f.fileName(), blankDevice(), options).Ok);
+        // The machine's own figure is there to compare against on Linux.
+        QVERIFY(AvailableMemoryBytes() > 0);
     }
 
     void channelCountsWithLeadingBlanksAreRead()
@@ -339,7 +586,8 @@ private slots:
                        "Sensor type;1fach, T e m p, x\r\n"
                        "Measuring range;- -\r\n"
                        "Wavelength range;w0\r\n"
-                       "Type;T-2\r\n";
+                       "Type;T-2\r\n"
+                       ";Date [DD.MM.YYYY]; Time [HH:MM:SS];a [u1];b [u2];c [u3];d [u4];e;f\r\n";
         Device before = blankDevice();
         before.Client = "customer";
         before.Sensor2.Serialnumber = "kept serial";
@@ -363,11 +611,11 @@ private slots:
         QCOMPARE(r.HideSumScale, (std::array<bool, 2>{true, false}));
         QCOMPARE(r.LiveRowVisible, (std::array<bool, 2>{false, true}));
         QCOMPARE(r.LiveLabel[1], QStringLiteral("Temp Temperature"));
-        // No column header: empty tables, but still a sum table of eight columns.
-        QVERIFY(!r.HeaderFound);
+        // A column header without rows: empty tables, but still a sum table of eight columns.
+        QVERIFY(r.HeaderFound);
         QCOMPARE(r.RL->RowCount(), 0);
         QCOMPARE(r.RL->ColCount(), 8);
-        QVERIFY(!r.ChannelTabs[0].has_value());
+        QCOMPARE(r.KVR.Sensor2.Einheit[0], QStringLiteral("u2"));
     }
 
     // Without a column header the channel count of the header block alone decides the tabs:
@@ -396,8 +644,9 @@ private slots:
     {
         QByteArray f;
         for (int i = 0; i < 249; ++i) f += "filler\r\n";
-        f += "Firmware;line 250\r\nSerial N.;line 251\r\n";
+        f += "Firmware;line 250\r\nSerial N.;line 251\r\n;Date [DD.MM.YYYY]; Time [HH:MM:SS]\r\n";
         const DataFileLoad r = read(f);
+        QVERIFY2(r.Ok, qPrintable(r.Error));
         QCOMPARE(r.KVR.Firmware, QStringLiteral("line 250"));
         QCOMPARE(r.KVR.Serialnumber, QString());
     }
@@ -478,8 +727,9 @@ private slots:
             << QByteArray() << QByteArray(1, '\0') + "\r\n;01.01.2025;10:00:00;9;9;9;9;9;9;9;9;9;9;9;9;9;9\r\n";
         QTest::newRow("the last row without a line end")
             << QByteArray() << QByteArray(";05.01.2025;10:00:00;7;8;9");
-        QTest::newRow("the column header after the first MiB") << QByteArray(1100000, 'p') + "\r\n"
-                                                               << QByteArray("\r\n");
+        QByteArray longHeader;
+        while (longHeader.size() < kMaxHeaderBytes - 40000) longHeader += QByteArray(30000, 'p') + "\r\n";
+        QTest::newRow("the column header just inside the longest header part") << longHeader << QByteArray("\r\n");
     }
 
     void aLargeFileFromDiskReadsAsInMemory()
