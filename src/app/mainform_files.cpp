@@ -145,7 +145,7 @@ void TMainForm::KVR_CSV_OpenClick()
         return;
     }
     if (RecordingNotSaved && RL->RowCount() > 0
-        && !ShowMessage(OpenDiscardsRecordingQuestion(), MsgKind::Question))
+        && !AskOkCancel(OpenDiscardsRecordingQuestion(), QApplication::applicationName(), MsgKind::Question))
         return;
     const QString name = openQuestions(OpenQuestions).AskFileName(this);
     if (name.isEmpty() || !IsDataFileName(name)) return;
