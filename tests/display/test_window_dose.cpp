@@ -498,7 +498,7 @@ private slots:
         const TDateTime low = At(2026, 2, 1, 0, 0, 0), high = At(2026, 2, 2, 0, 0, 0);
         Integral(t.KVR, t.store, t.RL, low, high);
         for (int sensor : {1, 2}) {
-            const auto want = PlainLoop(t, sensor, low, high, QChar(','));
+            const auto want = PlainLoop(t, sensor, low, high);
             const Sensor& s = sensor == 1 ? t.KVR.Sensor1 : t.KVR.Sensor2;
             for (int k = 0; k < 5; ++k) {
                 const QByteArray where = QString("sensor %1 slot %2").arg(sensor).arg(k).toUtf8();
