@@ -618,9 +618,9 @@ private slots:
         QCOMPARE(r.KVR.Sensor2.Einheit[0], QStringLiteral("u2"));
     }
 
-    // Without a column header the channel count of the header block alone decides the tabs:
+    // The channel count of the header block decides the tabs, even without a row of values:
     // a one-channel head has no channel page.
-    void channelCountAloneDecidesTheTabsWithoutATable_data()
+    void channelCountDecidesTheTabsWithoutARow_data()
     {
         QTest::addColumn<QByteArray>("count");
         QTest::addColumn<bool>("tab");
@@ -629,12 +629,13 @@ private slots:
         QTest::newRow("two channels show the tab") << QByteArray(" 2") << true << 2;
         QTest::newRow("four channels show the tab") << QByteArray(" 4") << true << 4;
     }
-    void channelCountAloneDecidesTheTabsWithoutATable()
+    void channelCountDecidesTheTabsWithoutARow()
     {
         QFETCH(QByteArray, count);
-        const DataFileLoad r = read("KVR data file\r\n[CH1 Info]\r\nNumber of Channels;" + count + "\r\n");
+        const DataFileLoad r = read("KVR data file\r\n[CH1 Info]\r\nNumber of Channels;" + count
+                                    + "\r\n;Date [DD.MM.YYYY]; Time [HH:MM:SS];a [u1]\r\n");
         QVERIFY2(r.Ok, qPrintable(r.Error));
-        QVERIFY(!r.HeaderFound);
+        QVERIFY(r.HeaderFound);
         QVERIFY(r.ChannelTabs[0].has_value());
         QTEST(*r.ChannelTabs[0], "tab");
         QTEST(r.SetupChannels[0], "setup");
