@@ -24,8 +24,25 @@ public:
     void line(const QString& text)
     {
         m_buf += ToCp1252(text);
+        endLine();
+    }
+    // A stored cell, given as the table's UTF-8 bytes. The cells of a recording are plain
+    // ASCII, which is the same in the file's code page: their bytes go straight in, with no
+    // text object made for them. Any other cell is converted as a line's text is.
+    void cell(QByteArrayView utf8)
+    {
+        unsigned char high = 0;
+        for (const char c : utf8) high |= static_cast<unsigned char>(c);
+        if (high < 0x80)
+            m_buf.append(utf8.data(), utf8.size());
+        else
+            m_buf += ToCp1252(QString::fromUtf8(utf8));
+    }
+    void separator() { m_buf += ';'; }
+    void endLine()
+    {
         m_buf += "\r\n";
-        if (m_buf.size() >= 64 * 1024) flush();
+        if (m_buf.size() >= kFlushBytes) flush();
     }
     bool flush()
     {
@@ -36,6 +53,7 @@ public:
     bool ok() const { return m_ok; }
 
 private:
+    static constexpr qsizetype kFlushBytes = 256 * 1024;
     QIODevice& m_out;
     QByteArray m_buf;
     bool m_ok = true;
@@ -75,19 +93,34 @@ void titles(QString& out, const Sensor& s, const QString& prefix, bool dose)
     out += prefix + s.SensorTyp[0] + QStringLiteral(" [") + unit[0] + QStringLiteral("];");
 }
 
-QString cell(const QStringList& row, int col) // 1-based; outside the row reads as empty
-{
-    return col >= 1 && col <= row.size() ? row[col - 1] : QString();
-}
+// The stored cells of one row, read in place; a cell outside the row reads as empty.
+class RawRow {
+public:
+    // Room for the columns the file takes from a table: up to 3k+1 for four channels.
+    static constexpr int kMaxCols = 16;
+
+    void load(const TextTable& table, int row) { m_count = table.RawCells(row, m_cells, kMaxCols); }
+    QByteArrayView operator[](int col) const // 1-based
+    {
+        return col >= 1 && col <= m_count ? m_cells[col - 1] : QByteArrayView();
+    }
+
+private:
+    QByteArrayView m_cells[kMaxCols];
+    int m_count = 0;
+};
 
 // Cells of one sensor's group: channel k from its channel table column 3k (+1 for the
 // dose), then the head from the sum table.
-void cells(QString& out, const QStringList& channelRow, const QStringList& sumRow, int n, int channelOffset,
-           int headCol)
+void cells(LineWriter& w, const RawRow& channelRow, const RawRow& sumRow, int n, int channelOffset, int headCol)
 {
     if (n > 1)
-        for (int k = 1; k <= n; ++k) out += cell(channelRow, 3 * k + channelOffset) + QLatin1Char(';');
-    out += cell(sumRow, headCol) + QLatin1Char(';');
+        for (int k = 1; k <= n; ++k) {
+            w.cell(channelRow[3 * k + channelOffset]);
+            w.separator();
+        }
+    w.cell(sumRow[headCol]);
+    w.separator();
 }
 
 // Remembers the process-wide separators and puts them back whatever happens in between.
@@ -172,20 +205,24 @@ bool WriteDataFile(QIODevice& out, const QString& fileName, const DataFileSource
 
     const int n1 = channels(s1);
     const int n2 = channels(s2);
-    QString data;
+    RawRow sum, m1, m2;
     for (int r = 1; r <= rows && w.ok(); ++r) {
-        const QStringList sum = RL.Row(r);
-        const QStringList m1 = n1 > 1 ? src.MultiRL1.Row(r) : QStringList();
-        const QStringList m2 = n2 > 1 ? src.MultiRL2.Row(r) : QStringList();
-        data.clear();
-        data += QLatin1Char(';');
-        data += cell(sum, 1) + QLatin1Char(';') + cell(sum, 2) + QLatin1Char(';');
-        cells(data, m1, sum, n1, 0, 3);
-        cells(data, m2, sum, n2, 0, 4);
-        cells(data, m1, sum, n1, 1, 5);
-        cells(data, m2, sum, n2, 1, 6);
-        data += cell(sum, 7) + QLatin1Char(';') + cell(sum, 8);
-        w.line(data);
+        sum.load(RL, r);
+        if (n1 > 1) m1.load(src.MultiRL1, r);
+        if (n2 > 1) m2.load(src.MultiRL2, r);
+        w.separator();
+        w.cell(sum[1]);
+        w.separator();
+        w.cell(sum[2]);
+        w.separator();
+        cells(w, m1, sum, n1, 0, 3);
+        cells(w, m2, sum, n2, 0, 4);
+        cells(w, m1, sum, n1, 1, 5);
+        cells(w, m2, sum, n2, 1, 6);
+        w.cell(sum[7]);
+        w.separator();
+        w.cell(sum[8]);
+        w.endLine();
     }
 
     w.line(QString());
