@@ -16,6 +16,7 @@
 #include "files/datafile_writer.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QFile>
@@ -122,6 +123,21 @@ QByteArray digest(const QString& path)
     return h.result().toHex().left(16);
 }
 
+// The first line at which two files differ, for the report; empty when they do not.
+QString firstDifference(const QString& a, const QString& b)
+{
+    QFile fa(a), fb(b);
+    if (!fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly)) return QStringLiteral("(unreadable)");
+    for (int line = 1;; ++line) {
+        const QByteArray la = fa.readLine(), lb = fb.readLine();
+        if (la != lb)
+            return QStringLiteral("line %1: \"%2\" / \"%3\"")
+                .arg(line)
+                .arg(QString::fromLatin1(la.trimmed()), QString::fromLatin1(lb.trimmed()));
+        if (la.isEmpty()) return {};
+    }
+}
+
 double median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
@@ -142,7 +158,8 @@ int main(int argc, char** argv)
     t.start();
     writeRecording(path, rows);
     std::printf("generated %d rows, %.1f MB, in %.2f s\n", rows, QFile(path).size() / 1e6, t.elapsed() / 1000.0);
-    const QByteArray generated = digest(path);
+    const QString generated = path + QStringLiteral(".generated");
+    QFile::copy(path, generated);
 
     TMainForm f;
     f.resize(1400, 1000);
@@ -171,6 +188,9 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    // The averaging the device would have told; a file does not set it.
+    f.MittelungComboBox->setCurrentIndex(f.MittelungComboBox->findText(QStringLiteral("1s")));
+
     std::vector<double> saveMs, readMs;
     for (int i = 0; i < saves; ++i) {
         t.restart();
@@ -191,7 +211,10 @@ int main(int argc, char** argv)
         *std::max_element(saveMs.begin(), saveMs.end()));
     std::printf("save/open                 %8.2f (budget 1.00)\n", saveMedian / openMs);
     std::printf("save/read alone           %8.2f\n", saveMedian / median(readMs));
-    std::printf("saved file %s the file opened\n",
-                digest(path) == generated ? "has the same bytes as" : "DIFFERS from");
+    const QString diff = digest(path) == digest(generated) ? QString() : firstDifference(generated, path);
+    if (diff.isEmpty())
+        std::printf("saved file has the same bytes as the file opened\n");
+    else
+        std::printf("saved file differs from the file opened at %s\n", qPrintable(diff));
     return 0;
 }

@@ -137,6 +137,43 @@ private slots:
         }
     }
 
+    // Cells go into the file in its code page as the tables hold them, whether plain ASCII
+    // (copied as stored) or not: the same bytes from the sum table and from a channel table.
+    void cellsAreWrittenInTheCodePageByteForByte_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("plain ASCII") << QString("12,5") << QByteArray("12,5");
+        QTest::newRow("empty") << QString() << QByteArray();
+        QTest::newRow("Latin-1") << QString("25 \u00B0C \u00B5W")
+                                 << QByteArray("25 \xB0"
+                                               "C \xB5W");
+        QTest::newRow("code page's own 0x80-0x9F") << QString("\u20AC \u2013") << QByteArray("\x80 \x96");
+        QTest::newRow("undefined byte kept") << QString("a\u0081b")
+                                             << QByteArray("a\x81"
+                                                           "b");
+        QTest::newRow("outside the code page") << QString("x\u4E2Dy") << QByteArray("x?y");
+        QTest::newRow("beyond the BMP is one character") << QString("x\U0001F600y") << QByteArray("x?y");
+        QTest::newRow("ASCII after a high character") << QString("\u00E4bcdefgh")
+                                                      << QByteArray("\xE4"
+                                                                    "bcdefgh");
+        QTest::newRow("separator inside") << QString("a;b") << QByteArray("a;b");
+    }
+    void cellsAreWrittenInTheCodePageByteForByte()
+    {
+        QFETCH(QString, text);
+        QFETCH(QByteArray, bytes);
+        Tables t;
+        t.RL.AddRow({text, text, text, "h2", text, "D2", "T1", text});
+        t.M1.SetColCount(14);
+        t.M1.AddRow({"d", "t", text, text, "o", "v2", "x2", "o", "v3", "x3", "o", "v4", "x4", "o"});
+        const QByteArray file = BuildDataFile("/x.csv", {device(4, 1, true, true), t.RL, t.M1, t.M2, "1s"});
+        const QByteArray want = ";" + bytes + ";" + bytes + ";" + bytes + ";v2;v3;v4;" + bytes + ";h2;" + bytes
+            + ";x2;x3;x4;" + bytes + ";D2;T1;" + bytes + "\r\n";
+        const qsizetype at = file.indexOf("\r\n", file.indexOf(";Date")) + 2;
+        QCOMPARE(file.mid(at, want.size()), want);
+    }
+
     void titleAndHost_data()
     {
         QTest::addColumn<QString>("typ");
