@@ -202,6 +202,14 @@ int main(int argc, char** argv)
         readMs.push_back(t.nsecsElapsed() / 1e6);
         if (!r.Ok) return 1;
     }
+    // The same bytes into memory: the writer's own share, without the disk.
+    std::vector<double> buildMs;
+    for (int i = 0; i < saves; ++i) {
+        t.restart();
+        const QByteArray bytes = BuildDataFile(path, f.RecordingSource());
+        buildMs.push_back(t.nsecsElapsed() / 1e6);
+        if (bytes.isEmpty()) return 1;
+    }
     const double saveMedian = median(saveMs);
     std::printf("open to first paint       %8.0f ms (through the Open entry)\n", openMs);
     std::printf("read alone                %8.0f ms median of %d (LoadDataFile)\n", median(readMs), saves);
@@ -209,6 +217,8 @@ int main(int argc, char** argv)
         "save                      %8.0f ms median of %d (through the Save entry), best %.0f, worst %.0f\n",
         saveMedian, saves, *std::min_element(saveMs.begin(), saveMs.end()),
         *std::max_element(saveMs.begin(), saveMs.end()));
+    std::printf("  of which into memory    %8.0f ms median (BuildDataFile; the rest is the disk)\n",
+                median(buildMs));
     std::printf("save/open                 %8.2f (budget 1.00)\n", saveMedian / openMs);
     std::printf("save/read alone           %8.2f\n", saveMedian / median(readMs));
     const QString diff = digest(path) == digest(generated) ? QString() : firstDifference(generated, path);

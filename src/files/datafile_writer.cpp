@@ -6,6 +6,8 @@
 #include <QBuffer>
 #include <QSaveFile>
 #include <algorithm>
+#include <cstring>
+#include <memory>
 
 namespace kvr {
 
@@ -17,13 +19,17 @@ int channels(const Sensor& s)
     return std::clamp(s.NumberOfChannels, 1, 4);
 }
 
+// Collects the file's bytes in a buffer of its own and hands them to the device a buffer at a
+// time. The rows of a long recording go through here, so it adds bytes with no more than a
+// bounds check and a copy.
 class LineWriter {
 public:
-    explicit LineWriter(QIODevice& out) : m_out(out) {}
+    explicit LineWriter(QIODevice& out) : m_out(out), m_buf(new char[kBufBytes]), m_end(m_buf.get()) {}
 
     void line(const QString& text)
     {
-        m_buf += ToCp1252(text);
+        const QByteArray bytes = ToCp1252(text);
+        put(bytes.constData(), bytes.size());
         endLine();
     }
     // A stored cell, given as the table's UTF-8 bytes. The cells of a recording are plain
@@ -31,31 +37,73 @@ public:
     // text object made for them. Any other cell is converted as a line's text is.
     void cell(QByteArrayView utf8)
     {
-        unsigned char high = 0;
-        for (const char c : utf8) high |= static_cast<unsigned char>(c);
-        if (high < 0x80)
-            m_buf.append(utf8.data(), utf8.size());
-        else
-            m_buf += ToCp1252(QString::fromUtf8(utf8));
+        const qsizetype n = utf8.size();
+        if (n <= m_buf.get() + kBufBytes - m_end) {
+            // Copied while checked: a cell is a few bytes, too few for a call to memcpy to pay.
+            unsigned char high = 0;
+            for (qsizetype i = 0; i < n; ++i) {
+                const char c = utf8[i];
+                m_end[i] = c;
+                high |= static_cast<unsigned char>(c);
+            }
+            if (high < 0x80) {
+                m_end += n;
+                return;
+            }
+        } else {
+            unsigned char high = 0;
+            for (const char c : utf8) high |= static_cast<unsigned char>(c);
+            if (high < 0x80) {
+                put(utf8.data(), n);
+                return;
+            }
+        }
+        const QByteArray bytes = ToCp1252(QString::fromUtf8(utf8));
+        put(bytes.constData(), bytes.size());
     }
-    void separator() { m_buf += ';'; }
+    void separator() { put(';'); }
     void endLine()
     {
-        m_buf += "\r\n";
-        if (m_buf.size() >= kFlushBytes) flush();
+        put('\r');
+        put('\n');
     }
     bool flush()
     {
-        if (m_ok && !m_buf.isEmpty() && m_out.write(m_buf) != m_buf.size()) m_ok = false;
-        m_buf.clear();
+        write(m_buf.get(), m_end - m_buf.get());
+        m_end = m_buf.get();
         return m_ok;
     }
     bool ok() const { return m_ok; }
 
 private:
-    static constexpr qsizetype kFlushBytes = 256 * 1024;
+    static constexpr qsizetype kBufBytes = 256 * 1024;
+
+    void put(char c)
+    {
+        if (m_end == m_buf.get() + kBufBytes) flush();
+        *m_end++ = c;
+    }
+    void put(const char* bytes, qsizetype n)
+    {
+        if (n > m_buf.get() + kBufBytes - m_end) {
+            flush();
+            // More than the buffer holds goes out as it is.
+            if (n > kBufBytes) {
+                write(bytes, n);
+                return;
+            }
+        }
+        std::memcpy(m_end, bytes, std::size_t(n));
+        m_end += n;
+    }
+    void write(const char* bytes, qsizetype n)
+    {
+        if (m_ok && n > 0 && m_out.write(bytes, n) != n) m_ok = false;
+    }
+
     QIODevice& m_out;
-    QByteArray m_buf;
+    std::unique_ptr<char[]> m_buf;
+    char* m_end;
     bool m_ok = true;
 };
 
