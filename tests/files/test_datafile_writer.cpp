@@ -174,6 +174,33 @@ private slots:
         QCOMPARE(file.mid(at, want.size()), want);
     }
 
+    // The file goes out in parts: rows across the parts' borders, and cells and lines longer
+    // than a part, arrive whole and in order.
+    void longTablesAndHugeCellsArriveWhole()
+    {
+        Tables t;
+        const QString huge = QString(300000, QChar(0x00E4)) + "end";
+        QList<QByteArray> want;
+        for (int r = 0; r < 20000; ++r) {
+            QStringList cells{"14.12.2026", QString::number(r), "1,5", "2,5", "0,1", "0,2", "20,1", "21,2"};
+            if (r == 7000) cells[2] = huge;
+            if (r == 7001) cells[7] = QString(400000, 'x');
+            t.RL.AddRow(cells);
+            want << ";" + ToCp1252(cells.join(';'));
+        }
+        Device d = device(1, 1, true, true);
+        d.TextZeile = huge;
+        const QByteArray file = BuildDataFile("/x.csv", {d, t.RL, t.M1, t.M2, "1s"});
+        QVERIFY(file.contains("\r\n" + ToCp1252(huge) + "\r\n"));
+        const QList<QByteArray> lines = file.split('\n');
+        qsizetype first = 0;
+        while (first < lines.size() && !lines[first].startsWith(";Date")) ++first;
+        ++first;
+        QCOMPARE(lines.size(), first + want.size() + 3);
+        for (qsizetype i = 0; i < want.size(); ++i)
+            if (lines[first + i] != want[i] + "\r") QFAIL(qPrintable(QString("data line %1 differs").arg(i)));
+    }
+
     void titleAndHost_data()
     {
         QTest::addColumn<QString>("typ");
