@@ -97,7 +97,7 @@ int main(int argc, char** argv)
         f.RibbonComboBox1Click();
         if (!f.DeviceConnected) {
             // The console's last lines say whether the device answered late or not at all.
-            const QStringList memo = f.USBDataMemo->toPlainText().split('\n');
+            const QStringList memo = f.USBDataMemo->Lines();
             failed(cycle,
                    QStringLiteral("no answer on the chosen port; console ends: ")
                        + memo.mid(std::max<qsizetype>(0, memo.size() - 12)).join(QStringLiteral(" | ")));

@@ -1,6 +1,5 @@
 #include "consoleview.h"
 
-#include <QAccessible>
 #include <QScrollBar>
 #include <QTextBlock>
 
@@ -15,29 +14,45 @@ ConsoleView::ConsoleView(int keepLines, int slack, QWidget* parent)
     setLineWrapMode(QPlainTextEdit::NoWrap);
     // A log is never edited: an undo history would only grow with every line.
     setUndoRedoEnabled(false);
+    m_flush.setSingleShot(true);
+    m_flush.setInterval(kFlushMs);
+    connect(&m_flush, &QTimer::timeout, this, [this] { Flush(); });
 }
 
 void ConsoleView::Add(const QString& line)
 {
-    if (!isVisible() && (m_forceDeferral || QAccessible::isActive())) {
-        m_waiting.append(line);
-        // Lines that would leave the console at once need not wait.
-        if (m_waiting.size() > m_keepLines + m_slack)
-            m_waiting.erase(m_waiting.begin(), m_waiting.end() - m_keepLines);
-        return;
-    }
-    Append(line);
+    m_waiting.append(line);
+    // Lines that would leave the console at once need not wait.
+    if (m_waiting.size() > m_keepLines + m_slack)
+        m_waiting.erase(m_waiting.begin(), m_waiting.end() - m_keepLines);
+    // A hidden console waits for its showEvent.
+    if (isVisible() && !m_flush.isActive()) m_flush.start();
 }
 
 void ConsoleView::Clear()
 {
+    m_flush.stop();
     m_waiting.clear();
     clear();
+}
+
+QStringList ConsoleView::Lines() const
+{
+    QStringList lines;
+    const QString text = toPlainText();
+    if (!text.isEmpty() || document()->blockCount() > 1) lines = text.split(QLatin1Char('\n'));
+    return lines + m_waiting;
 }
 
 void ConsoleView::showEvent(QShowEvent* e)
 {
     QPlainTextEdit::showEvent(e);
+    Flush();
+}
+
+void ConsoleView::Flush()
+{
+    m_flush.stop();
     if (m_waiting.isEmpty()) return;
     const QString text = m_waiting.join(QLatin1Char('\n'));
     m_waiting.clear();

@@ -1,37 +1,43 @@
 #pragma once
 #include <QPlainTextEdit>
 #include <QStringList>
+#include <QTimer>
 
 namespace kvr {
 
 // The link's console: a read-only log of every line sent and received that keeps at least its
 // newest keepLines lines and follows the newest one.
 //
-// With an accessibility client attached, every line added tells the client of the inserted
-// text and the moved caret, and lays the line out, even while the console sits on a tab in
-// the background; at the link's full rate that is a good share of the program's time. Then
-// lines added while the console is hidden wait and go in together when it is shown.
+// Putting a line in lays it out, repaints the console and its scroll bar and, with an
+// accessibility client attached, tells the client of the inserted text and the moved caret:
+// per line, at the link's full rate, that costs more than drawing the charts. So lines wait
+// and go in together: while the console is shown, at most kFlushMs after the first of them;
+// while it is hidden, when it is shown, costing no more than keeping them until then.
 class ConsoleView : public QPlainTextEdit {
     Q_OBJECT
 public:
+    // The longest a line waits while the console is shown.
+    static constexpr int kFlushMs = 100;
+
     ConsoleView(int keepLines, int slack, QWidget* parent = nullptr);
     void Add(const QString& line);
     // Empties the console, lines still waiting included.
     void Clear();
     // Lines added but not yet in the console.
     int WaitingLines() const { return int(m_waiting.size()); }
-    // Lets lines wait also with no accessibility client, for tests.
-    void ForceDeferral(bool on) { m_forceDeferral = on; }
+    // Every line the console holds, oldest first, those still waiting included.
+    QStringList Lines() const;
 
 protected:
     void showEvent(QShowEvent* e) override;
 
 private:
+    void Flush();
     void Append(const QString& text);
 
     const int m_keepLines, m_slack;
     QStringList m_waiting;
-    bool m_forceDeferral = false;
+    QTimer m_flush;
 };
 
 } // namespace kvr

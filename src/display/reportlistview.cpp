@@ -50,10 +50,7 @@ public:
                 endResetModel();
                 return;
             }
-            if (batching())
-                waiting();
-            else
-                Flush();
+            waiting();
         });
         connect(table, &QAbstractItemModel::rowsAboutToBeRemoved, this, [this] { beginResetModel(); });
         connect(table, &QAbstractItemModel::rowsRemoved, this, [this] {
@@ -86,7 +83,6 @@ public:
     }
 
     std::function<void()> waiting;
-    bool forceBatching = false;
 
     int Pending() const { return m_table->rowCount() - m_rows; }
     void Flush()
@@ -110,8 +106,6 @@ public:
     }
 
 private:
-    bool batching() const { return forceBatching || QAccessible::isActive(); }
-
     TextTable* m_table;
     int m_rows = 0;
 };
@@ -153,12 +147,6 @@ int ReportListView::ShownRows() const
     return m_rows->rowCount();
 }
 
-void ReportListView::ForceRowBatching(bool on)
-{
-    m_rows->forceBatching = on;
-    if (!on) FlushRows();
-}
-
 void ReportListView::RowsWaiting()
 {
     // A hidden view waits for its showEvent; a shown one for the batch timer.
@@ -181,7 +169,11 @@ void ReportListView::FlushRows()
     }
     if (m_scrollAfterFlush) {
         m_scrollAfterFlush = false;
-        if (isVisible() && m_rows->rowCount() > 0) scrollToBottom();
+        // Hidden since the rows came: brought to them when shown again.
+        if (!isVisible())
+            m_scrollOnShow = true;
+        else if (m_rows->rowCount() > 0)
+            scrollToBottom();
     }
 }
 
@@ -192,12 +184,16 @@ void ReportListView::ScrollToLastRow()
     QTimer::singleShot(0, this, [this] {
         m_scrollPending = false;
         clearSelection();
-        // Rows still waiting for their batch are scrolled to once they are shown.
-        if (m_rows->Pending() > 0) m_scrollAfterFlush = true;
         // A view on a tab in the background is brought to its last row when it is shown:
         // scrolling a view that is not shown costs time in proportion to its rows.
         if (!isVisible()) {
             m_scrollOnShow = true;
+            return;
+        }
+        // Rows still waiting for their batch are scrolled to once the view is told of them,
+        // in the same pass: one repaint for both.
+        if (m_rows->Pending() > 0) {
+            m_scrollAfterFlush = true;
             return;
         }
         if (m_rows->rowCount() > 0) scrollToBottom();

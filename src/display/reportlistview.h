@@ -14,25 +14,23 @@ class AnnouncedRows;
 // by TAB. Texts go out as the table holds them, unquoted.
 QString TableClipboardText(const TextTable& t);
 
-// The view of a result table. Bringing the newest row into view is coalesced to once per
-// pass of the event loop, so appending a row costs the same however long the table is.
+// The view of a result table. Telling a view of a row repaints its whole viewport, its scroll
+// bar and every visible cell's text; per row, at the link's full rate, that costs several
+// times what drawing the charts does. So the table takes each row as it comes, and the view
+// is told of the rows that came since it was last told, and brought to the newest, at most
+// once per kBatchMs while it is shown; a hidden view (on a tab in the background) is told
+// when it is shown. Everything but an append reaches the view at once.
 //
-// With an accessibility client attached (a screen reader, a test driver), every row the
-// view is told about makes the accessible table revisit each cell it has handed out, so
-// after a while of recording a row would cost more than the link's pace allows. Then the
-// view is told about new rows in batches, and not while it is hidden on a background tab;
-// it catches up when it is shown.
-//
-// Each of those batches still makes the accessible table revisit every cell it has ever
-// handed out, and it lets go of none: once a client has walked a long table, a batch costs
-// tens of milliseconds. A batch that took that long makes the view forget the cells handed
-// out before the next one, as a model reset would; the client asks again for the few it
-// still needs.
+// With an accessibility client attached (a screen reader, a test driver), every batch makes
+// the accessible table revisit every cell it has ever handed out, and it lets go of none:
+// once a client has walked a long table, a batch costs tens of milliseconds. A batch that
+// took that long makes the view forget the cells handed out before the next one, as a model
+// reset would; the client asks again for the few it still needs.
 class ReportListView : public QTableView {
     Q_OBJECT
 public:
-    // A batch waits at most this long while the view is shown.
-    static constexpr int kBatchMs = 500;
+    // A row waits at most this long for the view while it is shown.
+    static constexpr int kBatchMs = 100;
     // A batch slower than this has the cells handed out forgotten before the next one. A
     // client that reads a few cells at a time stays far below it.
     static constexpr qint64 kSlowBatchNs = 4'000'000;
@@ -49,8 +47,8 @@ public:
 
     // Rows the view has been told about; behind table()->RowCount() while a batch waits.
     int ShownRows() const;
-    // Batches rows also with no accessibility client, for tests and benchmarks.
-    void ForceRowBatching(bool on);
+    // Tells the view of the rows waiting now rather than when their batch is due.
+    void FlushRows();
     // Sets the time above which a batch counts as slow, for tests.
     void SetSlowBatchNs(qint64 ns) { m_slowBatchNs = ns; }
 
@@ -59,7 +57,6 @@ protected:
 
 private:
     void RowsWaiting();
-    void FlushRows();
 
     TextTable* m_table;
     QAction* m_copy = nullptr;

@@ -7,6 +7,8 @@
 #include <QBuffer>
 #include <QSaveFile>
 #include <algorithm>
+#include <cstring>
+#include <memory>
 
 namespace kvr {
 
@@ -18,27 +20,91 @@ int channels(const Sensor& s)
     return std::clamp(s.NumberOfChannels, 1, 4);
 }
 
+// Collects the file's bytes in a buffer of its own and hands them to the device a buffer at a
+// time. The rows of a long recording go through here, so it adds bytes with no more than a
+// bounds check and a copy.
 class LineWriter {
 public:
-    explicit LineWriter(QIODevice& out) : m_out(out) {}
+    explicit LineWriter(QIODevice& out) : m_out(out), m_buf(new char[kBufBytes]), m_end(m_buf.get()) {}
 
     void line(const QString& text)
     {
-        m_buf += ToCp1252(text);
-        m_buf += "\r\n";
-        if (m_buf.size() >= 64 * 1024) flush();
+        const QByteArray bytes = ToCp1252(text);
+        put(bytes.constData(), bytes.size());
+        endLine();
+    }
+    // A stored cell, given as the table's UTF-8 bytes. The cells of a recording are plain
+    // ASCII, which is the same in the file's code page: their bytes go straight in, with no
+    // text object made for them. Any other cell is converted as a line's text is.
+    void cell(QByteArrayView utf8)
+    {
+        const qsizetype n = utf8.size();
+        if (n <= m_buf.get() + kBufBytes - m_end) {
+            // Copied while checked: a cell is a few bytes, too few for a call to memcpy to pay.
+            unsigned char high = 0;
+            for (qsizetype i = 0; i < n; ++i) {
+                const char c = utf8[i];
+                m_end[i] = c;
+                high |= static_cast<unsigned char>(c);
+            }
+            if (high < 0x80) {
+                m_end += n;
+                return;
+            }
+        } else {
+            unsigned char high = 0;
+            for (const char c : utf8) high |= static_cast<unsigned char>(c);
+            if (high < 0x80) {
+                put(utf8.data(), n);
+                return;
+            }
+        }
+        const QByteArray bytes = ToCp1252(QString::fromUtf8(utf8));
+        put(bytes.constData(), bytes.size());
+    }
+    void separator() { put(';'); }
+    void endLine()
+    {
+        put('\r');
+        put('\n');
     }
     bool flush()
     {
-        if (m_ok && !m_buf.isEmpty() && m_out.write(m_buf) != m_buf.size()) m_ok = false;
-        m_buf.clear();
+        write(m_buf.get(), m_end - m_buf.get());
+        m_end = m_buf.get();
         return m_ok;
     }
     bool ok() const { return m_ok; }
 
 private:
+    static constexpr qsizetype kBufBytes = 256 * 1024;
+
+    void put(char c)
+    {
+        if (m_end == m_buf.get() + kBufBytes) flush();
+        *m_end++ = c;
+    }
+    void put(const char* bytes, qsizetype n)
+    {
+        if (n > m_buf.get() + kBufBytes - m_end) {
+            flush();
+            // More than the buffer holds goes out as it is.
+            if (n > kBufBytes) {
+                write(bytes, n);
+                return;
+            }
+        }
+        std::memcpy(m_end, bytes, std::size_t(n));
+        m_end += n;
+    }
+    void write(const char* bytes, qsizetype n)
+    {
+        if (m_ok && n > 0 && m_out.write(bytes, n) != n) m_ok = false;
+    }
+
     QIODevice& m_out;
-    QByteArray m_buf;
+    std::unique_ptr<char[]> m_buf;
+    char* m_end;
     bool m_ok = true;
 };
 
@@ -76,19 +142,34 @@ void titles(QString& out, const Sensor& s, const QString& prefix, bool dose)
     out += prefix + s.SensorTyp[0] + QStringLiteral(" [") + unit[0] + QStringLiteral("];");
 }
 
-QString cell(const QStringList& row, int col) // 1-based; outside the row reads as empty
-{
-    return col >= 1 && col <= row.size() ? row[col - 1] : QString();
-}
+// The stored cells of one row, read in place; a cell outside the row reads as empty.
+class RawRow {
+public:
+    // Room for the columns the file takes from a table: up to 3k+1 for four channels.
+    static constexpr int kMaxCols = 16;
+
+    void load(const TextTable& table, int row) { m_count = table.RawCells(row, m_cells, kMaxCols); }
+    QByteArrayView operator[](int col) const // 1-based
+    {
+        return col >= 1 && col <= m_count ? m_cells[col - 1] : QByteArrayView();
+    }
+
+private:
+    QByteArrayView m_cells[kMaxCols];
+    int m_count = 0;
+};
 
 // Cells of one sensor's group: channel k from its channel table column 3k (+1 for the
 // dose), then the head from the sum table.
-void cells(QString& out, const QStringList& channelRow, const QStringList& sumRow, int n, int channelOffset,
-           int headCol)
+void cells(LineWriter& w, const RawRow& channelRow, const RawRow& sumRow, int n, int channelOffset, int headCol)
 {
     if (n > 1)
-        for (int k = 1; k <= n; ++k) out += cell(channelRow, 3 * k + channelOffset) + QLatin1Char(';');
-    out += cell(sumRow, headCol) + QLatin1Char(';');
+        for (int k = 1; k <= n; ++k) {
+            w.cell(channelRow[3 * k + channelOffset]);
+            w.separator();
+        }
+    w.cell(sumRow[headCol]);
+    w.separator();
 }
 
 // Remembers the process-wide separators and puts them back whatever happens in between.
@@ -173,20 +254,24 @@ bool WriteDataFile(QIODevice& out, const QString& fileName, const DataFileSource
 
     const int n1 = channels(s1);
     const int n2 = channels(s2);
-    QString data;
+    RawRow sum, m1, m2;
     for (int r = 1; r <= rows && w.ok(); ++r) {
-        const QStringList sum = RL.Row(r);
-        const QStringList m1 = n1 > 1 ? src.MultiRL1.Row(r) : QStringList();
-        const QStringList m2 = n2 > 1 ? src.MultiRL2.Row(r) : QStringList();
-        data.clear();
-        data += QLatin1Char(';');
-        data += cell(sum, 1) + QLatin1Char(';') + cell(sum, 2) + QLatin1Char(';');
-        cells(data, m1, sum, n1, 0, 3);
-        cells(data, m2, sum, n2, 0, 4);
-        cells(data, m1, sum, n1, 1, 5);
-        cells(data, m2, sum, n2, 1, 6);
-        data += cell(sum, 7) + QLatin1Char(';') + cell(sum, 8);
-        w.line(data);
+        sum.load(RL, r);
+        if (n1 > 1) m1.load(src.MultiRL1, r);
+        if (n2 > 1) m2.load(src.MultiRL2, r);
+        w.separator();
+        w.cell(sum[1]);
+        w.separator();
+        w.cell(sum[2]);
+        w.separator();
+        cells(w, m1, sum, n1, 0, 3);
+        cells(w, m2, sum, n2, 0, 4);
+        cells(w, m1, sum, n1, 1, 5);
+        cells(w, m2, sum, n2, 1, 6);
+        w.cell(sum[7]);
+        w.separator();
+        w.cell(sum[8]);
+        w.endLine();
     }
 
     w.line(QString());

@@ -1,5 +1,6 @@
-// How a result-table view learns of appended rows: at once normally; in batches, and not
-// while hidden, when rows are batched (as they are with an accessibility client attached).
+// How a result-table view learns of appended rows: in batches at most ReportListView::kBatchMs
+// apart while it is shown, and not while it is hidden; every row in order, the view ending
+// on the newest.
 #include <QtTest>
 #include <QAccessible>
 #include <QScrollBar>
@@ -20,14 +21,13 @@ class TestReportListViewRows : public QObject {
         QTabWidget tabs;
         QWidget* front = new QWidget;
         ReportListView* view = new ReportListView(&table);
-        Fixture(bool batching, bool inBackground)
+        explicit Fixture(bool inBackground)
         {
             table.SetColCount(2);
             tabs.addTab(front, "Graph");
             tabs.addTab(view, "Table");
             tabs.resize(400, 300);
             tabs.setCurrentWidget(inBackground ? front : static_cast<QWidget*>(view));
-            view->ForceRowBatching(batching);
             tabs.show();
         }
         void add(int rows)
@@ -40,20 +40,41 @@ class TestReportListViewRows : public QObject {
     };
 
 private slots:
-    void withoutBatchingEveryRowIsShownAtOnce()
+    // Rows as the link brings them, one per pass of the event loop at its full rate: the view
+    // is told of them in batches while they come, not once per row and not only at the end,
+    // and ends on the newest with every row in its place.
+    void rowsAtTheLinksPaceReachAShownViewInBatchesInOrder()
     {
-        Fixture fx(false, false);
+        Fixture fx(false);
         QVERIFY(QTest::qWaitForWindowExposed(&fx.tabs));
         QSignalSpy inserted(fx.view->model(), &QAbstractItemModel::rowsInserted);
-        fx.add(30);
-        QCOMPARE(fx.view->ShownRows(), 30);
-        QCOMPARE(inserted.count(), 30);
-        QCOMPARE(fx.view->model()->index(29, 1).data().toString(), QString("29"));
+        constexpr int kRows = 40;
+        QTimer feed;
+        feed.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&feed, &QTimer::timeout, [&] {
+            fx.add(1);
+            if (fx.table.RowCount() == kRows) feed.stop();
+        });
+        feed.start(29);
+        QTRY_COMPARE_WITH_TIMEOUT(fx.view->ShownRows(), kRows, kRows * 29 + 5 * ReportListView::kBatchMs);
+        QVERIFY2(inserted.count() > 1 && inserted.count() < kRows, qPrintable(QString::number(inserted.count())));
+        int next = 0;
+        for (const QList<QVariant>& batch : inserted) {
+            QCOMPARE(batch.at(1).toInt(), next);
+            next = batch.at(2).toInt() + 1;
+        }
+        QCOMPARE(next, kRows);
+        for (int r = 0; r < kRows; ++r)
+            QCOMPARE(fx.view->model()->index(r, 1).data().toString(), QString::number(r));
+        QScrollBar* sb = fx.view->verticalScrollBar();
+        QTRY_VERIFY(sb->maximum() > 0);
+        QTRY_COMPARE(sb->value(), sb->maximum());
+        QVERIFY(!fx.view->selectionModel()->hasSelection());
     }
 
     void aShownViewGetsItsRowsInOneBatchAndFollowsTheNewest()
     {
-        Fixture fx(true, false);
+        Fixture fx(false);
         QVERIFY(QTest::qWaitForWindowExposed(&fx.tabs));
         QSignalSpy inserted(fx.view->model(), &QAbstractItemModel::rowsInserted);
         fx.add(200);
@@ -67,7 +88,7 @@ private slots:
 
     void aHiddenViewIsToldNothingUntilShownThenEverythingAtOnce()
     {
-        Fixture fx(true, true);
+        Fixture fx(true);
         QVERIFY(QTest::qWaitForWindowExposed(&fx.tabs));
         QSignalSpy inserted(fx.view->model(), &QAbstractItemModel::rowsInserted);
         fx.add(150);
@@ -85,7 +106,7 @@ private slots:
     // A new recording clears the tables while rows may still wait for their batch.
     void aClearWhileRowsWaitLeavesNoRowBehind()
     {
-        Fixture fx(true, true);
+        Fixture fx(true);
         fx.add(40);
         fx.table.Clear();
         QCOMPARE(fx.view->ShownRows(), 0);
@@ -99,7 +120,7 @@ private slots:
     // Column changes and cell changes of shown rows reach the view while rows wait.
     void columnsAndCellsPassWhileRowsWait()
     {
-        Fixture fx(true, false);
+        Fixture fx(false);
         QVERIFY(QTest::qWaitForWindowExposed(&fx.tabs));
         fx.add(3);
         QTRY_COMPARE_WITH_TIMEOUT(fx.view->ShownRows(), 3, 5 * ReportListView::kBatchMs);
@@ -111,8 +132,8 @@ private slots:
         fx.table.SetColCount(3);
         QCOMPARE(fx.view->model()->columnCount(), 3);
         QTRY_COMPARE_WITH_TIMEOUT(fx.view->ShownRows(), 5, 5 * ReportListView::kBatchMs);
-        fx.view->ForceRowBatching(false);
         fx.add(1);
+        fx.view->FlushRows();
         QCOMPARE(fx.view->ShownRows(), 6);
     }
 
@@ -134,14 +155,11 @@ private slots:
         if (!qEnvironmentVariableIsSet("QT_LINUX_ACCESSIBILITY_ALWAYS_ON")
             || !QTest::qWaitFor([] { return QAccessible::isActive(); }, 5000))
             QSKIP("needs the accessibility bridge (run by with_accessibility.sh)");
-        Fixture fx(true, false);
+        Fixture fx(false);
         QVERIFY(QTest::qWaitForWindowExposed(&fx.tabs));
         fx.view->SetSlowBatchNs(slowBatchNs);
         // Shows the rows waiting, as the batch timer would.
-        auto flush = [&] {
-            fx.view->ForceRowBatching(false);
-            fx.view->ForceRowBatching(true);
-        };
+        auto flush = [&] { fx.view->FlushRows(); };
         QAccessibleInterface* table = QAccessible::queryAccessibleInterface(fx.view);
         QVERIFY(table && table->tableInterface());
         auto cellText = [&](int row, int column) {

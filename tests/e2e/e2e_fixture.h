@@ -90,7 +90,7 @@ protected:
         QVERIFY(f.comPort->Connected());
     }
 
-    static QStringList memoLines(kvr::TMainForm& f) { return f.USBDataMemo->toPlainText().split('\n'); }
+    static QStringList memoLines(kvr::TMainForm& f) { return f.USBDataMemo->Lines(); }
 
     // Whether the program probed or searched any port since console line `from`: its own log
     // tells, whatever another process may write to a pseudo-terminal that got a reused number.

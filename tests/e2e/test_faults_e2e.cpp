@@ -52,7 +52,7 @@ bool inOrder(const QStringList& got, const QStringList& want)
 
 QStringList memoLines(TMainForm& f)
 {
-    return f.USBDataMemo->toPlainText().split('\n');
+    return f.USBDataMemo->Lines();
 }
 
 } // namespace

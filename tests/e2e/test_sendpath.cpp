@@ -20,7 +20,7 @@ class TestSendPath : public E2eTest {
 
     QString lastMemoLine(TMainForm& f)
     {
-        const QStringList lines = f.USBDataMemo->toPlainText().split('\n');
+        const QStringList lines = f.USBDataMemo->Lines();
         return lines.isEmpty() ? QString() : lines.last();
     }
     void openOn(TMainForm& f, const QString& path)
@@ -185,7 +185,7 @@ private slots:
     {
         TMainForm f;
         for (int i = 1; i <= 25000; ++i) f.MemoAdd(QString::number(i));
-        const QStringList lines = f.USBDataMemo->toPlainText().split('\n');
+        const QStringList lines = f.USBDataMemo->Lines();
         QVERIFY(lines.size() >= 10000);
         QVERIFY(lines.size() <= 11001);
         QCOMPARE(lines.last(), QString("25000"));

@@ -46,7 +46,7 @@ class TestServiceE2E : public QObject {
     bool m_answer = true;   // the user's answer to a question
 
     QString registry() const { return RegistryFileName(m_data.path() + '/'); }
-    static QStringList memoLines(TMainForm& f) { return f.USBDataMemo->toPlainText().split('\n'); }
+    static QStringList memoLines(TMainForm& f) { return f.USBDataMemo->Lines(); }
     QString token() const { return TMainForm::IdentityToken(); }
 
     // Start-up in service mode against the simulator.
@@ -375,7 +375,7 @@ private slots:
         };
         for (const auto& c : cases) {
             f.ClearBtn->click();
-            QVERIFY(f.USBDataMemo->toPlainText().isEmpty());
+            QVERIFY(f.USBDataMemo->Lines().isEmpty());
             sim.clearLog();
             QElapsedTimer t;
             t.start();
@@ -406,7 +406,7 @@ private slots:
         const QStringList memo = memoLines(f);
         QCOMPARE(memo.count("Txd: SetHG\t0815\tNotes:\tkeine\t**"), 1);
         QCOMPARE(memo.count("Txd Repeat: SetHG\t0815\tNotes:\tkeine\t**"), 1);
-        QVERIFY(!f.USBDataMemo->toPlainText().contains("\t" + t));
+        QVERIFY(!f.USBDataMemo->Lines().join("\n").contains("\t" + t));
     }
 
     // A lone CR or LF inside a received line does not break it into two console lines.
@@ -424,7 +424,7 @@ private slots:
     {
         TMainForm f;
         f.Button2->click();
-        QVERIFY(f.USBDataMemo->toPlainText().isEmpty());
+        QVERIFY(f.USBDataMemo->Lines().isEmpty());
         f.RL->AddRow({"14.12.2026", "10:00:00", "1", "2", "", "", "", ""});
         f.RL->AddRow({"14.12.2026", "10:00:01", "1", "2", "0,5", "", "", ""});
         f.RL->AddRow({"14.12.2026", "10:00:02", "1", "2", "1,0", "", "", ""});

@@ -137,6 +137,70 @@ private slots:
         }
     }
 
+    // Cells go into the file in its code page as the tables hold them, whether plain ASCII
+    // (copied as stored) or not: the same bytes from the sum table and from a channel table.
+    void cellsAreWrittenInTheCodePageByteForByte_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("plain ASCII") << QString("12,5") << QByteArray("12,5");
+        QTest::newRow("empty") << QString() << QByteArray();
+        QTest::newRow("Latin-1") << QString("25 \u00B0C \u00B5W")
+                                 << QByteArray("25 \xB0"
+                                               "C \xB5W");
+        QTest::newRow("code page's own 0x80-0x9F") << QString("\u20AC \u2013") << QByteArray("\x80 \x96");
+        QTest::newRow("undefined byte kept") << QString("a\u0081b")
+                                             << QByteArray("a\x81"
+                                                           "b");
+        QTest::newRow("outside the code page") << QString("x\u4E2Dy") << QByteArray("x?y");
+        QTest::newRow("beyond the BMP is one character") << QString("x\U0001F600y") << QByteArray("x?y");
+        QTest::newRow("ASCII after a high character") << QString("\u00E4bcdefgh")
+                                                      << QByteArray("\xE4"
+                                                                    "bcdefgh");
+        QTest::newRow("separator inside") << QString("a;b") << QByteArray("a;b");
+    }
+    void cellsAreWrittenInTheCodePageByteForByte()
+    {
+        QFETCH(QString, text);
+        QFETCH(QByteArray, bytes);
+        Tables t;
+        t.RL.AddRow({text, text, text, "h2", text, "D2", "T1", text});
+        t.M1.SetColCount(14);
+        t.M1.AddRow({"d", "t", text, text, "o", "v2", "x2", "o", "v3", "x3", "o", "v4", "x4", "o"});
+        const QByteArray file = BuildDataFile("/x.csv", {device(4, 1, true, true), t.RL, t.M1, t.M2, "1s"});
+        const QByteArray want = ";" + bytes + ";" + bytes + ";" + bytes + ";v2;v3;v4;" + bytes + ";h2;" + bytes
+            + ";x2;x3;x4;" + bytes + ";D2;T1;" + bytes + "\r\n";
+        const qsizetype at = file.indexOf("\r\n", file.indexOf(";Date")) + 2;
+        QCOMPARE(file.mid(at, want.size()), want);
+    }
+
+    // The file goes out in parts: rows across the parts' borders, and cells and lines longer
+    // than a part, arrive whole and in order.
+    void longTablesAndHugeCellsArriveWhole()
+    {
+        Tables t;
+        const QString huge = QString(300000, QChar(0x00E4)) + "end";
+        QList<QByteArray> want;
+        for (int r = 0; r < 20000; ++r) {
+            QStringList cells{"14.12.2026", QString::number(r), "1,5", "2,5", "0,1", "0,2", "20,1", "21,2"};
+            if (r == 7000) cells[2] = huge;
+            if (r == 7001) cells[7] = QString(400000, 'x');
+            t.RL.AddRow(cells);
+            want << ";" + ToCp1252(cells.join(';'));
+        }
+        Device d = device(1, 1, true, true);
+        d.TextZeile = huge;
+        const QByteArray file = BuildDataFile("/x.csv", {d, t.RL, t.M1, t.M2, "1s"});
+        QVERIFY(file.contains("\r\n" + ToCp1252(huge) + "\r\n"));
+        const QList<QByteArray> lines = file.split('\n');
+        qsizetype first = 0;
+        while (first < lines.size() && !lines[first].startsWith(";Date")) ++first;
+        ++first;
+        QCOMPARE(lines.size(), first + want.size() + 3);
+        for (qsizetype i = 0; i < want.size(); ++i)
+            if (lines[first + i] != want[i] + "\r") QFAIL(qPrintable(QString("data line %1 differs").arg(i)));
+    }
+
     void titleAndHost_data()
     {
         QTest::addColumn<QString>("typ");

@@ -1,0 +1,189 @@
+// CPU cost of each page of the main window during a recording at the link's full rate: two
+// four-channel heads, 34 lines a second fed to the main window's receive handler on a timer,
+// the window shown. Each page is shown in turn for a while and the process's own CPU time is
+// read over that while; the rounds repeat, and every figure is also given as a ratio to the
+// Sum chart tab measured in the same round, so a machine busy with other work shows in the
+// percentages more than in the ratios.
+//
+// Budgets: each result table ("Table Sum", "Table CH1", "Table CH2") at most 1.2 x the Sum tab
+// and at most 12 % of one core; the service console ("Transfer") at most 1.2 x the Sum tab.
+// And the console hidden costs no more than keeping its lines: the time its Add takes per
+// line on a hidden console is given beside the time a plain list takes to keep them.
+//
+// Run it on a real display, once as it is and once with the accessibility bridge on:
+//   xvfb-run -a env QT_QPA_PLATFORM=xcb build/bench/bench_pages [seconds per page=6] [rounds=3]
+//       [preloaded rows=3000]
+//   xvfb-run -a dbus-run-session -- sh -c 'dbus-send --session --print-reply --dest=org.a11y.Bus
+//       /org/a11y/bus org.a11y.Bus.GetAddress; QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+//       build/bench/bench_pages'
+// With the bridge on, a client is made to walk the tables once before the rounds, as a
+// screen reader or a test driver does.
+#include "app/mainform.h"
+#include "core/texttable.h"
+#include "display/consoleview.h"
+
+#include <QAbstractItemView>
+#include <QAccessible>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <vector>
+#include <sys/resource.h>
+#include "bench_common.h"
+
+using namespace kvr;
+
+namespace {
+
+double cpuSeconds()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+void runFor(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// Nanoseconds per line that a hidden console takes to be told of lines, and that a plain
+// list takes to keep as many, trimmed the same way.
+std::pair<double, double> hiddenConsoleNs()
+{
+    constexpr int kLines = 200000, kKeep = 10000, kSlack = 1000;
+    QStringList lines;
+    for (int i = 0; i < 1000; ++i) lines << QStringLiteral("Rxd: ") + bench::TwoHeadDataLine(i).trimmed();
+    // Best of a few runs of each, taken in turn.
+    double consoleNs = 1e9, listNs = 1e9;
+    for (int run = 0; run < 3; ++run) {
+        ConsoleView console(kKeep, kSlack);
+        QElapsedTimer t;
+        t.start();
+        for (int i = 0; i < kLines; ++i) console.Add(lines[i % 1000]);
+        consoleNs = std::min(consoleNs, double(t.nsecsElapsed()) / kLines);
+        QStringList kept;
+        t.restart();
+        for (int i = 0; i < kLines; ++i) {
+            kept.append(lines[i % 1000]);
+            if (kept.size() > kKeep + kSlack) kept.erase(kept.begin(), kept.end() - kKeep);
+        }
+        listNs = std::min(listNs, double(t.nsecsElapsed()) / kLines);
+    }
+    return {consoleNs, listNs};
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir cfg;
+    qputenv("ALLUSERSPROFILE", cfg.path().toLocal8Bit());
+    QApplication app(argc, argv);
+    const int seconds = argc > 1 ? std::max(2, atoi(argv[1])) : 6;
+    const int rounds = argc > 2 ? std::max(1, atoi(argv[2])) : 3;
+    const int preload = argc > 3 ? std::max(0, atoi(argv[3])) : 3000;
+    const QStringList pages{"Sum", "CH1", "Table Sum", "Table CH1", "Table CH2", "Transfer"};
+    int n = 0;
+    constexpr int kPeriodMs = 29; // 34 lines a second
+
+    TMainForm f;
+    f.resize(1280, 800);
+    f.show();
+    auto showPage = [&](const QString& caption) {
+        int page = f.PageControl1->count() - 1;
+        while (page >= 0 && f.PageControl1->tabText(page) != caption) --page;
+        if (page < 0) return false;
+        // The channel pages are hidden until a head with channels connects.
+        f.PageControl1->setTabVisible(page, true);
+        f.PageControl1->setCurrentIndex(page);
+        return true;
+    };
+    for (Sensor* s : {&f.KVR.Sensor1, &f.KVR.Sensor2}) {
+        s->connected = s->ShowSum = true;
+        s->NumberOfChannels = 4;
+    }
+    f.Parser.Receive(bench::TwoHeadHeaderLine() + QStringLiteral("\r\n"));
+    if (!f.ReadData) {
+        std::fprintf(stderr, "header not taken\n");
+        return 1;
+    }
+    for (int i = 0; i < preload; ++i) f.Parser.Receive(bench::TwoHeadDataLine(n++));
+    QApplication::processEvents();
+    long walked = 0;
+    if (QAccessible::isActive()) {
+        for (const QString& p : pages) showPage(p);
+        QApplication::processEvents();
+        for (QWidget* v : f.findChildren<QAbstractItemView*>()) {
+            QAccessibleInterface* table = QAccessible::queryAccessibleInterface(v);
+            if (!table || table->role() != QAccessible::Table) continue;
+            for (int i = 0, c = table->childCount(); i < c; ++i)
+                if (table->child(i)) ++walked;
+        }
+    }
+    for (const QString& p : pages)
+        if (!showPage(p)) {
+            std::fprintf(stderr, "no page \"%s\"\n", qPrintable(p));
+            return 1;
+        }
+    showPage(pages.first());
+    runFor(1500);
+
+    QTimer feed;
+    feed.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&feed, &QTimer::timeout, [&] { f.Parser.Receive(bench::TwoHeadDataLine(n++)); });
+    feed.start(kPeriodMs);
+    std::map<QString, std::vector<double>> percent, ratio;
+    const int first = n;
+    QElapsedTimer all;
+    all.start();
+    for (int r = 0; r < rounds; ++r) {
+        double sum = 0;
+        for (const QString& p : pages) {
+            showPage(p);
+            // The page's first paint and the catching up of a view shown again are not the
+            // steady cost.
+            runFor(700);
+            const double cpu0 = cpuSeconds();
+            QElapsedTimer wall;
+            wall.start();
+            runFor(seconds * 1000);
+            const double pc = 100.0 * (cpuSeconds() - cpu0) / (wall.nsecsElapsed() / 1e9);
+            if (p == pages.first()) sum = pc;
+            percent[p].push_back(pc);
+            ratio[p].push_back(sum > 0 ? pc / sum : 0);
+        }
+    }
+    feed.stop();
+    const double secs = all.elapsed() / 1000.0;
+
+    std::printf("platform %s, accessibility %s, cells handed to the client before the rounds %ld\n",
+                qPrintable(QGuiApplication::platformName()), QAccessible::isActive() ? "active" : "inactive",
+                walked);
+    std::printf("lines %d in %.1f s (%.1f per second) after %d preloaded; %d rounds of %d s per page\n", n - first,
+                secs, (n - first) / secs, preload, rounds, seconds);
+    std::printf("%-10s %8s %10s   per round (%% of one core)\n", "page", "median %", "x Sum tab");
+    for (const QString& p : pages) {
+        std::printf("%-10s %8.1f %10.2f  ", qPrintable(p), median(percent[p]), median(ratio[p]));
+        for (double v : percent[p]) std::printf(" %5.1f", v);
+        std::printf("\n");
+    }
+    std::printf("budgets: tables <= 1.20 x Sum and <= 12 %%; Transfer <= 1.20 x Sum\n");
+    const auto [consoleNs, listNs] = hiddenConsoleNs();
+    std::printf("hidden console: %.0f ns per line; keeping them in a list: %.0f ns per line\n", consoleNs, listNs);
+    return 0;
+}
