@@ -1,5 +1,6 @@
 #include "rchart_view.h"
 #include "core/runtime.h"
+#include "timeaxis.h"
 #include <qcustomplot.h>
 #include <QApplication>
 #include <QClipboard>
@@ -12,24 +13,36 @@ namespace kvr {
 namespace {
 
 // The time axis counts days since 1899; QCustomPlot's date ticker expects Unix seconds, so
-// the labels and steps are our own: whole seconds up to a day, in the program's time format.
+// the labels and steps are our own. The step follows the width the axis has, so that labels
+// never run into each other.
 class TimeOfDayTicker : public QCPAxisTicker {
+public:
+    explicit TimeOfDayTicker(QCPAxis* axis) : m_axis(axis) {}
+
 protected:
     double getTickStep(const QCPRange& range) override
     {
-        static const double steps[] = {1,   2,   5,    10,   15,   30,    60,    120,   300,
-                                       600, 900, 1800, 3600, 7200, 10800, 21600, 43200, 86400};
-        const double perTick = range.size() * 86400.0 / std::max(1, tickCount());
-        for (double s : steps)
-            if (s >= perTick) return s / 86400.0;
-        return QCPAxisTicker::getTickStep(range);
+        m_withDate = TimeAxisShowsDate(range.size());
+        const QFontMetrics fm(m_axis->tickLabelFont());
+        int label = fm.horizontalAdvance(TimeToStr(range.lower));
+        if (m_withDate) label = std::max(label, fm.horizontalAdvance(DateToStr(range.lower)));
+        // The axis rect is laid out only after the ticks are made: its width from the plot's
+        // present width and the margins it keeps, so that a resize is met at once.
+        const QCPAxisRect* rect = m_axis->axisRect();
+        const int pixels =
+            m_axis->parentPlot()->viewport().width() - rect->margins().left() - rect->margins().right();
+        m_step = TimeAxisStep(range.size(), pixels, label);
+        return m_step;
     }
     QString getTickLabel(double tick, const QLocale&, QChar, int) override
     {
-        // Outside the years 1..9999 a date-time has no text.
-        if (!std::isfinite(tick) || tick < -693593.0 || tick > 2958465.0) return QString();
-        return FormatDateTime(QStringLiteral("hh:nn:ss"), tick);
+        return TimeAxisLabel(tick, m_withDate, m_step);
     }
+
+private:
+    QCPAxis* m_axis;
+    bool m_withDate = false;
+    double m_step = kMinTimeWindow;
 };
 
 // Numbers shown to the user go through the program's format record, not QLocale.
@@ -291,7 +304,7 @@ RChart::RChart(RChartModel& model, QWidget* parent) : QWidget(parent), m_model(m
     m_plot->installEventFilter(this);
 
     QCPAxisRect* rect = m_plot->axisRect();
-    m_plot->xAxis->setTicker(QSharedPointer<QCPAxisTicker>(new TimeOfDayTicker));
+    m_plot->xAxis->setTicker(QSharedPointer<QCPAxisTicker>(new TimeOfDayTicker(m_plot->xAxis)));
     m_plot->xAxis->grid()->setPen(QPen(QColor(192, 192, 192), 0, Qt::SolidLine));
     m_plot->xAxis2->setVisible(false);
     m_plot->yAxis2->setVisible(false);
