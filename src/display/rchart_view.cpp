@@ -18,6 +18,9 @@ namespace {
 class TimeOfDayTicker : public QCPAxisTicker {
 public:
     explicit TimeOfDayTicker(QCPAxis* axis) : m_axis(axis) {}
+    // The width of the axis rect that the last step was chosen for, and how many steps were chosen.
+    int assumedWidth() const { return m_assumedWidth; }
+    unsigned runs() const { return m_runs; }
 
 protected:
     double getTickStep(const QCPRange& range) override
@@ -31,6 +34,8 @@ protected:
         const QCPAxisRect* rect = m_axis->axisRect();
         const int pixels =
             m_axis->parentPlot()->viewport().width() - rect->margins().left() - rect->margins().right();
+        m_assumedWidth = pixels;
+        ++m_runs;
         m_step = TimeAxisStep(range.size(), pixels, label);
         return m_step;
     }
@@ -43,7 +48,19 @@ private:
     QCPAxis* m_axis;
     bool m_withDate = false;
     double m_step = kMinTimeWindow;
+    int m_assumedWidth = -1;
+    unsigned m_runs = 0;
 };
+
+// The time axis chose its step for the margins of the layout before; when this layout moved
+// them (the first paint, a scale shown or hidden), the ticks are made again for the width the
+// axis has now.
+void ReplotSettled(QCustomPlot* plot, const TimeOfDayTicker& ticker, QCustomPlot::RefreshPriority priority)
+{
+    const unsigned runs = ticker.runs();
+    plot->replot(priority);
+    if (ticker.runs() != runs && ticker.assumedWidth() != plot->axisRect()->width()) plot->replot(priority);
+}
 
 // Numbers shown to the user go through the program's format record, not QLocale.
 class NumberTicker : public QCPAxisTicker {
@@ -304,7 +321,9 @@ RChart::RChart(RChartModel& model, QWidget* parent) : QWidget(parent), m_model(m
     m_plot->installEventFilter(this);
 
     QCPAxisRect* rect = m_plot->axisRect();
-    m_plot->xAxis->setTicker(QSharedPointer<QCPAxisTicker>(new TimeOfDayTicker(m_plot->xAxis)));
+    auto* timeTicker = new TimeOfDayTicker(m_plot->xAxis);
+    m_timeTicker = timeTicker;
+    m_plot->xAxis->setTicker(QSharedPointer<QCPAxisTicker>(timeTicker));
     m_plot->xAxis->grid()->setPen(QPen(QColor(192, 192, 192), 0, Qt::SolidLine));
     m_plot->xAxis2->setVisible(false);
     m_plot->yAxis2->setVisible(false);
@@ -386,7 +405,7 @@ void RChart::FlushNow()
 {
     sync();
     m_model.MarkSynced();
-    m_plot->replot(QCustomPlot::rpImmediateRefresh);
+    ReplotSettled(m_plot, *static_cast<const TimeOfDayTicker*>(m_timeTicker), QCustomPlot::rpImmediateRefresh);
 }
 
 int RChart::GraphPointCount(int layer) const
@@ -442,7 +461,7 @@ void RChart::flush()
     }
     sync();
     m_model.MarkSynced();
-    m_plot->replot(QCustomPlot::rpQueuedRefresh);
+    ReplotSettled(m_plot, *static_cast<const TimeOfDayTicker*>(m_timeTicker), QCustomPlot::rpQueuedRefresh);
 }
 
 bool RChart::onlyCrossChanged() const
@@ -556,6 +575,10 @@ QCPAxis* RChart::yAxisOf(int layer)
 void RChart::onSelectionRect(const QRect& r)
 {
     if (r.width() < 2 || r.height() < 2) return;
+    // A window narrower than the time axis can show is refused whole: the plot would draw
+    // another window than the one the model, and with it the dose and the cursor, holds.
+    const double xl = m_plot->xAxis->pixelToCoord(r.left()), xr = m_plot->xAxis->pixelToCoord(r.right());
+    if (!(std::fabs(xr - xl) >= kMinTimeWindow)) return;
     // The zoom window sets every layer with an axis of its own; joint axes follow.
     for (int l = 1; l <= RChartModel::kLayers; ++l) {
         if (l > 4 && !m_ownX[std::size_t(l)] && !m_ownY[std::size_t(l)]) continue;

@@ -14,15 +14,17 @@ constexpr int kLabelGap = 12; // pixels between two labels, so that they read as
 
 double TimeAxisStep(double spanDays, int axisPixels, int labelPixels)
 {
-    static const double seconds[] = {
-        1,    2,    5,    10,    15,    30,    60,    120,         300,         600,          900,
-        1800, 3600, 7200, 10800, 21600, 43200, 86400, 2 * 86400.0, 7 * 86400.0, 14 * 86400.0, 28 * 86400.0};
+    constexpr double day = kSecondsPerDay;
+    static const double seconds[] = {1,        2,        5,        10,       15,       30,      60,
+                                     120,      300,      600,      900,      1800,     3600,    7200,
+                                     10800,    21600,    43200,    day,      2 * day,  3 * day, 7 * day,
+                                     14 * day, 28 * day, 61 * day, 91 * day, 182 * day};
     if (!std::isfinite(spanDays) || spanDays <= 0) return kMinTimeWindow;
     const int fit = std::max(1, axisPixels / std::max(1, labelPixels + kLabelGap));
     const double perTick = spanDays * kSecondsPerDay / fit;
     for (double s : seconds)
         if (s >= perTick) return s / kSecondsPerDay;
-    // Beyond four weeks: whole years of 365 days in steps of 1, 2 and 5 times a power of ten.
+    // Beyond half a year: whole years of 365 days in steps of 1, 2 and 5 times a power of ten.
     const double perTickYears = perTick / (365 * kSecondsPerDay);
     if (!std::isfinite(perTickYears)) return spanDays;
     double years = 1;

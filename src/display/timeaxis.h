@@ -10,7 +10,7 @@ namespace kvr {
 constexpr double kMinTimeWindow = 1.0 / 86400.0;
 
 // The tick step in days for a window `spanDays` wide drawn over `axisPixels` when each label
-// is `labelPixels` wide: the smallest round step (seconds, minutes, hours, days, years) that
+// is `labelPixels` wide: the smallest round step (seconds, minutes, hours, days, months, years) that
 // leaves a gap between neighbouring labels; at least one second.
 double TimeAxisStep(double spanDays, int axisPixels, int labelPixels);
 
