@@ -119,7 +119,15 @@ private slots:
             QWidget* hit = w->childAt(centre);
             QCOMPARE(hit, static_cast<QWidget*>(buttons[i]));
             QTest::mouseClick(hit, Qt::LeftButton, {}, hit->mapFrom(w, centre));
-            QTRY_COMPARE(sim.received(), (QStringList{selector, QString("Set\\tUnit\\t%1").arg(2 - i)}));
+            // Only the unit lines count: the program may still be asking for the device's state.
+            const QStringList expected{selector, QString("Set\\tUnit\\t%1").arg(2 - i)};
+            auto unitLines = [&] {
+                QStringList out;
+                for (const QString& l : sim.received())
+                    if (l.startsWith("Set\\tSensor") || l.startsWith("Set\\tUnit")) out << l;
+                return out;
+            };
+            QTRY_COMPARE(unitLines(), expected);
         }
     }
 
