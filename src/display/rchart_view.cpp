@@ -16,6 +16,8 @@ namespace {
 // the labels and steps are our own. The step follows the width the axis has, so that labels
 // never run into each other.
 class TimeOfDayTicker : public QCPAxisTicker {
+    static constexpr double kLabelSample = 45000.5; // 15.03.2023 12:00:00
+
 public:
     explicit TimeOfDayTicker(QCPAxis* axis) : m_axis(axis) {}
     // The width of the axis rect that the last step was chosen for, and how many steps were chosen.
@@ -27,8 +29,10 @@ protected:
     {
         m_withDate = TimeAxisShowsDate(range.size());
         const QFontMetrics fm(m_axis->tickLabelFont());
-        int label = fm.horizontalAdvance(TimeToStr(range.lower));
-        if (m_withDate) label = std::max(label, fm.horizontalAdvance(DateToStr(range.lower)));
+        // Any date-time gives the widths: the labels are all digits in fixed places (and the
+        // window's own ends may lie beyond what a date-time can name).
+        int label = fm.horizontalAdvance(TimeToStr(kLabelSample));
+        if (m_withDate) label = std::max(label, fm.horizontalAdvance(DateToStr(kLabelSample)));
         // The axis rect is laid out only after the ticks are made: its width from the plot's
         // present width and the margins it keeps, so that a resize is met at once.
         const QCPAxisRect* rect = m_axis->axisRect();
