@@ -46,6 +46,9 @@ TMainForm* MainForm = nullptr;
 
 static const QColor kAccent(0x14, 0x64, 0xBE); // 12477460 with red in the low byte
 static const char* kMakerSite = "https://www.example.com/";
+// Wide enough for the longest captions ("Manufacturing date:") beside a value of a range or
+// a customer's name.
+static constexpr int kSumInspectorWidth = 300;
 
 TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
 {
@@ -314,19 +317,24 @@ void TMainForm::buildPages()
         ControlPageControl->addTab(Both_ControlSheet, QStringLiteral("Both Channels"));
         ControlPageControl->addTab(CH1_ControlSheet, QStringLiteral("CH1"));
         ControlPageControl->addTab(CH2_ControlSheet, QStringLiteral("CH2"));
-        ControlPageControl->setMaximumHeight(150);
+        // As high as its tallest sheet needs and no wider: the live grid beside it takes the rest.
+        ControlPageControl->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
         LiveGridBox = box(Graph, "LiveGrid");
         LiveGridBox->setMaximumHeight(150);
+        // The inspector keeps the width its rows need; every further pixel goes to the chart.
+        KVRInspectorBox->setFixedWidth(kSumInspectorWidth);
         g->addWidget(ZeitDisplay, 0, 0, 1, 1, Qt::AlignLeft);
         g->addWidget(RChart1Box, 1, 0);
         g->addWidget(KVRInspectorBox, 0, 1, 2, 1);
-        g->addWidget(ControlPageControl, 2, 0);
-        g->addWidget(LiveGridBox, 2, 1);
+        // The controls and the live grid share the full width below, so that neither squeezes
+        // the chart.
+        auto* bottom = new QHBoxLayout;
+        bottom->addWidget(ControlPageControl, 0, Qt::AlignTop);
+        bottom->addWidget(LiveGridBox, 1, Qt::AlignTop);
+        g->addLayout(bottom, 2, 0, 1, 2);
         g->setRowStretch(1, 1);
-        // The right-hand column is as wide as the live grid needs for whole values and takes
-        // a share of a wider window.
-        g->setColumnStretch(0, 2);
-        g->setColumnStretch(1, 1);
+        g->setColumnStretch(0, 1);
+        g->setColumnStretch(1, 0);
     }
     auto chartSheet = [this](QWidget*& sheet, QWidget*& chart, const char* chartName, QWidget*& insp,
                              const char* inspName, QWidget*& setup, const char* setupName) {

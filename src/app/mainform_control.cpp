@@ -49,10 +49,14 @@ void TMainForm::buildControls()
         onSwitch(DoseBothToggleSwitch, [this] { DoseBothToggleSwitchClick(); });
         onSwitch(ResetDoseSwitch, [this] { ResetDoseSwitchClick(); });
     }
-    // One sensor's controls in one place; returns the unit buttons in the order 2, 1, 0.
-    auto place = [this](QWidget* w, ToggleSwitch*& offset, ToggleSwitch*& resetMinMax, ToggleSwitch*& dose,
-                        ToggleSwitch*& doseReset, QRadioButton*& u2, QRadioButton*& u1, QRadioButton*& u0) {
-        auto* f = new QFormLayout(w);
+    // One sensor's controls in one place; returns the unit buttons in the order 2, 1, 0. The
+    // setup groups beside the charts are narrow and tall: everything stacked. The control
+    // pages under the sum chart are wide and low: the unit buttons stand beside the switches,
+    // so that the page needs no more height than its four switch rows.
+    auto place = [this](QWidget* w, bool unitsBeside, ToggleSwitch*& offset, ToggleSwitch*& resetMinMax,
+                        ToggleSwitch*& dose, ToggleSwitch*& doseReset, QRadioButton*& u2, QRadioButton*& u1,
+                        QRadioButton*& u0) {
+        auto* f = new QFormLayout;
         offset = makeSwitch(w, true);
         resetMinMax = makeSwitch(w, false);
         dose = makeSwitch(w, true);
@@ -61,7 +65,6 @@ void TMainForm::buildControls()
         f->addRow(QStringLiteral("Reset min/max"), resetMinMax);
         f->addRow(QStringLiteral("Dose recording is"), dose);
         f->addRow(QStringLiteral("Reset dose"), doseReset);
-        // Stacked: the setup groups beside the charts are narrow.
         auto* units = new QVBoxLayout;
         auto* group = new QButtonGroup(w);
         u2 = new QRadioButton(QStringLiteral("mW/cm²"), w);
@@ -72,15 +75,28 @@ void TMainForm::buildControls()
             units->addWidget(b);
         }
         u2->setChecked(true);
-        f->addRow(QStringLiteral("Measure Unit:"), units);
+        const QString unitCaption = QStringLiteral("Measure Unit:");
+        if (unitsBeside) {
+            auto* h = new QHBoxLayout(w);
+            units->insertWidget(0, new QLabel(unitCaption, w));
+            units->addStretch();
+            h->addLayout(f);
+            h->addSpacing(12);
+            h->addLayout(units);
+            h->addStretch();
+        } else {
+            w->setLayout(f);
+            f->addRow(unitCaption, units);
+        }
     };
-    place(CH1_ControlSheet, Offset1ToggleSwitch1_1, ToggleSwitch4, CH1_Dose_1, ToggleSwitch6, CH1_Unit2_1,
+    place(CH1_ControlSheet, true, Offset1ToggleSwitch1_1, ToggleSwitch4, CH1_Dose_1, ToggleSwitch6, CH1_Unit2_1,
           CH1_Unit1_1, CH1_Unit0_1);
-    place(CH1SetupGroup, Offset1ToggleSwitch1, CH1_ResetMinMax, CH1_Dose, CH1_DoseReset, CH1_UNIT2, CH1_Unit1,
-          CH1_Unit0);
-    place(CH2_ControlSheet, Offset2Switch_1, ToggleSwitch8, CH2_Dose_1, ToggleSwitch10, CH2_Unit2_1, CH2_Unit1_1,
-          CH2_Unit0_1);
-    place(CH2SetupGroup, Offset2Switch, CH2_ResetMinMax, CH2_Dose, CH2_DoseReset, CH2_Unit2, CH2_Unit1, CH2_Unit0);
+    place(CH1SetupGroup, false, Offset1ToggleSwitch1, CH1_ResetMinMax, CH1_Dose, CH1_DoseReset, CH1_UNIT2,
+          CH1_Unit1, CH1_Unit0);
+    place(CH2_ControlSheet, true, Offset2Switch_1, ToggleSwitch8, CH2_Dose_1, ToggleSwitch10, CH2_Unit2_1,
+          CH2_Unit1_1, CH2_Unit0_1);
+    place(CH2SetupGroup, false, Offset2Switch, CH2_ResetMinMax, CH2_Dose, CH2_DoseReset, CH2_Unit2, CH2_Unit1,
+          CH2_Unit0);
     CH1SetupGroup->setEnabled(false);
     CH2SetupGroup->setEnabled(false);
 

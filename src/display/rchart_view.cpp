@@ -1,5 +1,6 @@
 #include "rchart_view.h"
 #include "core/runtime.h"
+#include "timeaxis.h"
 #include <qcustomplot.h>
 #include <QApplication>
 #include <QClipboard>
@@ -12,25 +13,58 @@ namespace kvr {
 namespace {
 
 // The time axis counts days since 1899; QCustomPlot's date ticker expects Unix seconds, so
-// the labels and steps are our own: whole seconds up to a day, in the program's time format.
+// the labels and steps are our own. The step follows the width the axis has, so that labels
+// never run into each other.
 class TimeOfDayTicker : public QCPAxisTicker {
+    static constexpr double kLabelSample = 45000.5; // 15.03.2023 12:00:00
+
+public:
+    explicit TimeOfDayTicker(QCPAxis* axis) : m_axis(axis) {}
+    // The width of the axis rect that the last step was chosen for, and how many steps were chosen.
+    int assumedWidth() const { return m_assumedWidth; }
+    unsigned runs() const { return m_runs; }
+
 protected:
     double getTickStep(const QCPRange& range) override
     {
-        static const double steps[] = {1,   2,   5,    10,   15,   30,    60,    120,   300,
-                                       600, 900, 1800, 3600, 7200, 10800, 21600, 43200, 86400};
-        const double perTick = range.size() * 86400.0 / std::max(1, tickCount());
-        for (double s : steps)
-            if (s >= perTick) return s / 86400.0;
-        return QCPAxisTicker::getTickStep(range);
+        m_withDate = TimeAxisShowsDate(range.size());
+        const QFontMetrics fm(m_axis->tickLabelFont());
+        // Any date-time gives the widths: the labels are all digits in fixed places (and the
+        // window's own ends may lie beyond what a date-time can name).
+        int label = fm.horizontalAdvance(TimeToStr(kLabelSample));
+        if (m_withDate) label = std::max(label, fm.horizontalAdvance(DateToStr(kLabelSample)));
+        // The axis rect is laid out only after the ticks are made: its width from the plot's
+        // present width and the margins it keeps, so that a resize is met at once.
+        const QCPAxisRect* rect = m_axis->axisRect();
+        const int pixels =
+            m_axis->parentPlot()->viewport().width() - rect->margins().left() - rect->margins().right();
+        m_assumedWidth = pixels;
+        ++m_runs;
+        m_step = TimeAxisStep(range.size(), pixels, label);
+        return m_step;
     }
     QString getTickLabel(double tick, const QLocale&, QChar, int) override
     {
-        // Outside the years 1..9999 a date-time has no text.
-        if (!std::isfinite(tick) || tick < -693593.0 || tick > 2958465.0) return QString();
-        return FormatDateTime(QStringLiteral("hh:nn:ss"), tick);
+        return TimeAxisLabel(tick, m_withDate, m_step);
     }
+
+private:
+    QCPAxis* m_axis;
+    bool m_withDate = false;
+    double m_step = kMinTimeWindow;
+    int m_assumedWidth = -1;
+    unsigned m_runs = 0;
 };
+
+// The time axis chose its step for the margins of the layout before; when this layout moved
+// them (the first paint, a scale shown or hidden), the ticks are made again for the width the
+// axis has now.
+void ReplotSettled(QCustomPlot* plot, const TimeOfDayTicker& ticker, QCustomPlot::RefreshPriority priority)
+{
+    const unsigned runs = ticker.runs();
+    plot->replot(priority);
+    if (ticker.runs() != runs && ticker.assumedWidth() != plot->axisRect()->width()) plot->replot(priority);
+}
 
 // Numbers shown to the user go through the program's format record, not QLocale.
 class NumberTicker : public QCPAxisTicker {
@@ -292,7 +326,9 @@ RChart::RChart(RChartModel& model, QWidget* parent) : QWidget(parent), m_model(m
     m_plot->installEventFilter(this);
 
     QCPAxisRect* rect = m_plot->axisRect();
-    m_plot->xAxis->setTicker(QSharedPointer<QCPAxisTicker>(new TimeOfDayTicker));
+    auto* timeTicker = new TimeOfDayTicker(m_plot->xAxis);
+    m_timeTicker = timeTicker;
+    m_plot->xAxis->setTicker(QSharedPointer<QCPAxisTicker>(timeTicker));
     m_plot->xAxis->grid()->setPen(QPen(QColor(192, 192, 192), 0, Qt::SolidLine));
     m_plot->xAxis2->setVisible(false);
     m_plot->yAxis2->setVisible(false);
@@ -403,7 +439,7 @@ void RChart::FlushNow()
 {
     sync();
     m_model.MarkSynced();
-    m_plot->replot(QCustomPlot::rpImmediateRefresh);
+    ReplotSettled(m_plot, *static_cast<const TimeOfDayTicker*>(m_timeTicker), QCustomPlot::rpImmediateRefresh);
 }
 
 int RChart::GraphPointCount(int layer) const
@@ -459,7 +495,7 @@ void RChart::flush()
     }
     sync();
     m_model.MarkSynced();
-    m_plot->replot(QCustomPlot::rpQueuedRefresh);
+    ReplotSettled(m_plot, *static_cast<const TimeOfDayTicker*>(m_timeTicker), QCustomPlot::rpQueuedRefresh);
 }
 
 bool RChart::onlyCrossChanged() const
@@ -573,6 +609,10 @@ QCPAxis* RChart::yAxisOf(int layer)
 void RChart::onSelectionRect(const QRect& r)
 {
     if (r.width() < 2 || r.height() < 2) return;
+    // A window narrower than the time axis can show is refused whole: the plot would draw
+    // another window than the one the model, and with it the dose and the cursor, holds.
+    const double xl = m_plot->xAxis->pixelToCoord(r.left()), xr = m_plot->xAxis->pixelToCoord(r.right());
+    if (!(std::fabs(xr - xl) >= kMinTimeWindow)) return;
     // The zoom window sets every layer with an axis of its own; joint axes follow.
     for (int l = 1; l <= RChartModel::kLayers; ++l) {
         if (l > 4 && !m_ownX[std::size_t(l)] && !m_ownY[std::size_t(l)]) continue;

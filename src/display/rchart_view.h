@@ -16,6 +16,7 @@
 
 class QCustomPlot;
 class QCPAxis;
+class QCPAxisTicker;
 class QCPGraph;
 class QCPItemStraightLine;
 class QCPLayer;
@@ -116,6 +117,7 @@ private:
     std::uint64_t m_look = ~std::uint64_t(0);
     std::uint64_t m_crossSeen = ~std::uint64_t(0);
     QCPLayer* m_cursorLayer = nullptr;
+    QCPAxisTicker* m_timeTicker = nullptr; // owned by the time axis
     bool m_scheduled = false;
     TMouseAction m_mouseAction = maZoomWindPos;
 };

@@ -2,9 +2,13 @@
 // whole values and grows with the window, the window state after the position is written, and
 // an icon of its own, and the message boxes that carry their own captions.
 #include <QtTest>
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QPushButton>
+#include <QGroupBox>
+#include <QLabel>
+#include <QTabWidget>
 
 #include "app/mainform.h"
 #include "app/messageboxes.h"
@@ -22,6 +26,18 @@ double contrast(const QColor& a, const QColor& b)
 {
     auto lum = [](const QColor& c) { return 0.2126 * c.redF() + 0.7152 * c.greenF() + 0.0722 * c.blueF(); };
     return std::abs(lum(a) - lum(b));
+}
+
+// The window as a connect to two multi-channel sensors leaves it: every sensor tab, control
+// sheet and setup group shown.
+void ShowEverySensorPage(TMainForm& f)
+{
+    for (QWidget* sheet : {f.Multi1, f.Multi2, f.AdChannelSheet})
+        f.PageControl1->setTabVisible(f.PageControl1->indexOf(sheet), true);
+    f.ControlPageControl->show();
+    for (int i = 0; i < f.ControlPageControl->count(); ++i) f.ControlPageControl->setTabVisible(i, true);
+    f.CH1SetupGroup->show();
+    f.CH2SetupGroup->show();
 }
 
 } // namespace
@@ -90,6 +106,108 @@ private slots:
         f.resize(1600, 1000);
         QTest::qWait(50);
         QTRY_VERIFY(g->width() > narrow);
+    }
+
+    // Every control of the control sheets under the sum chart and of the setup groups beside the
+    // sensor charts is whole at the smallest window and at a larger one: inside its page, at
+    // least as large as it needs to be read, and clear of every other control.
+    void controlPagesShowEveryControlWhole_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("smallest window") << QSize();
+        QTest::newRow("1400 x 900") << QSize(1400, 900);
+    }
+    void controlPagesShowEveryControlWhole()
+    {
+        QFETCH(QSize, size);
+        TMainForm f;
+        f.resize(size.isValid() ? size : f.minimumSize());
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        ShowEverySensorPage(f);
+        const struct {
+            QWidget* tab;
+            QWidget* page;
+        } pages[] = {{f.Graph, f.Both_ControlSheet},
+                     {f.Graph, f.CH1_ControlSheet},
+                     {f.Graph, f.CH2_ControlSheet},
+                     {f.Multi1, f.CH1SetupGroup},
+                     {f.Multi2, f.CH2SetupGroup}};
+        for (const auto& p : pages) {
+            f.PageControl1->setCurrentWidget(p.tab);
+            if (p.tab == f.Graph) f.ControlPageControl->setCurrentWidget(p.page);
+            QApplication::processEvents();
+            const QString name = p.page->objectName().isEmpty()
+                ? f.ControlPageControl->tabText(f.ControlPageControl->indexOf(p.page))
+                : p.page->objectName();
+            QVERIFY2(p.page->isVisible(), qPrintable(name));
+            const QRect inWindow(p.page->mapTo(&f, QPoint(0, 0)), p.page->size());
+            QVERIFY2(f.rect().contains(inWindow), qPrintable(name));
+            QList<QWidget*> controls;
+            for (QWidget* w : p.page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                if (w->isVisible()
+                    && (qobject_cast<QAbstractButton*>(w) || qobject_cast<QComboBox*>(w)
+                        || qobject_cast<QLabel*>(w)))
+                    controls << w;
+            QVERIFY2(controls.size() >= 4, qPrintable(name));
+            for (QWidget* c : controls) {
+                const QString what = name + ": " + c->metaObject()->className() + " "
+                    + (qobject_cast<QAbstractButton*>(c) ? qobject_cast<QAbstractButton*>(c)->text()
+                           : qobject_cast<QLabel*>(c)    ? qobject_cast<QLabel*>(c)->text()
+                                                         : QString());
+                QVERIFY2(p.page->rect().contains(c->geometry()), qPrintable(what));
+                const QSize need = c->minimumSizeHint().expandedTo(QSize(0, c->fontMetrics().height()));
+                QVERIFY2(c->width() >= need.width() && c->height() >= need.height(),
+                         qPrintable(QString("%1: %2 x %3, needs %4 x %5")
+                                        .arg(what)
+                                        .arg(c->width())
+                                        .arg(c->height())
+                                        .arg(need.width())
+                                        .arg(need.height())));
+                for (QWidget* other : controls)
+                    if (other != c) QVERIFY2(!c->geometry().intersects(other->geometry()), qPrintable(what));
+            }
+        }
+    }
+
+    // The charts take the room: at the smallest window the sum chart is wider than the inspector
+    // beside it, and of the width a larger window adds, each chart takes nearly all while the
+    // inspectors keep theirs.
+    void chartsTakeTheRoomAndTheInspectorsKeepTheirs()
+    {
+        TMainForm f;
+        f.resize(f.minimumSize());
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        ShowEverySensorPage(f);
+        const struct {
+            QWidget *tab, *chart, *inspector;
+        } sheets[] = {{f.Graph, f.RChart1Box, f.KVRInspectorBox},
+                      {f.Multi1, f.MultiChart1Box, f.Multi_1_InspBox},
+                      {f.Multi2, f.MultiChart2Box, f.Multi_2_InspBox},
+                      {f.AdChannelSheet, f.ChannelRChartBox, f.AllChannelInspBox}};
+        auto widths = [&] {
+            QList<QPair<int, int>> out;
+            for (const auto& s : sheets) {
+                f.PageControl1->setCurrentWidget(s.tab);
+                QApplication::processEvents();
+                out << qMakePair(s.chart->width(), s.inspector->width());
+            }
+            return out;
+        };
+        const auto small = widths();
+        QVERIFY2(small[0].first > small[0].second,
+                 qPrintable(QString("sum chart %1 px, inspector %2 px").arg(small[0].first).arg(small[0].second)));
+        const int before = f.width();
+        f.resize(1400, 900);
+        QTRY_COMPARE(f.width(), 1400);
+        const auto large = widths();
+        for (int i = 0; i < 4; ++i) {
+            QCOMPARE(large[i].second, small[i].second);
+            QVERIFY2(
+                large[i].first - small[i].first >= (1400 - before) * 9 / 10,
+                qPrintable(QString("chart %1: %2 px, then %3 px").arg(i).arg(small[i].first).arg(large[i].first)));
+        }
     }
 
     // Writing the position of a maximized window stores it as maximized and leaves it normal.

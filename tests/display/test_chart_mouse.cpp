@@ -3,6 +3,7 @@
 // is measured against the model's current window even before a repaint.
 #include "display/livecharts.h"
 #include "display/rchart_view.h"
+#include "display/timeaxis.h"
 #include <qcustomplot.h>
 #include <QtTest>
 
@@ -54,6 +55,7 @@ private slots:
     void anotherButtonDuringALeftDragNeitherEndsNorRestartsIt();
     void noZoomWindowWhileTheMouseHasNoAction();
     void positionReadFromTheModelBeforeTheRepaint();
+    void deepZoomsStopAtTheNarrowestWindowTheAxisCanShow();
 };
 
 void TestChartMouse::onlyTheLeftButtonDrawsTheZoomWindow_data()
@@ -147,6 +149,41 @@ void TestChartMouse::positionReadFromTheModelBeforeTheRepaint()
     QVERIFY(qAbs((xs[1] - xs[0]) / kSec - 50) < 0.5);
     QVERIFY(qAbs((xs[0] - kT0) / kSec - 50) < 0.5);
     QCOMPARE(ins, (QList<bool>{true, true, false}));
+}
+
+// Zoom windows a few pixels wide, again and again: each zoom the axis can show is taken, the
+// first one narrower than a second is refused whole, and the window drawn is always the window
+// the model holds (the one the dose and the cursor use).
+void TestChartMouse::deepZoomsStopAtTheNarrowestWindowTheAxisCanShow()
+{
+    Fixture f;
+    QVERIFY(QTest::qWaitForWindowExposed(&f.view));
+    int taken = 0;
+    for (int i = 0; i < 6; ++i) {
+        f.view.FlushNow();
+        const QRect a = f.area();
+        const double lo = f.m.XLow(1), hi = f.m.XHigh(1);
+        const int zoomsBefore = f.zooms;
+        const QPoint p0 = a.topLeft() + QPoint(a.width() / 2, 20);
+        Drag(f.plot(), Qt::LeftButton, p0, p0 + QPoint(8, 100));
+        if (f.zooms > zoomsBefore) {
+            ++taken;
+            QVERIFY2(f.width() >= kMinTimeWindow, qPrintable(QString::number(f.width() / kSec)));
+        } else {
+            QCOMPARE(f.m.XLow(1), lo);
+            QCOMPARE(f.m.XHigh(1), hi);
+        }
+        f.view.FlushNow();
+        const QCPRange shown = f.view.plot()->xAxis->range();
+        QVERIFY2(qAbs(shown.lower - f.m.XLow(1)) < 1e-3 * kSec && qAbs(shown.upper - f.m.XHigh(1)) < 1e-3 * kSec,
+                 qPrintable(QString("zoom %1: shown %2 s wide, model %3 s")
+                                .arg(i)
+                                .arg(shown.size() / kSec)
+                                .arg(f.width() / kSec)));
+    }
+    // 100 s over some 700 pixels: the first window of 8 pixels is about a second, no more.
+    QVERIFY(taken >= 1);
+    QVERIFY(taken < 6);
 }
 
 QTEST_MAIN(TestChartMouse)

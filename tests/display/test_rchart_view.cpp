@@ -4,6 +4,7 @@
 #include "display/livecharts.h"
 #include "display/rchart_view.h"
 #include "printed_text.h"
+#include "display/timeaxis.h"
 #include <qcustomplot.h>
 #include <QtTest>
 #include <cmath>
@@ -42,6 +43,11 @@ private slots:
     void printedTextsAreAtLeastSevenPoints();
     void printImageShowsNoCursor();
     void printedLinesKeepTheirWidth();
+    void timeLabelsNeverRunIntoEachOther_data();
+    void timeLabelsNeverRunIntoEachOther();
+    void timeStepAndLabelTexts_data();
+    void timeStepAndLabelTexts();
+    void timeStepsAreRoundAndFitTheirLabels();
 };
 
 void TestRChartView::mirrorsRunningRecording()
@@ -340,6 +346,105 @@ void TestRChartView::printedLinesKeepTheirWidth()
     }
     QCOMPARE(runs.size(), 1);
     QVERIFY2(runs[0] >= 6, qPrintable(QString::number(runs[0])));
+}
+
+// Windows from a few seconds to weeks on charts from narrow to wide: neighbouring labels keep
+// a gap, the axis still names at least two times where it has room for them, and a window
+// longer than a day names the dates.
+void TestRChartView::timeLabelsNeverRunIntoEachOther_data()
+{
+    QTest::addColumn<double>("seconds");
+    QTest::addColumn<int>("width");
+    const struct {
+        const char* name;
+        double seconds;
+    } spans[] = {{"2 s", 2},       {"short series of 20 s", 20},    {"5 min", 300},
+                 {"2 h", 7200},    {"a day and a quarter", 108000}, {"ten days", 864000},
+                 {"a year", 3.2e7}};
+    for (int width : {360, 520, 1200})
+        for (const auto& s : spans) QTest::addRow("%s over %d px", s.name, width) << s.seconds << width;
+}
+
+void TestRChartView::timeLabelsNeverRunIntoEachOther()
+{
+    QFETCH(double, seconds);
+    QFETCH(int, width);
+    RChartModel m;
+    SetupSumChart(m);
+    // Three value scales on the left, as on the sum chart of two sensors, narrow the plot.
+    for (ScaleId s : {ScaleId::Scale1Y, ScaleId::Scale2Y, ScaleId::Scale3Y}) m.Scale(s).Visible = true;
+    RChart view(m);
+    view.resize(width, 300);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    m.SetRange(1, kT0, 0, kT0 + seconds * kSec, 100);
+    view.FlushNow();
+    QCPAxis* x = view.plot()->xAxis;
+    const QVector<double> ticks = x->tickVector();
+    const QVector<QString> labels = x->tickVectorLabels();
+    QCOMPARE(labels.size(), ticks.size());
+    const QFontMetrics fm(x->tickLabelFont());
+    auto widthOf = [&](const QString& label) {
+        int w = 0;
+        for (const QString& line : label.split('\n')) w = std::max(w, fm.horizontalAdvance(line));
+        return w;
+    };
+    for (int i = 1; i < ticks.size(); ++i) {
+        const double gap = x->coordToPixel(ticks[i]) - x->coordToPixel(ticks[i - 1]);
+        const double needed = (widthOf(labels[i]) + widthOf(labels[i - 1])) / 2.0 + 4;
+        QVERIFY2(gap >= needed,
+                 qPrintable(QString("'%1' and '%2' %3 px apart, %4 needed")
+                                .arg(labels[i - 1], labels[i])
+                                .arg(gap)
+                                .arg(needed)));
+    }
+    int inside = 0;
+    for (double t : ticks) inside += (t >= kT0 && t <= kT0 + seconds * kSec) ? 1 : 0;
+    // Room for five labels: two of them at least name times inside the window.
+    if (seconds >= 2 && !labels.isEmpty() && x->axisRect()->width() >= 5 * (widthOf(labels[0]) + 12))
+        QVERIFY2(inside >= 2, qPrintable(labels.toList().join(" | ")));
+    const QRegularExpression date("\\d\\d\\.\\d\\d\\.\\d{4}");
+    for (const QString& l : labels) QCOMPARE(date.match(l).hasMatch(), seconds > 86400);
+}
+
+void TestRChartView::timeStepAndLabelTexts_data()
+{
+    QTest::addColumn<double>("tick");
+    QTest::addColumn<bool>("withDate");
+    QTest::addColumn<double>("step");
+    QTest::addColumn<QString>("label");
+    const double t = EncodeDate(2024, 3, 15) + EncodeTime(10, 0, 1, 0);
+    QTest::newRow("a time of day") << t << false << kSec << "10:00:01";
+    // A tick made by adding steps may land a hair before its second.
+    QTest::newRow("a hair before the second") << t - 1e-11 << false << kSec << "10:00:01";
+    QTest::newRow("a window of days: date over time") << t << true << 3600 * kSec << "15.03.2024\n10:00:01";
+    QTest::newRow("steps of whole days: the date alone")
+        << double(EncodeDate(2024, 3, 15)) << true << 1.0 << "15.03.2024";
+    QTest::newRow("outside the years a date can name") << 1e300 << true << 1.0 << "";
+    QTest::newRow("not a number") << qQNaN() << false << kSec << "";
+}
+
+void TestRChartView::timeStepAndLabelTexts()
+{
+    QFETCH(double, tick);
+    QFETCH(bool, withDate);
+    QFETCH(double, step);
+    QFETCH(QString, label);
+    QCOMPARE(TimeAxisLabel(tick, withDate, step), label);
+}
+
+// The steps: at least a second, round, and wide enough for their labels.
+void TestRChartView::timeStepsAreRoundAndFitTheirLabels()
+{
+    QCOMPARE(TimeAxisStep(0.5 * kSec, 800, 50), kSec);
+    QCOMPARE(TimeAxisStep(qQNaN(), 800, 50), kMinTimeWindow);
+    QCOMPARE(TimeAxisStep(20 * kSec, 360, 50), 5 * kSec);
+    QCOMPARE(TimeAxisStep(20 * kSec, 1400, 50), 1 * kSec);
+    QCOMPARE(TimeAxisStep(10.0, 800, 60), 1.0);
+    QCOMPARE(TimeAxisStep(30.0, 800, 60), 3.0);
+    QCOMPARE(TimeAxisStep(60.0, 800, 60), 7.0);
+    QVERIFY(std::isfinite(TimeAxisStep(1e300, 800, 60)));
+    QVERIFY(TimeAxisStep(1e6, 800, 60) >= 1e6 / (800 / 60));
 }
 
 QTEST_MAIN(TestRChartView)

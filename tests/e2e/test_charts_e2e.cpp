@@ -126,6 +126,77 @@ private slots:
         f.TransferActionExecute();
         QVERIFY(m_messages.isEmpty());
     }
+
+    // Each scenario of the simulator as `scripts/run --simulator` shows it, with the demo's
+    // private settings: every trace drawn lies inside its chart's window, and no trace sits
+    // flat on an axis many times larger than its values.
+    void everyScenarioOfTheDemoShowsItsTraces_data()
+    {
+        QTest::addColumn<QString>("scenario");
+        for (const char* name : {"demo", "default", "one-sensor", "three-one", "four-one", "four-four"})
+            QTest::newRow(name) << QString::fromLatin1(name) + ".json";
+    }
+    void everyScenarioOfTheDemoShowsItsTraces()
+    {
+        QFETCH(QString, scenario);
+        Simulator sim(QJsonObject{{"rate_ms", 100}}, scenario);
+        QFile demo(QStringLiteral(KVR_SIM).section('/', 0, -2) + "/demo-settings.ini");
+        QVERIFY(demo.open(QIODevice::ReadOnly));
+        QDir().mkpath(m_cfg.filePath("KVR"));
+        QFile ini(m_cfg.filePath("KVR/KVR.ini"));
+        QVERIFY(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ini.write("[Setup]\r\nPortName=" + sim.path().toUtf8() + "\r\n" + demo.readAll().replace("\n", "\r\n"));
+        ini.close();
+        TMainForm f;
+        PortName = sim.path();
+        const QString port = sim.path();
+        SetPortListSource([port] { return QStringList{port}; });
+        f.PostCreate();
+        QVERIFY(f.comPort->Connected());
+        f.TransferActionExecute();
+        QTRY_VERIFY_WITH_TIMEOUT(f.RL->RowCount() >= 5, 10000);
+        f.TransferActionExecute();
+        QVERIFY(m_messages.isEmpty());
+
+        struct Trace {
+            const char* chart;
+            const RChartModel& m;
+            int layer;
+        };
+        QList<Trace> traces;
+        for (int layer = 1; layer <= 4; ++layer) traces.append({"Sum", f.Charts.RChart1, layer});
+        for (int k = 1; k <= 4; ++k) {
+            if (tabShown(f, f.Multi1)) traces.append({"CH1", f.Charts.MultiChart1, k});
+            if (tabShown(f, f.Multi2)) traces.append({"CH2", f.Charts.MultiChart2, k});
+        }
+        int drawn = 0;
+        for (const Trace& t : traces) {
+            const int n = t.m.ItemCount(t.layer);
+            if (n == 0) continue;
+            ++drawn;
+            double top = 0;
+            for (int i = 0; i < n; ++i) {
+                const ChartItem& it = t.m.Item(t.layer, i);
+                const QString where = QString("%1 chart, layer %2: %3 outside %4 .. %5")
+                                          .arg(t.chart)
+                                          .arg(t.layer)
+                                          .arg(it.y)
+                                          .arg(t.m.YLow(t.layer))
+                                          .arg(t.m.YHigh(t.layer));
+                QVERIFY2(it.y >= t.m.YLow(t.layer) && it.y <= t.m.YHigh(t.layer), qPrintable(where));
+                QVERIFY(it.x >= t.m.XLow(t.layer) && it.x <= t.m.XHigh(t.layer));
+                top = std::max(top, std::fabs(it.y));
+            }
+            QVERIFY2(t.m.YHigh(t.layer) - t.m.YLow(t.layer) <= 10 * top,
+                     qPrintable(QString("%1 chart, layer %2: values up to %3 on an axis of %4 .. %5")
+                                    .arg(t.chart)
+                                    .arg(t.layer)
+                                    .arg(top)
+                                    .arg(t.m.YLow(t.layer))
+                                    .arg(t.m.YHigh(t.layer))));
+        }
+        QVERIFY(drawn >= 2);
+    }
 };
 
 QTEST_MAIN(TestChartsE2E)

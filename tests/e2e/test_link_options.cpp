@@ -3,6 +3,7 @@
 #include <QtTest>
 #include <QComboBox>
 #include <QRadioButton>
+#include <QTabWidget>
 
 #include "app/mainform.h"
 #include "display/toggleswitch.h"
@@ -65,6 +66,69 @@ private slots:
         }
         QTest::qWait(300);
         QCOMPARE(sim.received(), lines);
+    }
+
+    // The unit buttons as a person meets them at the default window size: each lies whole inside
+    // its page, clear of its neighbours, and a click where it is drawn sends its sensor's
+    // selector and its unit line.
+    void unitButtonsAreWholeAndAClickSendsTheirLine_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::newRow("CH1 control page") << "CH1_ControlSheet";
+        QTest::newRow("CH2 control page") << "CH2_ControlSheet";
+        QTest::newRow("CH1 setup group") << "CH1SetupGroup";
+        QTest::newRow("CH2 setup group") << "CH2SetupGroup";
+    }
+    void unitButtonsAreWholeAndAClickSendsTheirLine()
+    {
+        QFETCH(QString, page);
+        // Two four-channel heads: both sensor tabs with their setup groups are shown.
+        Simulator sim(QJsonObject(), "four-four.json");
+        TMainForm f;
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        startUp(f, sim);
+        QVERIFY(f.KVR.Sensor1.connected && f.KVR.Sensor2.connected);
+        const int sensor = page.startsWith("CH1") ? 1 : 2;
+        QWidget* w = nullptr;
+        QList<QRadioButton*> buttons; // units 2, 1, 0
+        if (page.endsWith("ControlSheet")) {
+            w = sensor == 1 ? f.CH1_ControlSheet : f.CH2_ControlSheet;
+            f.PageControl1->setCurrentWidget(f.Graph);
+            f.ControlPageControl->setCurrentWidget(w);
+            buttons = sensor == 1 ? QList<QRadioButton*>{f.CH1_Unit2_1, f.CH1_Unit1_1, f.CH1_Unit0_1}
+                                  : QList<QRadioButton*>{f.CH2_Unit2_1, f.CH2_Unit1_1, f.CH2_Unit0_1};
+        } else {
+            w = sensor == 1 ? f.CH1SetupGroup : f.CH2SetupGroup;
+            f.PageControl1->setCurrentWidget(sensor == 1 ? f.Multi1 : f.Multi2);
+            buttons = sensor == 1 ? QList<QRadioButton*>{f.CH1_UNIT2, f.CH1_Unit1, f.CH1_Unit0}
+                                  : QList<QRadioButton*>{f.CH2_Unit2, f.CH2_Unit1, f.CH2_Unit0};
+        }
+        QTRY_VERIFY(w->isVisible() && w->isEnabled());
+        for (QRadioButton* b : buttons) {
+            QVERIFY2(w->rect().contains(b->geometry()), qPrintable(b->text()));
+            QVERIFY2(b->height() >= b->sizeHint().height() && b->width() >= b->sizeHint().width(),
+                     qPrintable(b->text()));
+            for (QRadioButton* other : buttons)
+                if (other != b) QVERIFY2(!b->geometry().intersects(other->geometry()), qPrintable(b->text()));
+        }
+        const QString selector = QString("Set\\tSensor%1").arg(sensor);
+        for (int i = 0; i < 3; ++i) {
+            sim.clearLog();
+            const QPoint centre = buttons[i]->geometry().center();
+            QWidget* hit = w->childAt(centre);
+            QCOMPARE(hit, static_cast<QWidget*>(buttons[i]));
+            QTest::mouseClick(hit, Qt::LeftButton, {}, hit->mapFrom(w, centre));
+            // Only the unit lines count: the program may still be asking for the device's state.
+            const QStringList expected{selector, QString("Set\\tUnit\\t%1").arg(2 - i)};
+            auto unitLines = [&] {
+                QStringList out;
+                for (const QString& l : sim.received())
+                    if (l.startsWith("Set\\tSensor") || l.startsWith("Set\\tUnit")) out << l;
+                return out;
+            };
+            QTRY_COMPARE(unitLines(), expected);
+        }
     }
 
     // The both-sensor switch follows the per-sensor switches only when they agree, and never sends.
