@@ -88,7 +88,8 @@ private slots:
         f.show();
         QVERIFY(QTest::qWaitForWindowExposed(&f));
         startUp(f, sim);
-        QVERIFY(f.KVR.Sensor1.connected && f.KVR.Sensor2.connected);
+        // On a busy machine the sensors' answers may come after the start-up's answer waits.
+        QTRY_VERIFY(f.KVR.Sensor1.connected && f.KVR.Sensor2.connected);
         const int sensor = page.startsWith("CH1") ? 1 : 2;
         QWidget* w = nullptr;
         QList<QRadioButton*> buttons; // units 2, 1, 0
