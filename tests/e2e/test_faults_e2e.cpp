@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
+#include <QStringEncoder>
 
 #include "simulator.h"
 #include "app/mainform.h"
@@ -53,6 +54,19 @@ bool inOrder(const QStringList& got, const QStringList& want)
 QStringList memoLines(TMainForm& f)
 {
     return f.USBDataMemo->toPlainText().split('\n');
+}
+
+// A settings file in UTF-16 without the byte-order mark that would tell it.
+QByteArray utf16WithoutMark()
+{
+    QStringEncoder utf16(QStringEncoder::Utf16LE);
+    return utf16(QStringLiteral("[Graph]\r\nDisplayTime=300\r\n"));
+}
+
+bool writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
 } // namespace
@@ -272,6 +286,8 @@ private slots:
         QTest::newRow("FIFO") << "fifo";
         QTest::newRow("link to /dev/zero") << "device";
         QTest::newRow("folder") << "folder";
+        QTest::newRow("loop of symbolic links") << "loop";
+        QTest::newRow("file in UTF-16 without its byte-order mark") << "undecodable";
     }
     void settingsPathThatIsNoFile()
     {
@@ -284,6 +300,10 @@ private slots:
             QCOMPARE(mkfifo(QFile::encodeName(ini).constData(), 0600), 0);
         else if (kind == "device")
             QVERIFY(QFile::link("/dev/zero", ini));
+        else if (kind == "loop")
+            QVERIFY(QFile::link(ini, ini));
+        else if (kind == "undecodable")
+            QVERIFY(writeBytes(ini, utf16WithoutMark()));
         else
             QVERIFY(QDir().mkpath(ini));
 
@@ -304,9 +324,14 @@ private slots:
         SetAbortWaits(false);
         QCOMPARE(m_messages.size(), 1);
         const QFileInfo left(ini);
-        QVERIFY(!left.isFile());
-        QCOMPARE(left.isSymLink(), kind == "device");
+        QCOMPARE(left.isFile(), kind == "undecodable");
+        QCOMPARE(left.isSymLink(), kind == "device" || kind == "loop");
         QCOMPARE(left.isDir(), kind == "folder");
+        if (kind == "undecodable") {
+            QFile f(ini);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(f.readAll(), utf16WithoutMark());
+        }
         QTRY_VERIFY(sim.received().contains("OFF"));
     }
 
