@@ -70,6 +70,8 @@ private slots:
     void handWrittenFile();
     void rereadWithSameValuesRunsNoHandler();
     void windowPosition();
+    void restoredWindowStaysOnItsScreen_data();
+    void restoredWindowStaysOnItsScreen();
     void serviceMode_data();
     void serviceMode();
     void failingPlaces_data();
@@ -292,6 +294,46 @@ void TestSetupIni::windowPosition()
     ReadSetupIni(host, form, true);
     QCOMPARE(host.restoredBounds, QRect(6, 5, 530, 640));
     QVERIFY(!host.restoredMaximized);
+}
+
+void TestSetupIni::restoredWindowStaysOnItsScreen_data()
+{
+    const QRect primary(0, 0, 1920, 1040), right(1920, 0, 1280, 984);
+    QTest::addColumn<QRect>("saved");
+    QTest::addColumn<QSize>("frame");
+    QTest::addColumn<QList<QRect>>("screens");
+    QTest::addColumn<QRect>("placed");
+    QTest::newRow("fits: kept as it is")
+        << QRect(40, 30, 1100, 800) << QSize(0, 0) << QList{primary} << QRect(40, 30, 1100, 800);
+    QTest::newRow("fits, partly off the screen: kept where the user left it")
+        << QRect(1500, 600, 1100, 800) << QSize(0, 0) << QList{primary} << QRect(1500, 600, 1100, 800);
+    QTest::newRow("larger both ways: the screen's area")
+        << QRect(40, 30, 3000, 2000) << QSize(0, 0) << QList{primary} << QRect(0, 0, 1920, 1040);
+    QTest::newRow("only too wide: the height and the top stay")
+        << QRect(300, 30, 2500, 800) << QSize(0, 0) << QList{primary} << QRect(0, 30, 1920, 800);
+    QTest::newRow("only too high: the width and the left stay")
+        << QRect(300, 30, 1100, 1500) << QSize(0, 0) << QList{primary} << QRect(300, 0, 1100, 1040);
+    QTest::newRow("the frame counts: the window with its frame fits")
+        << QRect(40, 30, 3000, 2000) << QSize(8, 31) << QList{primary} << QRect(0, 0, 1912, 1009);
+    QTest::newRow("on the second screen: fitted to that one")
+        << QRect(2000, 100, 3000, 2000) << QSize(0, 0) << QList{primary, right} << QRect(1920, 0, 1280, 984);
+    QTest::newRow("screen smaller than the minimum: the minimum, at the corner")
+        << QRect(40, 30, 3000, 2000) << QSize(0, 0) << QList{QRect(0, 0, 800, 600)} << QRect(0, 0, 1016, 750);
+    QTest::newRow("on no screen: the primary screen's corner")
+        << QRect(5000, 4000, 1100, 800) << QSize(0, 0) << QList{primary, right} << QRect(0, 0, 1100, 800);
+    QTest::newRow("on no screen and too large: fitted on the primary screen")
+        << QRect(-9000, 30, 4000, 900) << QSize(0, 0) << QList{primary, right} << QRect(0, 0, 1920, 900);
+    QTest::newRow("no screen known: as saved")
+        << QRect(40, 30, 3000, 2000) << QSize(0, 0) << QList<QRect>{} << QRect(40, 30, 3000, 2000);
+}
+
+void TestSetupIni::restoredWindowStaysOnItsScreen()
+{
+    QFETCH(QRect, saved);
+    QFETCH(QSize, frame);
+    QFETCH(QList<QRect>, screens);
+    QFETCH(QRect, placed);
+    QCOMPARE(PlaceRestoredWindow(saved, QSize(1016, 750), frame, screens), placed);
 }
 
 void TestSetupIni::serviceMode_data()
