@@ -71,8 +71,9 @@ private slots:
         QVERIFY(f.TransferWatchdogFlag);
         QVERIFY(!f.TransferWatchdog.isActive());
         QVERIFY(t.elapsed() >= 90);
-        // Bounded from above too: a time-out ten times too long would still pass the bound below.
-        QVERIFY2(t.elapsed() < 600, qPrintable(QString::number(t.elapsed())));
+        // Bounded from above too, by the timer rather than the clock, which a busy machine
+        // stretches: a time-out ten times too long would still pass the bound above.
+        QCOMPARE(f.TransferWatchdog.interval(), 100);
     }
 
     void closedPortSearchFindsTheSecondPort()

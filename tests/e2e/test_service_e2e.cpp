@@ -256,11 +256,9 @@ private slots:
             f.ClearBtn->click();
             QVERIFY(f.USBDataMemo->toPlainText().isEmpty());
             sim.clearLog();
-            QElapsedTimer t;
-            t.start();
             c.button->click();
-            // No answer wait: the click returns before the answer's time-out could run out.
-            QVERIFY2(t.elapsed() < 90, qPrintable(c.line));
+            // No answer wait: the click returns with the answer still awaited.
+            QVERIFY2(f.WaitForAnswer, qPrintable(c.line));
             const QStringList expected = c.refused ? QStringList{c.line, c.line} : QStringList{c.line};
             QTRY_COMPARE(sim.received(), expected);
             const QString sent = QString(c.line).replace("\\t", "\t");
