@@ -3,6 +3,12 @@
 # program ends: the simulator is gone and the private settings folder removed.
 #   test_run_cleanup.sh SOURCE_DIR BUILD_DIR
 set -u
+# scripts/run configures its build folder as RelWithDebInfo: a folder configured otherwise by
+# hand is left alone rather than rebuilt under the test.
+if ! grep -qx 'CMAKE_BUILD_TYPE:STRING=RelWithDebInfo' "$2/CMakeCache.txt"; then
+  echo "SKIP: $2 is not the RelWithDebInfo build that scripts/run makes"
+  exit 77
+fi
 tmp="$(mktemp -d)"
 run=""
 trap '[ -n "$run" ] && kill "$run" 2>/dev/null; rm -rf "$tmp"' EXIT
