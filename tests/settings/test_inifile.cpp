@@ -29,8 +29,8 @@ private slots:
     void typedWritesIgnoreProcessSeparator();
     void fileRoundTrip();
     void loadStatus();
-    void encodings_data();
-    void encodings();
+    void fileIsDecodedOrRefusedNeverGuessed_data();
+    void fileIsDecodedOrRefusedNeverGuessed();
     void loopOfLinksIsNeitherReadNorReplaced();
 };
 
@@ -302,7 +302,7 @@ void TestIniFile::loadStatus()
     QVERIFY(!nowhere.errorString().isEmpty());
 }
 
-void TestIniFile::encodings_data()
+void TestIniFile::fileIsDecodedOrRefusedNeverGuessed_data()
 {
     const QString text = QStringLiteral("[Setup]\r\nPfad=/home/jörg/€/\r\n; Notiz\r\n");
     const QByteArray le = encoded(QStringEncoder::Utf16LE, text), be = encoded(QStringEncoder::Utf16BE, text);
@@ -325,7 +325,7 @@ void TestIniFile::encodings_data()
                                  << false;
 }
 
-void TestIniFile::encodings()
+void TestIniFile::fileIsDecodedOrRefusedNeverGuessed()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(bool, read);
