@@ -69,16 +69,20 @@ public:
     }
     // Received lines, with TAB, CR and LF written as \t, \r and \n.
     QStringList received() const { return logged("RX "); }
+    // The same, once the simulator has read everything the program sent before the call,
+    // however long a busy machine kept it waiting.
+    QStringList receivedSoFar()
+    {
+        sync();
+        return received();
+    }
     // Lines the simulator wrote to the port, escaped as received() escapes them.
     QStringList sent() const { return logged("TX "); }
     // Empties the log once the simulator has logged what is on its way (the log is quiet).
     void clearLog()
     {
-        // A quiet log proves nothing while the simulator waits for the processor: first let it
-        // read what the program sent. It reads its control input before the port's in one turn
-        // of its loop, so the second answer comes from a turn after the port was read.
-        control(QStringLiteral("state"));
-        control(QStringLiteral("state"));
+        // A quiet log proves nothing while the simulator waits for the processor.
+        sync();
         qint64 size = -1;
         for (int i = 0; i < 50 && QFileInfo(m_log).size() != size; ++i) {
             size = QFileInfo(m_log).size();
@@ -90,6 +94,15 @@ public:
 
 private:
     static constexpr int kBusyMachineMs = 60000;
+
+    // Returns once the simulator has read what was sent to its port before the call. It reads
+    // its control input before the port's in one turn of its loop, so the second answer comes
+    // from a turn after the port was read.
+    void sync()
+    {
+        control(QStringLiteral("state"));
+        control(QStringLiteral("state"));
+    }
 
     QStringList logged(const char* prefix) const
     {

@@ -250,16 +250,16 @@ private slots:
             QVERIFY(!f.ReadData);
 
             QTest::qWait(300);
-            const qsizetype mark = sim.received().size();
+            const qsizetype mark = sim.receivedSoFar().size();
             QElapsedTimer window;
             window.start();
             QTest::qWait(2000);
-            const qsizetype stops = sim.received().mid(mark).count("Datarecording\\tStop");
+            const qsizetype stops = sim.receivedSoFar().mid(mark).count("Datarecording\\tStop");
             const qint64 ms = window.elapsed();
             QVERIFY2(stops >= 1, "the streaming device is still told to stop");
             QVERIFY2(stops <= ms / kStrayStopIntervalMs + 1, qPrintable(QString::number(stops)));
 
-            const qsizetype before = sim.received().size();
+            const qsizetype before = sim.receivedSoFar().size();
             QElapsedTimer took;
             took.start();
             if (closeWindow) {
