@@ -94,7 +94,7 @@ private slots:
         QCOMPARE(f.RibbonComboBox1->currentText(), device.path());
         QTRY_VERIFY(device.received().contains("Info\\tSettings\\t"));
 
-        const QStringList first = silent1.received();
+        const QStringList first = silent1.receivedSoFar();
         QCOMPARE(first.count("ON"), 1);
         QCOMPARE(first.count("Info\\tDevice\\t"), 5);
         QCOMPARE(first.size(), 6);
@@ -116,8 +116,8 @@ private slots:
         f.WaitAnswer();
         QVERIFY(!f.DeviceConnected);
         QCOMPARE(m_messages, QStringList("No connection to KVR device (" + b.path() + " Set\tSensor1\r\n)"));
-        QCOMPARE(a.received().count("Info\\tDevice\\t"), 5);
-        QCOMPARE(b.received().count("Info\\tDevice\\t"), 5);
+        QCOMPARE(a.receivedSoFar().count("Info\\tDevice\\t"), 5);
+        QCOMPARE(b.receivedSoFar().count("Info\\tDevice\\t"), 5);
         // The line still goes to the last port tried.
         QTRY_VERIFY(b.received().contains("Set\\tSensor1"));
     }
