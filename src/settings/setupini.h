@@ -45,8 +45,8 @@ struct SetupIniHost {
     // A write with position leaves a maximized window in its normal state.
     virtual void setWindowNormal() {}
     // Applied only by a read with position: bounds first, then maximized or normal. The bounds
-    // may lie below the window's minimum size or off every screen; the window keeps itself
-    // usable.
+    // may lie below the window's minimum size, exceed the screen or lie off every screen; the
+    // window keeps itself usable (PlaceRestoredWindow below).
     virtual void setWindowBounds(const QRect& bounds, bool maximized) = 0;
 
     // The data-directory edit on the service tab; a read shows Pfad in it. May be null.
