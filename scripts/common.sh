@@ -22,9 +22,12 @@ kvr_install() {
   fi
 }
 
+# kvr_build [TARGET...]: configures and builds the named targets, or all of them.
 kvr_build() {
+  local targets=()
+  [ $# -eq 0 ] || targets=(--target "$@")
   cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-  cmake --build "$BUILD" -j"$(nproc)"
+  cmake --build "$BUILD" -j"$(nproc)" "${targets[@]}"
 }
 
 # Starts the device simulator with the scenario $KVR_SCENARIO (default: demo), its device linked

@@ -50,9 +50,15 @@ public:
     void setWindowBounds(const QRect& bounds, bool maximized) override
     {
         if (m_f.isMaximized()) m_f.setWindowState(m_f.windowState() & ~Qt::WindowMaximized);
+        QList<QRect> screens;
+        if (const QScreen* primary = QGuiApplication::primaryScreen()) screens << primary->availableGeometry();
+        for (const QScreen* s : QGuiApplication::screens())
+            if (s != QGuiApplication::primaryScreen()) screens << s->availableGeometry();
+        const QSize frame = m_f.frameGeometry().size() - m_f.geometry().size();
+        const QRect placed = PlaceRestoredWindow(bounds, m_f.minimumSize(), frame, screens);
         // resize() keeps the window's minimum size, so the small stored default comes up at it.
-        m_f.resize(bounds.size());
-        m_f.move(visibleTopLeft(bounds.topLeft()));
+        m_f.resize(placed.size());
+        m_f.move(placed.topLeft());
         if (maximized) m_f.setWindowState(m_f.windowState() | Qt::WindowMaximized);
     }
 
@@ -62,19 +68,6 @@ public:
     void showMessage(const QString& text) override { ShowMessage(text); }
 
 private:
-    // A position stored on a screen that is gone (or edited by hand) would put the title bar
-    // out of reach: then the window goes to the top left corner of the primary screen.
-    QPoint visibleTopLeft(const QPoint& topLeft) const
-    {
-        const QRect titleBar(topLeft, QSize(std::max(m_f.width(), 100), 30));
-        const QList<QScreen*> screens = QGuiApplication::screens();
-        if (screens.isEmpty()) return topLeft;
-        for (const QScreen* s : screens)
-            if (s->availableGeometry().intersects(titleBar)) return topLeft;
-        const QScreen* primary = QGuiApplication::primaryScreen();
-        return primary ? primary->availableGeometry().topLeft() : topLeft;
-    }
-
     TMainForm& m_f;
 };
 

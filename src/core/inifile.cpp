@@ -5,7 +5,11 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStringDecoder>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
+#include <optional>
+#include <sys/stat.h>
 
 namespace kvr {
 
@@ -28,17 +32,44 @@ QString oneLine(QString v)
     return v.trimmed();
 }
 
-QString decode(const QByteArray& bytes)
+// The text of a settings file, or nothing when its bytes are no text this program can read
+// back and write again unharmed. Windows editors save "Unicode" files as UTF-16 with a
+// byte-order mark; a NUL byte is in no text an editor writes (UTF-16 without its mark, UTF-32,
+// binary data), and guessing there would rewrite the file as mangled text.
+std::optional<QString> decode(const QByteArray& bytes)
 {
-    QByteArray b = bytes;
-    if (b.startsWith("\xEF\xBB\xBF")) b.remove(0, 3);
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString s = utf8(b);
-    if (!utf8.hasError()) return s;
-    // A file saved by hand in a Windows editor: keep its umlauts rather than losing them.
-    QStringDecoder cp1252("windows-1252");
-    if (cp1252.isValid()) return cp1252(b);
-    return QString::fromLatin1(b);
+    QString s;
+    const bool utf16le = bytes.startsWith("\xFF\xFE"), utf16be = bytes.startsWith("\xFE\xFF");
+    if (utf16le || utf16be) {
+        if (bytes.size() % 2 != 0) return std::nullopt;
+        QStringDecoder utf16(utf16le ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE,
+                             QStringDecoder::Flag::Stateless);
+        s = utf16(bytes.mid(2));
+        // The decoder lets a lone surrogate through; it could not be written back as UTF-8.
+        if (utf16.hasError() || !QStringView(s).isValidUtf16()) return std::nullopt;
+    } else {
+        QByteArray b = bytes;
+        if (b.startsWith("\xEF\xBB\xBF")) b.remove(0, 3);
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        s = utf8(b);
+        if (utf8.hasError()) {
+            // A file saved by hand in a Windows editor: keep its umlauts rather than losing them.
+            QStringDecoder cp1252("windows-1252");
+            s = cp1252.isValid() ? cp1252(b) : QString::fromLatin1(b);
+        }
+    }
+    if (s.contains(QChar(0))) return std::nullopt;
+    return s;
+}
+
+// The reason the path cannot be looked at, when it is there but cannot be followed: a loop of
+// symbolic links, a folder on the way without permission. Empty when it can, or when nothing
+// is there (a missing file, a link to a file not yet made: both are created by the first save).
+QString unreachable(const QString& path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) == 0 || errno == ENOENT) return QString();
+    return QString::fromLocal8Bit(std::strerror(errno));
 }
 
 } // namespace
@@ -97,7 +128,10 @@ IniFile::LoadStatus IniFile::load()
     m_lines.clear();
     m_error.clear();
     const QFileInfo fi(m_fileName);
-    if (!fi.exists()) return LoadStatus::NotFound;
+    if (!fi.exists()) {
+        m_error = unreachable(m_fileName);
+        return m_error.isEmpty() ? LoadStatus::NotFound : LoadStatus::Failed;
+    }
     if (fi.isDir()) {
         m_error = QStringLiteral("%1 is a folder, not a file").arg(m_fileName);
         return LoadStatus::Failed;
@@ -127,13 +161,22 @@ IniFile::LoadStatus IniFile::load()
         m_error = QStringLiteral("%1 is too large to be a settings file").arg(m_fileName);
         return LoadStatus::Failed;
     }
-    setText(decode(bytes));
+    const std::optional<QString> text = decode(bytes);
+    if (!text) {
+        m_error = QStringLiteral("%1 is not a text file in UTF-8, UTF-16 with its byte-order mark or "
+                                 "Windows-1252")
+                      .arg(m_fileName);
+        return LoadStatus::Failed;
+    }
+    setText(*text);
     return LoadStatus::Loaded;
 }
 
 bool IniFile::save()
 {
-    m_error.clear();
+    // Saving would replace a loop of links with a file.
+    m_error = unreachable(m_fileName);
+    if (!m_error.isEmpty()) return false;
     QSaveFile f(m_fileName);
     if (!f.open(QIODevice::WriteOnly)) {
         m_error = f.errorString();

@@ -21,7 +21,9 @@ public:
         Loaded,   // the file was read
         NotFound, // no file: every key reads as its default
         Failed    // the file exists but could not be read, or is no regular file (a folder,
-                  // a FIFO, a device) or too large; see errorString()
+                  // a FIFO, a device), too large, or no text load() can decode; or the path is
+                  // a loop of symbolic links. See errorString(). Such a file must not be saved
+                  // over: its content would be lost.
     };
 
     IniFile() = default;
@@ -32,12 +34,14 @@ public:
 
     // Replaces the content with the file's. After Failed the content is empty.
     LoadStatus load();
-    // Writes the content atomically (temporary file, then rename): on failure the old
-    // file is left whole and false is returned with errorString() set.
+    // Writes the content as UTF-8, atomically (temporary file, then rename): on failure the
+    // old file is left whole and false is returned with errorString() set. A path that is a
+    // loop of symbolic links is refused, not replaced by a file.
     bool save();
     QString errorString() const { return m_error; }
 
-    // The content as text, and parsing from text (UTF-8 files are decoded by load()).
+    // The content as text, and parsing from text (load() decodes UTF-8, UTF-16 with its
+    // byte-order mark, and Windows-1252 where UTF-8 does not fit).
     void setText(const QString& text);
     QString text() const;
 

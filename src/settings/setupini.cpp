@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QStandardPaths>
+#include <algorithm>
 
 #ifndef KVR_SERVICE_CODE
 #error "KVR_SERVICE_CODE must come from the build configuration"
@@ -212,6 +213,40 @@ QString SettingsFilePath()
     // "/" and "/srv/" alike: the file name below brings its own separator.
     while (base.endsWith(QLatin1Char('/'))) base.chop(1);
     return base + QStringLiteral("/KVR/KVR.ini");
+}
+
+QRect PlaceRestoredWindow(const QRect& saved, const QSize& minimum, const QSize& frame,
+                          const QList<QRect>& screens)
+{
+    if (screens.isEmpty()) return saved;
+    const QRect titleBar(saved.topLeft(), QSize(std::max({saved.width(), minimum.width(), 100}), 30));
+    QRect area;
+    for (const QRect& s : screens)
+        if (s.intersects(titleBar)) {
+            area = s;
+            break;
+        }
+    QPoint topLeft = saved.topLeft();
+    if (area.isNull()) {
+        area = screens.first();
+        topLeft = area.topLeft();
+    }
+    // One axis at a time: a window only too wide keeps its height and its vertical place.
+    const auto fit = [](int pos, int size, int minSize, int frameSize, int start, int length, int& outPos) {
+        const int room = length - frameSize;
+        if (size <= room) {
+            outPos = pos;
+            return size;
+        }
+        const int fitted = std::max(room, minSize);
+        outPos = std::max(start, std::min(pos, start + length - fitted - frameSize));
+        return fitted;
+    };
+    int x = 0, y = 0;
+    const int width = fit(topLeft.x(), saved.width(), minimum.width(), frame.width(), area.x(), area.width(), x);
+    const int height =
+        fit(topLeft.y(), saved.height(), minimum.height(), frame.height(), area.y(), area.height(), y);
+    return QRect(x, y, width, height);
 }
 
 bool IsServiceCode(const IniFile& ini)

@@ -12,6 +12,7 @@
 #include "core/inifile.h"
 
 #include <QChar>
+#include <QList>
 #include <QRect>
 #include <QString>
 #include <QStringList>
@@ -44,8 +45,8 @@ struct SetupIniHost {
     // A write with position leaves a maximized window in its normal state.
     virtual void setWindowNormal() {}
     // Applied only by a read with position: bounds first, then maximized or normal. The bounds
-    // may lie below the window's minimum size or off every screen; the window keeps itself
-    // usable.
+    // may lie below the window's minimum size, exceed the screen or lie off every screen; the
+    // window keeps itself usable (PlaceRestoredWindow below).
     virtual void setWindowBounds(const QRect& bounds, bool maximized) = 0;
 
     // The data-directory edit on the service tab; a read shows Pfad in it. May be null.
@@ -98,6 +99,16 @@ void WriteSetupPass(IniFile& ini, SetupIniHost& host, const TSetupForm& form, bo
 IniFile CaptureDialogSettings(const TSetupForm& form);
 void ApplyDialogSettings(const IniFile& snapshot, TSetupForm& form, Device& device,
                          QStringList* badValues = nullptr);
+
+// Where a window restored to `saved` (top left of its frame, size of its client area) is put so
+// that it stays usable. `screens` are the screens' available areas, the primary one first;
+// `frame` is what the window's frame adds to its client size (none when not known yet).
+// - A window whose title bar lies on no screen goes to the top left corner of the primary one.
+// - On the screen its title bar lies on, a size larger than the screen's area is fitted to it,
+//   though never below `minimum`, and the window is moved in so that it lies on the screen.
+// A size that fits keeps its place: a window the user left partly off the screen stays there.
+QRect PlaceRestoredWindow(const QRect& saved, const QSize& minimum, const QSize& frame,
+                          const QList<QRect>& screens);
 
 // True when the value of [SYSTEM] Version unlocks the service mode.
 bool IsServiceCode(const IniFile& ini);

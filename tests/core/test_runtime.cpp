@@ -186,10 +186,12 @@ private slots:
 
     void waitsBlockUntilDeadline()
     {
-        QElapsedTimer t;
-        t.start();
+        // Delay(0) returns at once: it runs no event, not even one already due.
+        bool ran = false;
+        QTimer::singleShot(0, [&] { ran = true; });
         Delay(0);
-        QVERIFY(t.elapsed() < 50);
+        QVERIFY(!ran);
+        QTRY_VERIFY(ran);
         bool flag = true;
         QTimer::singleShot(30, [&] { flag = false; });
         WaitWhile(flag);

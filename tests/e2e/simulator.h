@@ -29,9 +29,16 @@ public:
         m_proc.setArguments({QStringLiteral(KVR_SIM), "--scenario", m_scenario, "--log", m_log});
         m_proc.setProcessChannelMode(QProcess::SeparateChannels);
         m_proc.start();
-        m_proc.waitForStarted(5000);
-        for (int i = 0; i < 100 && !m_proc.canReadLine(); ++i) m_proc.waitForReadyRead(100);
+        // The first line is the device's path. The wait ends with it; its bound is for a
+        // machine so busy that Python takes seconds to start, not for a simulator that works.
+        QElapsedTimer t;
+        t.start();
+        m_proc.waitForStarted(kBusyMachineMs);
+        while (!m_proc.canReadLine() && m_proc.state() == QProcess::Running && t.elapsed() < kBusyMachineMs)
+            m_proc.waitForReadyRead(100);
         m_path = QString::fromLocal8Bit(m_proc.readLine()).trimmed();
+        if (m_path.isEmpty())
+            qWarning("the simulator did not start: %s", m_proc.readAllStandardError().constData());
     }
     ~Simulator()
     {
@@ -47,12 +54,14 @@ public:
     void control(const QString& cmd)
     {
         const bool quit = cmd == QLatin1String("quit");
-        m_proc.write((cmd + (quit ? "\n" : "\nstate\n")).toUtf8());
+        // "state" is the round trip itself: one answer to wait for.
+        const bool plain = quit || cmd == QLatin1String("state");
+        m_proc.write((cmd + (plain ? "\n" : "\nstate\n")).toUtf8());
         m_proc.waitForBytesWritten(1000);
         if (quit) return;
         QElapsedTimer t;
         t.start();
-        while (t.elapsed() < 10000 && m_proc.state() == QProcess::Running) {
+        while (t.elapsed() < kBusyMachineMs && m_proc.state() == QProcess::Running) {
             if (!m_proc.canReadLine() && !m_proc.waitForReadyRead(100)) continue;
             while (m_proc.canReadLine())
                 if (m_proc.readLine().startsWith("STATE ")) return;
@@ -60,11 +69,20 @@ public:
     }
     // Received lines, with TAB, CR and LF written as \t, \r and \n.
     QStringList received() const { return logged("RX "); }
+    // The same, once the simulator has read everything the program sent before the call,
+    // however long a busy machine kept it waiting.
+    QStringList receivedSoFar()
+    {
+        sync();
+        return received();
+    }
     // Lines the simulator wrote to the port, escaped as received() escapes them.
     QStringList sent() const { return logged("TX "); }
     // Empties the log once the simulator has logged what is on its way (the log is quiet).
     void clearLog()
     {
+        // A quiet log proves nothing while the simulator waits for the processor.
+        sync();
         qint64 size = -1;
         for (int i = 0; i < 50 && QFileInfo(m_log).size() != size; ++i) {
             size = QFileInfo(m_log).size();
@@ -75,6 +93,17 @@ public:
     }
 
 private:
+    static constexpr int kBusyMachineMs = 60000;
+
+    // Returns once the simulator has read what was sent to its port before the call. It reads
+    // its control input before the port's in one turn of its loop, so the second answer comes
+    // from a turn after the port was read.
+    void sync()
+    {
+        control(QStringLiteral("state"));
+        control(QStringLiteral("state"));
+    }
+
     QStringList logged(const char* prefix) const
     {
         QStringList out;

@@ -107,7 +107,7 @@ private slots:
         QVERIFY(!f.ToggleSwitch2->isOn());
         QCOMPARE(f.PrintAction1.action->text(), QString("Print Report"));
         QTest::qWait(200);
-        QCOMPARE(sim.received(), QStringList("Datarecording\\tStop"));
+        QCOMPARE(sim.receivedSoFar(), QStringList("Datarecording\\tStop"));
         f.TransferAction.action->trigger();
         QCOMPARE(MeasurementOpen, 1);
         QVERIFY(f.ToggleSwitch2->isOn());

@@ -65,7 +65,7 @@ private slots:
             for (ToggleSwitch* t : {f.CH1_Dose, f.CH2_Dose, f.CH1_Dose_1, f.CH2_Dose_1}) QVERIFY(t->isOn());
         }
         QTest::qWait(300);
-        QCOMPARE(sim.received(), lines);
+        QCOMPARE(sim.receivedSoFar(), lines);
     }
 
     // The unit buttons as a person meets them at the default window size: each lies whole inside
@@ -150,7 +150,7 @@ private slots:
         f.CH2_Dose->setOn(true);
         QVERIFY(f.DoseBothToggleSwitch->isOn());
         QTest::qWait(200);
-        QCOMPARE(sim.received(),
+        QCOMPARE(sim.receivedSoFar(),
                  QStringList({"Set\\tSensor1", "Datarecording\\tDose\\tStop", "Set\\tSensor2",
                               "Datarecording\\tDose\\tStop", "Set\\tSensor1", "Datarecording\\tDose\\tStart",
                               "Set\\tSensor2", "Datarecording\\tDose\\tStart"}));
@@ -168,7 +168,7 @@ private slots:
         f.Offset1ToggleSwitch1->setOn(true);
         QTRY_VERIFY(memoLines(f).contains("Txd Repeat: Set\tOffset"));
         QTest::qWait(700);
-        QCOMPARE(sim.received(), QStringList({"Set\\tSensor1", "Set\\tOffset", "Set\\tOffset"}));
+        QCOMPARE(sim.receivedSoFar(), QStringList({"Set\\tSensor1", "Set\\tOffset", "Set\\tOffset"}));
     }
 };
 

@@ -110,7 +110,7 @@ private slots:
         f.PostCreate();
         QVERIFY(f.DeviceConnected);
         QCOMPARE(PortName, device.path());
-        QCOMPARE(silent.received().count("Info\\tDevice\\t"), 5);
+        QCOMPARE(silent.receivedSoFar().count("Info\\tDevice\\t"), 5);
         QVERIFY(memoLines(f).contains("Teste Port: " + silent.path()));
         QVERIFY(memoLines(f).contains("Teste Port: " + device.path()));
     }

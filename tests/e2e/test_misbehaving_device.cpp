@@ -101,7 +101,7 @@ void Run::refusalProbe()
     const QString escaped = QString::fromLatin1(kProbeCommand).replace('\t', QStringLiteral("\\t"));
     m_sim->control((comError ? QStringLiteral("error ") : QStringLiteral("refuse ")) + escaped);
     wait(50);
-    const int mark = m_sim->received().size();
+    const int mark = m_sim->receivedSoFar().size();
     const bool outside = !m_form->ReadData && !m_form->ReadSensor1 && !m_form->ReadSensor2 && !m_form->ReadDevice;
     note(QStringLiteral("refused %1%2, %3")
              .arg(escaped, doNotRepeat ? " (not to repeat)" : "",
@@ -120,7 +120,7 @@ void Run::refusalProbe()
     const bool stillOutside =
         !m_form->ReadData && !m_form->ReadSensor1 && !m_form->ReadSensor2 && !m_form->ReadDevice;
     if (stillOutside != outside) return; // the state changed on its own meanwhile: no clear expectation
-    const int sent = m_sim->received().mid(mark).count(escaped);
+    const int sent = m_sim->receivedSoFar().mid(mark).count(escaped);
     const int expected = outside && !doNotRepeat ? 2 : 1;
     (expected == 2 ? m_repeatsExpected : m_repeatsRefused)++;
     if (sent != expected)

@@ -71,8 +71,9 @@ private slots:
         QVERIFY(f.TransferWatchdogFlag);
         QVERIFY(!f.TransferWatchdog.isActive());
         QVERIFY(t.elapsed() >= 90);
-        // Bounded from above too: a time-out ten times too long would still pass the bound below.
-        QVERIFY2(t.elapsed() < 600, qPrintable(QString::number(t.elapsed())));
+        // Bounded from above too, by the timer rather than the clock, which a busy machine
+        // stretches: a time-out ten times too long would still pass the bound above.
+        QCOMPARE(f.TransferWatchdog.interval(), 100);
     }
 
     void closedPortSearchFindsTheSecondPort()
@@ -93,7 +94,7 @@ private slots:
         QCOMPARE(f.RibbonComboBox1->currentText(), device.path());
         QTRY_VERIFY(device.received().contains("Info\\tSettings\\t"));
 
-        const QStringList first = silent1.received();
+        const QStringList first = silent1.receivedSoFar();
         QCOMPARE(first.count("ON"), 1);
         QCOMPARE(first.count("Info\\tDevice\\t"), 5);
         QCOMPARE(first.size(), 6);
@@ -115,8 +116,8 @@ private slots:
         f.WaitAnswer();
         QVERIFY(!f.DeviceConnected);
         QCOMPARE(m_messages, QStringList("No connection to KVR device (" + b.path() + " Set\tSensor1\r\n)"));
-        QCOMPARE(a.received().count("Info\\tDevice\\t"), 5);
-        QCOMPARE(b.received().count("Info\\tDevice\\t"), 5);
+        QCOMPARE(a.receivedSoFar().count("Info\\tDevice\\t"), 5);
+        QCOMPARE(b.receivedSoFar().count("Info\\tDevice\\t"), 5);
         // The line still goes to the last port tried.
         QTRY_VERIFY(b.received().contains("Set\\tSensor1"));
     }

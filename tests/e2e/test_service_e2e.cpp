@@ -26,11 +26,11 @@ QByteArray contents(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
-// The received lines the simulator logged that program its identity.
-QStringList identityLines(const Simulator& sim)
+// The received lines that program the device's identity, once the simulator has read them all.
+QStringList identityLines(Simulator& sim)
 {
     QStringList out;
-    for (const QString& l : sim.received())
+    for (const QString& l : sim.receivedSoFar())
         if (l.startsWith("SetHG")) out << l;
     return out;
 }
@@ -125,7 +125,7 @@ private slots:
                      "SetHG\\t0815\\tTyp:\\t739000\\t" + t,
                      "SetHG\\t0815\\tNotes:\\terste\\t" + t,
                  }));
-        QCOMPARE(sim.received().last(), QString("Info\\tDevice\\t"));
+        QCOMPARE(sim.receivedSoFar().last(), QString("Info\\tDevice\\t"));
         // The device answered the closing request with what it now holds.
         QTRY_COMPARE(f.KVR.Serialnumber, QString("0007"));
         QCOMPARE(f.KVR.Typ, QString("739000"));
@@ -377,11 +377,9 @@ private slots:
             f.ClearBtn->click();
             QVERIFY(f.USBDataMemo->Lines().isEmpty());
             sim.clearLog();
-            QElapsedTimer t;
-            t.start();
             c.button->click();
-            // No answer wait: the click returns before the answer's time-out could run out.
-            QVERIFY2(t.elapsed() < 90, qPrintable(c.line));
+            // No answer wait: the click returns with the answer still awaited.
+            QVERIFY2(f.WaitForAnswer, qPrintable(c.line));
             const QStringList expected = c.refused ? QStringList{c.line, c.line} : QStringList{c.line};
             QTRY_COMPARE(sim.received(), expected);
             const QString sent = QString(c.line).replace("\\t", "\t");

@@ -3,6 +3,8 @@
 // the data-directory edit, what a display-mode switch does to the charts' bookkeeping, and the
 // port name kept across a search that found nothing.
 #include <QtTest>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -256,6 +258,43 @@ private slots:
         QCOMPARE(ini.readString("Setup", "PortName", ""), QString("/dev/ttyKVR-saved"));
         QCOMPARE(ini.readString("Graph", "DisplayTime", ""), QString("3600"));
         QCOMPARE(ini.readString("Graph", "CH1max", ""), QString("200"));
+    }
+
+    // A window saved on a larger screen (or written by hand) comes up on the screen it is on.
+    void savedWindowLargerThanTheScreenIsFitted_data()
+    {
+        QTest::addColumn<QRect>("saved");
+        QTest::addColumn<bool>("tooHigh");
+        QTest::newRow("larger both ways") << QRect(40, 30, 4000, 3000) << true;
+        QTest::newRow("only too wide") << QRect(300, 30, 2500, 800) << false;
+    }
+    void savedWindowLargerThanTheScreenIsFitted()
+    {
+        QFETCH(QRect, saved);
+        QFETCH(bool, tooHigh);
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        QVERIFY2(area.width() >= 1100 && area.height() >= 850, "a screen larger than the window's minimum size");
+        writeFile(iniPath(),
+                  QStringLiteral("[Position]\nLeft=%1\nTop=%2\nWidth=%3\nHeight=%4\nState=0\n")
+                      .arg(saved.left())
+                      .arg(saved.top())
+                      .arg(saved.width())
+                      .arg(saved.height())
+                      .toUtf8());
+        TMainForm f;
+        f.show();
+        f.PostCreate();
+        const QRect frame = f.frameGeometry();
+        QVERIFY2(area.contains(frame),
+                 qPrintable(
+                     QString("%1,%2 %3x%4").arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height())));
+        QCOMPARE(frame.width(), area.width());
+        if (tooHigh) {
+            QCOMPARE(frame.height(), area.height());
+        } else {
+            QCOMPARE(f.height(), saved.height());
+            QCOMPARE(f.pos().y(), saved.top());
+        }
     }
 
     void serviceTabs_data()

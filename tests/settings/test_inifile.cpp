@@ -1,10 +1,21 @@
 #include <QtTest>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 
 #include "core/inifile.h"
 #include "core/runtime.h"
 
 using namespace kvr;
+
+namespace {
+
+QByteArray encoded(QStringEncoder::Encoding encoding, const QString& text)
+{
+    QStringEncoder e(encoding);
+    return e(text);
+}
+
+} // namespace
 
 class TestIniFile : public QObject {
     Q_OBJECT
@@ -18,6 +29,9 @@ private slots:
     void typedWritesIgnoreProcessSeparator();
     void fileRoundTrip();
     void loadStatus();
+    void fileIsDecodedOrRefusedNeverGuessed_data();
+    void fileIsDecodedOrRefusedNeverGuessed();
+    void loopOfLinksIsNeitherReadNorReplaced();
 };
 
 void TestIniFile::readString_data()
@@ -286,6 +300,82 @@ void TestIniFile::loadStatus()
     nowhere.writeBool("A", "b", true);
     QVERIFY(!nowhere.save());
     QVERIFY(!nowhere.errorString().isEmpty());
+}
+
+void TestIniFile::fileIsDecodedOrRefusedNeverGuessed_data()
+{
+    const QString text = QStringLiteral("[Setup]\r\nPfad=/home/jörg/€/\r\n; Notiz\r\n");
+    const QByteArray le = encoded(QStringEncoder::Utf16LE, text), be = encoded(QStringEncoder::Utf16BE, text);
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("read"); // false: refused, so that no save can overwrite it
+    QTest::newRow("UTF-16 LE with its mark, as Windows editors save Unicode")
+        << QByteArray("\xFF\xFE") + le << true;
+    QTest::newRow("UTF-16 BE with its mark") << QByteArray("\xFE\xFF") + be << true;
+    QTest::newRow("UTF-8 with its mark") << QByteArray("\xEF\xBB\xBF") + text.toUtf8() << true;
+    QTest::newRow("UTF-16 LE without its mark") << le << false;
+    QTest::newRow("UTF-16 cut inside a character") << QByteArray("\xFF\xFE") + le.chopped(1) << false;
+    QTest::newRow("UTF-16 with a lone surrogate")
+        << QByteArray("\xFF\xFE") + le + QByteArray("\x00\xD8\x41\x00", 4) << false;
+    QTest::newRow("UTF-32 LE with its mark")
+        << QByteArray("\xFF\xFE\x00\x00", 4) + encoded(QStringEncoder::Utf32LE, text) << false;
+    QTest::newRow("a NUL byte in UTF-8 text") << QByteArray("[Setup]\r\nPfad=/a\0b/\r\n", 20) << false;
+    QTest::newRow("binary data") << QByteArray("\x7F"
+                                               "ELF\x02\x01\x01\x00\x00\x00\x00\x00",
+                                               12)
+                                 << false;
+}
+
+void TestIniFile::fileIsDecodedOrRefusedNeverGuessed()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, read);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("KVR.ini");
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    f.close();
+
+    IniFile ini(path);
+    if (!read) {
+        QCOMPARE(ini.load(), IniFile::LoadStatus::Failed);
+        QVERIFY2(ini.errorString().contains("not a text file"), qPrintable(ini.errorString()));
+        QVERIFY(ini.sections().isEmpty());
+        return;
+    }
+    QCOMPARE(ini.load(), IniFile::LoadStatus::Loaded);
+    QCOMPARE(ini.readString("Setup", "Pfad", ""), QStringLiteral("/home/jörg/€/"));
+    // Saved again as UTF-8, with every line and its line ends as they were.
+    ini.writeBool("Setup", "Expand", false);
+    QVERIFY(ini.save());
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), QStringLiteral("[Setup]\r\nPfad=/home/jörg/€/\r\nExpand=0\r\n; Notiz\r\n").toUtf8());
+}
+
+void TestIniFile::loopOfLinksIsNeitherReadNorReplaced()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("KVR.ini"), other = dir.filePath("other.ini");
+    QVERIFY(QFile::link(other, path));
+    QVERIFY(QFile::link(path, other));
+    IniFile ini(path);
+    QCOMPARE(ini.load(), IniFile::LoadStatus::Failed);
+    QVERIFY(!ini.errorString().isEmpty());
+    ini.writeBool("A", "b", true);
+    QVERIFY(!ini.save());
+    QVERIFY(!ini.errorString().isEmpty());
+    QVERIFY(QFileInfo(path).isSymLink());
+    QCOMPARE(QFileInfo(path).symLinkTarget(), other);
+
+    // A link to a file not yet made is no loop: the first save creates the file it names.
+    const QString target = dir.filePath("made-later.ini"), link = dir.filePath("link.ini");
+    QVERIFY(QFile::link(target, link));
+    IniFile later(link);
+    QCOMPARE(later.load(), IniFile::LoadStatus::NotFound);
+    later.writeBool("A", "b", true);
+    QVERIFY(later.save());
+    QVERIFY(QFileInfo(link).isSymLink());
+    QVERIFY(QFileInfo(target).isFile());
 }
 
 QTEST_GUILESS_MAIN(TestIniFile)

@@ -3,6 +3,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <memory>
 #include <csignal>
@@ -69,11 +70,16 @@ private slots:
     void handWrittenFile();
     void rereadWithSameValuesRunsNoHandler();
     void windowPosition();
+    void restoredWindowStaysOnItsScreen_data();
+    void restoredWindowStaysOnItsScreen();
     void serviceMode_data();
     void serviceMode();
     void failingPlaces_data();
     void failingPlaces();
     void failedWriteKeepsOldFile();
+    void unicodeFileFromWindowsIsReadAndKept();
+    void undecodableFileIsNeverRewritten_data();
+    void undecodableFileIsNeverRewritten();
     void dialogOkAndCancel_data();
     void dialogOkAndCancel();
     void dialogOkWithFailingWrite();
@@ -290,6 +296,46 @@ void TestSetupIni::windowPosition()
     QVERIFY(!host.restoredMaximized);
 }
 
+void TestSetupIni::restoredWindowStaysOnItsScreen_data()
+{
+    const QRect primary(0, 0, 1920, 1040), right(1920, 0, 1280, 984);
+    QTest::addColumn<QRect>("saved");
+    QTest::addColumn<QSize>("frame");
+    QTest::addColumn<QList<QRect>>("screens");
+    QTest::addColumn<QRect>("placed");
+    QTest::newRow("fits: kept as it is")
+        << QRect(40, 30, 1100, 800) << QSize(0, 0) << QList{primary} << QRect(40, 30, 1100, 800);
+    QTest::newRow("fits, partly off the screen: kept where the user left it")
+        << QRect(1500, 600, 1100, 800) << QSize(0, 0) << QList{primary} << QRect(1500, 600, 1100, 800);
+    QTest::newRow("larger both ways: the screen's area")
+        << QRect(40, 30, 3000, 2000) << QSize(0, 0) << QList{primary} << QRect(0, 0, 1920, 1040);
+    QTest::newRow("only too wide: the height and the top stay")
+        << QRect(300, 30, 2500, 800) << QSize(0, 0) << QList{primary} << QRect(0, 30, 1920, 800);
+    QTest::newRow("only too high: the width and the left stay")
+        << QRect(300, 30, 1100, 1500) << QSize(0, 0) << QList{primary} << QRect(300, 0, 1100, 1040);
+    QTest::newRow("the frame counts: the window with its frame fits")
+        << QRect(40, 30, 3000, 2000) << QSize(8, 31) << QList{primary} << QRect(0, 0, 1912, 1009);
+    QTest::newRow("on the second screen: fitted to that one")
+        << QRect(2000, 100, 3000, 2000) << QSize(0, 0) << QList{primary, right} << QRect(1920, 0, 1280, 984);
+    QTest::newRow("screen smaller than the minimum: the minimum, at the corner")
+        << QRect(40, 30, 3000, 2000) << QSize(0, 0) << QList{QRect(0, 0, 800, 600)} << QRect(0, 0, 1016, 750);
+    QTest::newRow("on no screen: the primary screen's corner")
+        << QRect(5000, 4000, 1100, 800) << QSize(0, 0) << QList{primary, right} << QRect(0, 0, 1100, 800);
+    QTest::newRow("on no screen and too large: fitted on the primary screen")
+        << QRect(-9000, 30, 4000, 900) << QSize(0, 0) << QList{primary, right} << QRect(0, 0, 1920, 900);
+    QTest::newRow("no screen known: as saved")
+        << QRect(40, 30, 3000, 2000) << QSize(0, 0) << QList<QRect>{} << QRect(40, 30, 3000, 2000);
+}
+
+void TestSetupIni::restoredWindowStaysOnItsScreen()
+{
+    QFETCH(QRect, saved);
+    QFETCH(QSize, frame);
+    QFETCH(QList<QRect>, screens);
+    QFETCH(QRect, placed);
+    QCOMPARE(PlaceRestoredWindow(saved, QSize(1016, 750), frame, screens), placed);
+}
+
 void TestSetupIni::serviceMode_data()
 {
     const QString code = KVR_SERVICE_CODE;
@@ -329,6 +375,7 @@ void TestSetupIni::failingPlaces_data()
     // Neither may hold the program: a FIFO blocks its reader, /dev/zero never ends.
     QTest::newRow("FIFO where the file should be") << "fifo";
     QTest::newRow("link to a device where the file should be") << "device";
+    QTest::newRow("loop of symbolic links where the file should be") << "loop";
 }
 
 void TestSetupIni::failingPlaces()
@@ -339,12 +386,16 @@ void TestSetupIni::failingPlaces()
         QVERIFY(QDir().mkpath(iniPath()));
         marker = iniPath() + "/keep.txt";
         writeFile(marker, "mine");
-    } else if (place == "fifo" || place == "device") {
+    } else if (place == "fifo" || place == "device" || place == "loop") {
         QVERIFY(QDir().mkpath(m_dir->path() + "/KVR"));
-        if (place == "fifo")
+        if (place == "fifo") {
             QCOMPARE(mkfifo(QFile::encodeName(iniPath()).constData(), 0600), 0);
-        else
+        } else if (place == "device") {
             QVERIFY(QFile::link("/dev/zero", iniPath()));
+        } else {
+            QVERIFY(QFile::link(iniPath() + ".2", iniPath()));
+            QVERIFY(QFile::link(iniPath(), iniPath() + ".2"));
+        }
         marker = iniPath();
     } else if (place == "nofolder") {
         // A plain file where the folder has to go.
@@ -374,12 +425,12 @@ void TestSetupIni::failingPlaces()
     QVERIFY(!w.message.isEmpty());
     QVERIFY(r.unusablePath);
     QVERIFY(w.unusablePath);
-    if (place == "fifo" || place == "device") {
+    if (place == "fifo" || place == "device" || place == "loop") {
         // Left as it was: not read, not replaced by a file.
         const QFileInfo fi(iniPath());
         QVERIFY(!fi.isFile());
-        QCOMPARE(fi.isSymLink(), place == "device");
-        QVERIFY(r.message.contains("not a regular file"));
+        QCOMPARE(fi.isSymLink(), place != "fifo");
+        QVERIFY(r.message.contains(place == "loop" ? "could not be read" : "not a regular file"));
     } else if (place == "noread") {
         QFile::setPermissions(iniPath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         QCOMPARE(readAll(iniPath()), QByteArray("[SYSTEM]\nVersion=1\n[Graph]\nDisplayTime=300\n"));
@@ -414,6 +465,63 @@ void TestSetupIni::failedWriteKeepsOldFile()
     QVERIFY(WriteSetupIni(host, form, false).ok);
     const QString now = QString::fromUtf8(readAll(iniPath()));
     QVERIFY(now.startsWith("[SYSTEM]\nVersion=1\n; note\n[Graph]\nDisplayTime=600\n"));
+}
+
+// Windows editors save "Unicode" as UTF-16 with a byte-order mark: the settings hold, and the
+// close keeps every line of the file.
+void TestSetupIni::unicodeFileFromWindowsIsReadAndKept()
+{
+    const QString text = QStringLiteral("[Setup]\r\nPfad=/home/jörg/Messdaten/\r\n; von Hand\r\n"
+                                        "[Graph]\r\nDisplayTime=300\r\n[SYSTEM]\r\nVersion=%1\r\n")
+                             .arg(QStringLiteral(KVR_SERVICE_CODE));
+    QStringEncoder utf16(QStringEncoder::Utf16LE);
+    writeFile(iniPath(), QByteArray("\xFF\xFE") + QByteArray(utf16(text)));
+    TSetupForm form;
+    FakeHost host;
+    const SettingsResult r = ReadSetupIni(host, form, true);
+    QVERIFY2(r.ok, qPrintable(r.message));
+    QCOMPARE(Pfad, QStringLiteral("/home/jörg/Messdaten/"));
+    QCOMPARE(form.DisplayTimeNumIO->value(), 300);
+    QVERIFY(InternMode);
+
+    QVERIFY(WriteSetupIni(host, form, true).ok);
+    const QString now = QString::fromUtf8(readAll(iniPath()));
+    QVERIFY2(now.startsWith("[Setup]\r\nPfad=/home/jörg/Messdaten/\r\n"), qPrintable(now));
+    QVERIFY(now.contains("; von Hand\r\n"));
+    QVERIFY(now.contains("[Graph]\r\nDisplayTime=300\r\n"));
+    QVERIFY(now.contains("[SYSTEM]\r\nVersion=" KVR_SERVICE_CODE "\r\n"));
+}
+
+void TestSetupIni::undecodableFileIsNeverRewritten_data()
+{
+    const QString text = QStringLiteral("[Graph]\r\nDisplayTime=300\r\n");
+    QTest::addColumn<QByteArray>("bytes");
+    QStringEncoder utf16(QStringEncoder::Utf16LE), utf32(QStringEncoder::Utf32LE);
+    QTest::newRow("UTF-16 without its byte-order mark") << QByteArray(utf16(text));
+    QTest::newRow("UTF-32 with its byte-order mark")
+        << QByteArray("\xFF\xFE\x00\x00", 4) + QByteArray(utf32(text));
+    QTest::newRow("NUL bytes among the lines") << QByteArray("[Graph]\r\n\0\0\0DisplayTime=300\r\n", 29);
+}
+
+// Read as defaults and written at the close, it would come back as mangled text plus defaults.
+void TestSetupIni::undecodableFileIsNeverRewritten()
+{
+    QFETCH(QByteArray, bytes);
+    writeFile(iniPath(), bytes);
+    TSetupForm form;
+    FakeHost host;
+    const SettingsResult r = ReadSetupIni(host, form, true);
+    QVERIFY(!r.ok);
+    QVERIFY(r.unusablePath);
+    QVERIFY2(r.message.contains("could not be read"), qPrintable(r.message));
+    QCOMPARE(form.DisplayTimeNumIO->value(), 120);
+
+    form.DisplayTimeNumIO->setValue(600);
+    const SettingsResult w = WriteSetupIni(host, form, true);
+    QVERIFY(!w.ok);
+    QVERIFY(w.unusablePath);
+    QCOMPARE(readAll(iniPath()), bytes);
+    QCOMPARE(QDir(m_dir->path() + "/KVR").entryList(QDir::Files | QDir::Hidden), QStringList{"KVR.ini"});
 }
 
 void TestSetupIni::dialogOkAndCancel_data()

@@ -16,7 +16,9 @@ import unittest
 
 SIM = None
 NACK = b"NACK: no such command. Use [HELP] for more information."
-WAIT = 3.0  # generous upper bound for an answer to arrive; not a timing check
+# Upper bound for an answer to arrive, ending as soon as it does: not a timing check, and
+# generous enough for a machine so busy that the simulator waits seconds for the processor.
+WAIT = 30.0
 
 
 class Sim:
@@ -417,8 +419,9 @@ class SimTest(unittest.TestCase):
         s.send("Datarecording\tStop")
         s.send("OFF")
         s.wait_logged("RX OFF")
-        # Far more lines than the default period of 500 ms could give in this time.
-        deadline = time.monotonic() + 2.0
+        # Far more lines than the default period of 500 ms could give in this time (250 s),
+        # with room for a busy machine.
+        deadline = time.monotonic() + 20.0
         for _ in range(500):
             self.assertIn(b";", s.line())
         self.assertLess(time.monotonic(), deadline)

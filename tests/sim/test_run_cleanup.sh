@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# `scripts/run --simulator` builds the program alone, and leaves nothing behind once the
+# program ends: the simulator is gone and the private settings folder removed.
+#   test_run_cleanup.sh SOURCE_DIR BUILD_DIR
+set -u
+# scripts/run configures its build folder as RelWithDebInfo: a folder configured otherwise by
+# hand is left alone rather than rebuilt under the test.
+if ! grep -qx 'CMAKE_BUILD_TYPE:STRING=RelWithDebInfo' "$2/CMakeCache.txt"; then
+  echo "SKIP: $2 is not the RelWithDebInfo build that scripts/run makes"
+  exit 77
+fi
+tmp="$(mktemp -d)"
+run=""
+trap '[ -n "$run" ] && kill "$run" 2>/dev/null; rm -rf "$tmp"' EXIT
+fail() {
+  echo "FAIL: $*"
+  cat "$tmp/out"
+  exit 1
+}
+
+mkdir "$tmp/t" "$tmp/runtime"
+chmod 700 "$tmp/runtime"
+TMPDIR="$tmp/t" XDG_RUNTIME_DIR="$tmp/runtime" KVR_BUILD_DIR="$2" QT_QPA_PLATFORM=offscreen \
+  "$1/scripts/run" --simulator >"$tmp/out" 2>&1 &
+run=$!
+ini=""
+for _ in $(seq 600); do
+  ini="$(ls "$tmp"/t/*/KVR/KVR.ini 2>/dev/null)" && [ -n "$ini" ] && break
+  kill -0 "$run" 2>/dev/null || fail "scripts/run ended before the program started"
+  sleep 0.1
+done
+[ -n "$ini" ] || fail "no settings file"
+cfg="${ini%/KVR/KVR.ini}"
+program="" sim=""
+for _ in $(seq 600); do
+  program="$(pgrep -P "$run" -x kvr)" && sim="$(pgrep -P "$run" -x python3)" && break
+  sleep 0.1
+done
+[ -n "$program" ] && [ -n "$sim" ] || fail "the program or the simulator is not running"
+grep -E "Built target (test_|bench_)" "$tmp/out" && fail "scripts/run built more than the program"
+
+kill -TERM "$program"
+wait "$run"
+run=""
+kill -0 "$sim" 2>/dev/null && fail "the simulator outlived the program"
+[ -e "$cfg" ] && fail "the settings folder $cfg is left behind"
+echo PASS
