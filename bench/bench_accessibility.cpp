@@ -28,7 +28,7 @@
 #include <numeric>
 #include <vector>
 #include <sys/resource.h>
-#include "bench_common.h"
+#include "bench_window.h"
 
 using namespace kvr;
 
@@ -74,29 +74,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "no page \"%s\"\n", qPrintable(tab));
         return 1;
     }
-    for (Sensor* s : {&f.KVR.Sensor1, &f.KVR.Sensor2}) {
-        s->connected = s->ShowSum = true;
-        s->NumberOfChannels = 4;
-    }
-    f.Parser.Receive(bench::TwoHeadHeaderLine() + QStringLiteral("\r\n"));
-    if (!f.ReadData) {
-        std::fprintf(stderr, "header not taken\n");
-        return 1;
-    }
-    // A recording that has run for a while, and a client that has walked the tables once,
-    // as a screen reader or a test driver does: from then on the accessible tables keep an
-    // entry for every cell they handed out.
-    for (int i = 0; i < preload; ++i) f.Parser.Receive(bench::TwoHeadDataLine(n++));
-    QApplication::processEvents();
-    long walked = 0;
-    if (QAccessible::isActive()) {
-        for (QWidget* v : f.findChildren<QAbstractItemView*>()) {
-            QAccessibleInterface* table = QAccessible::queryAccessibleInterface(v);
-            if (!table || table->role() != QAccessible::Table) continue;
-            for (int i = 0, c = table->childCount(); i < c; ++i)
-                if (table->child(i)) ++walked;
-        }
-    }
+    if (!bench::StartTwoHeadRecording(f, preload, n)) return 1;
+    const long walked = bench::WalkAccessibleTables(f);
     showPage();
     // Let the window settle (first paint, the bridge registering the window) before timing.
     QElapsedTimer settle;

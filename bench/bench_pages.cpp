@@ -35,7 +35,7 @@
 #include <map>
 #include <vector>
 #include <sys/resource.h>
-#include "bench_common.h"
+#include "bench_window.h"
 
 using namespace kvr;
 
@@ -113,27 +113,12 @@ int main(int argc, char** argv)
         f.PageControl1->setCurrentIndex(page);
         return true;
     };
-    for (Sensor* s : {&f.KVR.Sensor1, &f.KVR.Sensor2}) {
-        s->connected = s->ShowSum = true;
-        s->NumberOfChannels = 4;
-    }
-    f.Parser.Receive(bench::TwoHeadHeaderLine() + QStringLiteral("\r\n"));
-    if (!f.ReadData) {
-        std::fprintf(stderr, "header not taken\n");
-        return 1;
-    }
-    for (int i = 0; i < preload; ++i) f.Parser.Receive(bench::TwoHeadDataLine(n++));
-    QApplication::processEvents();
+    if (!bench::StartTwoHeadRecording(f, preload, n)) return 1;
     long walked = 0;
     if (QAccessible::isActive()) {
         for (const QString& p : pages) showPage(p);
         QApplication::processEvents();
-        for (QWidget* v : f.findChildren<QAbstractItemView*>()) {
-            QAccessibleInterface* table = QAccessible::queryAccessibleInterface(v);
-            if (!table || table->role() != QAccessible::Table) continue;
-            for (int i = 0, c = table->childCount(); i < c; ++i)
-                if (table->child(i)) ++walked;
-        }
+        walked = bench::WalkAccessibleTables(f);
     }
     for (const QString& p : pages)
         if (!showPage(p)) {
