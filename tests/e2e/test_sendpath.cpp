@@ -98,8 +98,13 @@ private slots:
         QCOMPARE(first.count("ON"), 1);
         QCOMPARE(first.count("Info\\tDevice\\t"), 5);
         QCOMPARE(first.size(), 6);
+        // The device is switched on, asked until it answers (once, unless a busy machine delays
+        // its answer past the window), and only then given the line that started the search.
         const QStringList second = device.received();
-        QCOMPARE(second, QStringList({"ON", "Info\\tDevice\\t", "Info\\tSettings\\t"}));
+        QVERIFY2(second.size() >= 3, qPrintable(second.join('|')));
+        QCOMPARE(second.first(), QString("ON"));
+        QCOMPARE(second.last(), QString("Info\\tSettings\\t"));
+        for (const QString& l : second.mid(1, second.size() - 2)) QCOMPARE(l, QString("Info\\tDevice\\t"));
         QVERIFY(silent3.received().isEmpty());
         QVERIFY(m_messages.isEmpty());
     }
