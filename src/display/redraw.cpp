@@ -41,12 +41,7 @@ struct ReplayColumn {
 class ReplayColumns {
 public:
     // Each cell read under the separator it carries, as the dose reads it.
-    ReplayColumns(const RowValueStore& values, const std::vector<int>& rows)
-        : m_values(values),
-          m_rows(rows),
-          m_accepted(RowValueStore::NumberKinds())
-    {
-    }
+    ReplayColumns(const RowValueStore& values, const std::vector<int>& rows) : m_values(values), m_rows(rows) {}
 
     const ReplayColumn& Of(RowCell c)
     {
@@ -58,9 +53,10 @@ public:
         RowList good;
         bool all = true;
         const RowValueStore::Column raw = m_values.ColumnOf(c);
+        const unsigned accepted = RowValueStore::NumberKinds();
         for (std::size_t j = 0; j < n; ++j) {
             const int r = m_rows[j];
-            const bool ok = r <= raw.rows && ((m_accepted >> ((raw.kinds[r - 1] >> raw.shift) & 3u)) & 1u);
+            const bool ok = raw.Converts(r, accepted);
             y[j] = ok ? raw.values[r - 1] : 0.0;
             if (!ok && all) {
                 // The first cell that does not convert: list the rows before it.
@@ -107,7 +103,6 @@ public:
 private:
     const RowValueStore& m_values;
     const std::vector<int>& m_rows;
-    unsigned m_accepted;
     std::array<ReplayColumn, 12> m_cols;
 };
 

@@ -457,16 +457,20 @@ bool RowValueStore::Value(int row, RowCell c, double& out, QChar sep) const
 
 bool RowValueStore::ValueAt(int row, RowCell c, double& out, QChar sep) const
 {
-    const int p = CellTable(c);
-    const Part& part = m_parts[p];
-    if (row < 1 || row > part.parsed) return false;
-    if (sep != QLatin1Char(',') && sep != QLatin1Char('.'))
+    if (sep != QLatin1Char(',') && sep != QLatin1Char('.')) {
+        const Part& part = m_parts[CellTable(c)];
+        if (row < 1 || row > part.parsed) return false;
         return TryStrToFloat(part.table->Cell(CellColumn(c), row), out, sep);
-    const int i = heldIndex(c);
-    const unsigned k = (part.kinds[std::size_t(row - 1)] >> (2 * i)) & 3u;
-    const bool ok = (acceptedKinds(sep) >> k) & 1u;
-    if (ok) out = part.values[i][std::size_t(row - 1)];
-    return ok;
+    }
+    return heldValue(row, c, acceptedKinds(sep), out);
+}
+
+bool RowValueStore::heldValue(int row, RowCell c, unsigned accepted, double& out) const
+{
+    const Column col = ColumnOf(c);
+    if (!col.Converts(row, accepted)) return false;
+    out = col.values[row - 1];
+    return true;
 }
 
 RowValueStore::Column RowValueStore::ColumnOf(RowCell c) const
@@ -479,13 +483,7 @@ RowValueStore::Column RowValueStore::ColumnOf(RowCell c) const
 bool RowValueStore::Value(int row, RowCell c, double& out) const
 {
     Sync();
-    const Part& part = m_parts[CellTable(c)];
-    if (row < 1 || row > part.parsed) return false;
-    const int i = heldIndex(c);
-    const unsigned k = (part.kinds[std::size_t(row - 1)] >> (2 * i)) & 3u;
-    if (!((NumberKinds() >> k) & 1u)) return false;
-    out = part.values[i][std::size_t(row - 1)];
-    return true;
+    return heldValue(row, c, NumberKinds(), out);
 }
 
 int RowValueStore::FirstRowNotBefore(std::int64_t seconds) const

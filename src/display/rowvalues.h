@@ -90,23 +90,21 @@ public:
     bool ValueAt(int row, RowCell c, double& out, QChar decimalSeparator) const;
     // Raw access for loops that sum several cells of a table in one pass; valid after Sync()
     // until the tables next change. Row r's value is values[r - 1]; it counts when bit
-    // ((kinds[r - 1] >> shift) & 3) of AcceptedKinds(separator) is set. AcceptedKinds is 0 for
-    // a separator other than ',' and '.': then only ValueAt can tell.
+    // ((kinds[r - 1] >> shift) & 3) of NumberKinds() is set.
     struct Column {
         const double* values = nullptr;
         const std::uint8_t* kinds = nullptr;
         int shift = 0;
         int rows = 0;
+        // Whether row r (1-based) holds a cell that converts under the kinds in `accepted`.
+        bool Converts(int r, unsigned accepted) const
+        {
+            return r >= 1 && r <= rows && ((accepted >> ((kinds[r - 1] >> shift) & 3u)) & 1u);
+        }
     };
     Column ColumnOf(RowCell c) const;
-    static unsigned AcceptedKinds(QChar decimalSeparator) { return acceptedKinds(decimalSeparator); }
     // The kinds of every cell that converts under the separator it carries.
     static unsigned NumberKinds();
-
-    // Calls f(row, value) for rows first..last, in order, whose cell converts under
-    // decimalSeparator; the loop of the window dose over a million rows.
-    template <class F>
-    void ForEachValue(RowCell c, QChar decimalSeparator, int first, int last, F&& f) const;
 
     // The first row, in table order, whose date-time is not earlier than `seconds`; the row
     // after the last when there is none. Rows without a time are passed over.
@@ -154,6 +152,8 @@ private:
     // The kinds (two bits) under which a cell converts for a separator; 0 when only the
     // text can tell (a separator other than ',' and '.').
     static unsigned acceptedKinds(QChar sep);
+    // The held value of cell c in row `row` when its kind is one of `accepted`.
+    bool heldValue(int row, RowCell c, unsigned accepted, double& out) const;
 
     mutable Part m_parts[3];
     // Per sum-table row: its time, the largest time up to it, the smallest time from it on.
@@ -165,28 +165,5 @@ private:
     mutable bool m_lastDateOk = false;
     mutable std::int64_t m_lastDays = 0;
 };
-
-template <class F>
-void RowValueStore::ForEachValue(RowCell c, QChar sep, int first, int last, F&& f) const
-{
-    Sync();
-    const Part& part = m_parts[CellTable(c)];
-    first = std::max(first, 1);
-    last = std::min(last, part.parsed);
-    const unsigned accepted = acceptedKinds(sep);
-    if (accepted == 0) {
-        double v = 0;
-        for (int r = first; r <= last; ++r)
-            if (ValueAt(r, c, v, sep)) f(r, v);
-        return;
-    }
-    const int i = heldIndex(c);
-    const double* values = part.values[i].data();
-    const std::uint8_t* kinds = part.kinds.data();
-    for (int r = first; r <= last; ++r) {
-        const unsigned k = (kinds[r - 1] >> (2 * i)) & 3u;
-        if ((accepted >> k) & 1u) f(r, values[r - 1]);
-    }
-}
 
 } // namespace kvr

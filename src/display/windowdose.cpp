@@ -194,8 +194,7 @@ long long UnreadableDoseCells(const Device& kvr, const RowValueStore& store)
             for (int r = 1; r <= rows; ++r) {
                 if (store.SecondsAt(r) == RowValueStore::kNoTime) continue;
                 // A channel table shorter than the sum table lacks the cell altogether.
-                const bool ok = r <= c.rows && ((accepted >> ((c.kinds[r - 1] >> c.shift) & 3u)) & 1u);
-                bad += !ok;
+                bad += !c.Converts(r, accepted);
             }
         }
     return bad;
