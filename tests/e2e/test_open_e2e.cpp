@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QTabWidget>
 
+#include "open_files.h"
 #include "simulator.h"
 #include "app/mainform.h"
 #include "core/messages.h"
@@ -22,28 +23,11 @@ using namespace kvr;
 
 namespace {
 
-class ScriptedOpen : public OpenDialogs {
-public:
-    QString name;
-    int asked = 0;
-    QString AskFileName(QWidget*) override
-    {
-        ++asked;
-        return name;
-    }
-};
-
 class ScriptedSave : public SaveDialogs {
 public:
     QString name;
     QString AskFileName(QWidget*) override { return name; }
 };
-
-QByteArray fixture(const char* name)
-{
-    QFile f(QStringLiteral(KVR_TEST_DATA_FILES "/") + QLatin1String(name));
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 QByteArray contents(const QString& path)
 {
@@ -105,14 +89,7 @@ class TestOpenE2e : public QObject {
     QStringList m_messages;
     bool m_answer = true; // to questions
 
-    QString write(const QString& name, const QByteArray& bytes)
-    {
-        const QString path = m_dir.filePath(name);
-        QFile f(path);
-        f.open(QIODevice::WriteOnly);
-        f.write(bytes);
-        return path;
-    }
+    QString write(const QString& name, const QByteArray& bytes) { return writeInto(m_dir, name, bytes); }
 
     QString fourPlusOne()
     {

@@ -4,6 +4,8 @@
 // carry over into the next one.
 #include <QtTest>
 
+#include "e2e_fixture.h"
+#include "open_files.h"
 #include "app/mainform.h"
 #include "core/messages.h"
 #include "device/portlist.h"
@@ -20,18 +22,6 @@ using namespace kvr;
 namespace {
 
 constexpr double kSec = 1.0 / 86400.0;
-
-class ScriptedOpen : public OpenDialogs {
-public:
-    QString name;
-    QString AskFileName(QWidget*) override { return name; }
-};
-
-QByteArray fixture(const char* name)
-{
-    QFile f(QStringLiteral(KVR_TEST_DATA_FILES "/") + QLatin1String(name));
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 // One sample of the four-plus-one recording: channels 1..4 of sensor 1, its head value, and
 // sensor 2's head value.
@@ -107,19 +97,11 @@ struct Results {
 
 } // namespace
 
-class TestOpenSeriesE2e : public QObject {
+class TestOpenSeriesE2e : public E2eTest {
     Q_OBJECT
-    QTemporaryDir m_cfg, m_dir;
-    QStringList m_messages;
+    QTemporaryDir m_dir;
 
-    QString write(const QString& name, const QByteArray& bytes)
-    {
-        const QString path = m_dir.filePath(name);
-        QFile f(path);
-        f.open(QIODevice::WriteOnly);
-        f.write(bytes);
-        return path;
-    }
+    QString write(const QString& name, const QByteArray& bytes) { return writeInto(m_dir, name, bytes); }
     void open(TMainForm& f, const QString& path)
     {
         ScriptedOpen dlg;
@@ -135,19 +117,11 @@ class TestOpenSeriesE2e : public QObject {
     }
 
 private slots:
-    void initTestCase()
-    {
-        qputenv("ALLUSERSPROFILE", m_cfg.path().toLocal8Bit());
-        SetMessageHandler([this](MsgKind, const QString& t) {
-            m_messages << t;
-            return true;
-        });
-        SetPortListSource([] { return QStringList(); });
-    }
+    void initTestCase() { setUpCase(); }
     void init()
     {
-        m_messages.clear();
-        MeasurementOpen = 0;
+        setUpTest();
+        SetPortListSource([] { return QStringList(); });
         FormatSettings() = TFormatSettings();
     }
 
