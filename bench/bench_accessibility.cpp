@@ -27,21 +27,9 @@
 #include <cstdio>
 #include <numeric>
 #include <vector>
-#include <sys/resource.h>
 #include "bench_window.h"
 
 using namespace kvr;
-
-namespace {
-
-double cpuSeconds()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -99,14 +87,14 @@ int main(int argc, char** argv)
         answers.push_back(t.nsecsElapsed() / 1e6);
     });
     ask.start(1000);
-    const double cpu0 = cpuSeconds();
+    const double cpu0 = bench::ProcessCpuSeconds();
     QElapsedTimer wall;
     wall.start();
     feed.start(kPeriodMs);
     QTimer::singleShot(seconds * 1000, &app, &QApplication::quit);
     app.exec();
     feed.stop();
-    const double cpu = cpuSeconds() - cpu0;
+    const double cpu = bench::ProcessCpuSeconds() - cpu0;
     const double secs = wall.elapsed() / 1000.0;
 
     std::printf("platform %s, accessibility %s, page \"%s\" shown\n", qPrintable(QGuiApplication::platformName()),

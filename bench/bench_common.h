@@ -1,11 +1,20 @@
 #pragma once
-// What several benchmarks share: the process's memory figures and the device's lines for two
-// four-channel heads.
+// What several benchmarks share: the process's memory and processor figures and the device's
+// lines for two four-channel heads.
 #include <QFile>
 #include <QString>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace bench {
+
+// Processor time of the whole process, every thread, user and system, in seconds.
+inline double ProcessCpuSeconds()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
 
 // A "Key:" figure of /proc/self/status in KiB (VmHWM: peak resident, VmRSS: resident now);
 // -1 where it cannot be read.

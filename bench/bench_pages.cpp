@@ -34,19 +34,11 @@
 #include <cstdio>
 #include <map>
 #include <vector>
-#include <sys/resource.h>
 #include "bench_window.h"
 
 using namespace kvr;
 
 namespace {
-
-double cpuSeconds()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
 
 void runFor(int ms)
 {
@@ -143,11 +135,11 @@ int main(int argc, char** argv)
             // The page's first paint and the catching up of a view shown again are not the
             // steady cost.
             runFor(700);
-            const double cpu0 = cpuSeconds();
+            const double cpu0 = bench::ProcessCpuSeconds();
             QElapsedTimer wall;
             wall.start();
             runFor(seconds * 1000);
-            const double pc = 100.0 * (cpuSeconds() - cpu0) / (wall.nsecsElapsed() / 1e9);
+            const double pc = 100.0 * (bench::ProcessCpuSeconds() - cpu0) / (wall.nsecsElapsed() / 1e9);
             if (p == pages.first()) sum = pc;
             percent[p].push_back(pc);
             ratio[p].push_back(sum > 0 ? pc / sum : 0);
