@@ -279,8 +279,9 @@ void Inspector::UpdateInPlace()
         SetIfChanged(cat, 0, c.name);
         for (size_t j = 0; j < c.rows.size(); ++j) {
             QTreeWidgetItem* item = cat->child(int(j));
-            if (item->text(0) != Shown(c.rows[j].caption)) {
-                item->setText(0, Shown(c.rows[j].caption));
+            const QString caption = Shown(c.rows[j].caption);
+            if (item->text(0) != caption) {
+                item->setText(0, caption);
                 captionChanged = true;
             }
             SetIfChanged(item, 1, c.rows[j].Value());
