@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QList>
 #include <QSaveFile>
+#include <QStringDecoder>
 
 #include <cerrno>
 #include <chrono>
@@ -46,14 +47,40 @@ private:
     TFormatSettings m_saved;
 };
 
-// The lines of a registry as read back: split at LF, a CR before it dropped. A lone CR inside
-// a line stays part of it. A last line without a line end is a line all the same.
+// A registry saved by an editor as UTF-8 begins with its mark. Its lines are then probably
+// UTF-8 too, but one this program added to it before is Windows-1252, so each line is judged
+// on its own: a line is converted only when it is valid UTF-8 and the code page holds every
+// character of it. Any other line keeps its bytes, so nothing it says is lost to a '?'.
+constexpr QByteArrayView kUtf8Mark("\xEF\xBB\xBF");
+
+QByteArray fromMarkedLine(const QByteArray& line)
+{
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    const QString text = utf8(line);
+    if (utf8.hasError()) return line;
+    const QByteArray cp = ToCp1252(text);
+    return FromCp1252(cp) == text ? cp : line;
+}
+
+// The lines of a registry as read back, without their line ends: CR LF, CR alone and LF alone
+// each end a line, whatever editor saved the file last. A last line without a line end is a
+// line all the same. A UTF-8 mark is no part of the first line.
 QList<QByteArray> splitLines(const QByteArray& text)
 {
-    QList<QByteArray> lines = text.split('\n');
-    if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
-    for (QByteArray& l : lines)
-        if (l.endsWith('\r')) l.chop(1);
+    const bool marked = text.startsWith(kUtf8Mark);
+    const QByteArrayView rest = QByteArrayView(text).sliced(marked ? kUtf8Mark.size() : 0);
+    QList<QByteArray> lines;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < rest.size(); ++i) {
+        const char c = rest[i];
+        if (c != '\r' && c != '\n') continue;
+        lines.append(rest.sliced(start, i - start).toByteArray());
+        if (c == '\r' && i + 1 < rest.size() && rest[i + 1] == '\n') ++i;
+        start = i + 1;
+    }
+    if (start < rest.size()) lines.append(rest.sliced(start).toByteArray());
+    if (marked)
+        for (QByteArray& l : lines) l = fromMarkedLine(l);
     return lines;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The registry of issued serial numbers, "KVR Serial.csv" in the data directory: a short head
-// for a new file, then one ';'-separated record per serial number. Windows-1252, CR LF.
+// for a new file, then one ';'-separated record per serial number. Written in Windows-1252
+// with CR LF; read as an editor may have left it: a UTF-8 mark skipped, CR, LF or CR LF ends.
 #include "core/runtime.h"
 
 #include <QByteArray>
@@ -26,10 +27,15 @@ QString RegistryFirm(const QString& deviceTyp);
 QString RegistryRecord(const RegistryEntry& e);
 // A new registry whose first record is record.
 QByteArray NewRegistry(const QString& deviceTyp, const QString& record);
+
+// The registry passed to these two is the file's bytes as read. In a file that begins with a
+// UTF-8 mark, a line is taken as UTF-8 when it is valid UTF-8 that Windows-1252 can hold, and
+// as its own bytes otherwise.
 // Whether a line of the registry starts with key.
 bool RegistryHasKey(const QByteArray& registry, const QString& key);
 // The registry with record in place of every line that starts with key, or appended when
-// there is none; every line ends in CR LF, also a last line that had no line end.
+// there is none; every line ends in CR LF, also a last line that had no line end, and a
+// UTF-8 mark is left out.
 QByteArray RegistryWithRecord(const QByteArray& registry, const QString& key, const QString& record);
 
 enum class RegistryStatus { Written, Declined, Failed };

@@ -118,15 +118,65 @@ private slots:
                        "73 90 00 0002;15.03.2024;14.12.2026;Labor;1.3.0815\r\n");
     }
 
-    // A file edited by hand: its lines keep their text and all get CR LF; a last line without
-    // a line end does not run into the new record.
-    void handEditedLineEndsBecomeCrLfAndNeverJoinTheRecord()
+    // A registry as an editor may leave it: a UTF-8 mark, CR alone or LF alone as line ends, a
+    // last line without one. Its records are found all the same, so a serial already there is
+    // asked about and not added twice, and the file written back is Windows-1252 with CR LF.
+    void existingSerialIsFoundWhateverMarkAndLineEndsTheFileHas_data()
     {
-        writeFile(m_file, "KVR Seriennummern\nnote\r\n73 90 00 0001;x\rinside;y");
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<QByteArray>("after");
+        const QByteArray mark = "\xEF\xBB\xBF";
+        const QByteArray old = "73 90 00 0002;01.01.2020;01.01.2020;Old;1.0";
+        const QByteArray other = "73 90 00 0003;01.01.2020;01.01.2020;Other;1.0";
+        const QByteArray rec = "73 90 00 0002;15.03.2024;14.12.2026;Labor;1.3.0815";
+        auto head = [](const char* end) { return QByteArray(kHead).replace("\r\n", end); };
+        QTest::newRow("hand-edited LF and CR ends, the last line without one, does not join the record")
+            << QByteArray("KVR Seriennummern\nnote\r\n73 90 00 0001;x\rinside;y") << false
+            << "KVR Seriennummern\r\nnote\r\n73 90 00 0001;x\r\ninside;y\r\n" + rec + "\r\n";
+        QTest::newRow("UTF-8 mark before a record on the first line") << mark + old + "\r\n" + other + "\r\n"
+                                                                      << true << rec + "\r\n" + other + "\r\n";
+        QTest::newRow("CR-only line ends")
+            << head("\r") + other + '\r' + old + '\r' << true << kHead + other + "\r\n" + rec + "\r\n";
+        QTest::newRow("LF-only line ends")
+            << head("\n") + old + '\n' + other << true << kHead + rec + "\r\n" + other + "\r\n";
+        QTest::newRow("mixed line ends, LF CR being two of them")
+            << "KVR Seriennummern\rKelvaro Dr. Tessand GmbH\nwww.example.com\r\n \r \n"
+               "Seriennummer;Herstellungsdatum;Programmierdatum;Kunde;Firmware\r"
+                + other + "\n\r" + old + "\r\n"
+            << true << kHead + other + "\r\n\r\n" + rec + "\r\n";
+        QTest::newRow("UTF-8 mark with UTF-8 text that Windows-1252 holds: the text is converted")
+            << mark + kHead + "73 90 00 0001;x;y;M\xC3\xBCller \xE2\x82\xAC Co;1.0\r\n" + old + "\r\n"
+            << true << kHead + "73 90 00 0001;x;y;M\xFCller \x80 Co;1.0\r\n" + rec + "\r\n";
+        QTest::newRow("UTF-8 mark with a Windows-1252 line added to it: the line keeps its bytes") << mark + old
+                + "\r\n73 90 00 0001;x;y;Gr\xF6\xDF"
+                  "e;1.0\r\n" << true
+                                                                                                   << rec
+                + "\r\n73 90 00 0001;x;y;Gr\xF6\xDF"
+                  "e;1.0\r\n";
+        QTest::newRow("UTF-8 mark with text Windows-1252 cannot hold: the line keeps its bytes")
+            << mark
+                + "73 90 00 0001;x;y;\xC5\x81\xC3\xB3"
+                  "d\xC5\xBA;1.0\r"
+                + old
+            << true
+            << "73 90 00 0001;x;y;\xC5\x81\xC3\xB3"
+               "d\xC5\xBA;1.0\r\n"
+                + rec + "\r\n";
+    }
+    void existingSerialIsFoundWhateverMarkAndLineEndsTheFileHas()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(bool, asked);
+        QFETCH(QByteArray, after);
+        writeFile(m_file, before);
         QCOMPARE(save(entry(2), true).Status, RegistryStatus::Written);
-        QCOMPARE(contents(m_file),
-                 QByteArray("KVR Seriennummern\r\nnote\r\n73 90 00 0001;x\rinside;y\r\n"
-                            "73 90 00 0002;15.03.2024;14.12.2026;Labor;1.3.0815\r\n"));
+        QCOMPARE(m_asked, asked ? 1 : 0);
+        const QByteArray written = contents(m_file);
+        QCOMPARE(written, after);
+        QVERIFY(!written.startsWith("\xEF\xBB\xBF"));
+        QCOMPARE(written.count('\r'), written.count("\r\n"));
+        QCOMPARE(written.count('\n'), written.count("\r\n"));
     }
 
     void confirmedOverwriteReplacesEveryLineOfTheKeyInPlace()
