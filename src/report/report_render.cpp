@@ -4,10 +4,12 @@
 #include "core/writefailure.h"
 
 #include <QFontMetricsF>
+#include <QImage>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QSaveFile>
+#include <algorithm>
 
 namespace kvr {
 
@@ -16,19 +18,64 @@ namespace {
 const QString kPageVar = QStringLiteral("PAGE#");
 const QString kTotalVar = QStringLiteral("TOTALPAGES#");
 
+// A band as the font in use needs it: where each memo and picture lands inside it (mm) and
+// how tall it is. Only what prints takes room.
+struct FittedBand {
+    const ReportBand* band = nullptr;
+    double height = 0;
+    std::vector<QRectF> memos;    // by index of the band's memos
+    std::vector<QRectF> pictures; // by index of the band's pictures
+};
+
 struct Placed {
-    const ReportBand* band;
+    const FittedBand* fit;
     double top; // mm
 };
 
-QFont fontOf(const ReportFont& f)
+// Lines up to the last one that can hold text; an empty line at the end needs no room.
+int linesNeeded(const ReportMemo& m)
 {
-    QFont font(f.Family);
-    font.setPointSizeF(f.PointSize());
-    font.setBold(f.Bold);
-    // Keep the metrics of the named face; hinting would move text off the layout's grid.
-    font.setHintingPreference(QFont::PreferNoHinting);
-    return font;
+    int n = int(m.Lines.size());
+    while (n > 0 && m.Lines[n - 1].isEmpty()) --n;
+    return n;
+}
+
+// A memo keeps its box when its lines fit; a taller face makes it taller, and whatever lies
+// below it moves down as far as the room under the memo does not take up the difference, so
+// a band grows only by what does not fit. An item moves for everything that lay above it,
+// across the whole width, so a label and its value stay level.
+FittedBand fitBand(const ReportBand& b)
+{
+    FittedBand f{&b, b.Height, {}, {}};
+    struct Item {
+        QRectF rect;
+        QRectF* out;
+    };
+    f.memos.resize(b.Memos.size());
+    f.pictures.resize(b.Pictures.size());
+    std::vector<Item> items;
+    for (std::size_t i = 0; i < b.Memos.size(); ++i) {
+        const ReportMemo& m = b.Memos[i];
+        f.memos[i] = m.Rect;
+        f.memos[i].setHeight(std::max(m.Rect.height(), linesNeeded(m) * ReportLineHeight(m.Font)));
+        if (m.Visible) items.push_back({m.Rect, &f.memos[i]});
+    }
+    for (std::size_t i = 0; i < b.Pictures.size(); ++i) {
+        f.pictures[i] = b.Pictures[i].Rect;
+        if (b.Pictures[i].Visible) items.push_back({b.Pictures[i].Rect, &f.pictures[i]});
+    }
+    std::stable_sort(items.begin(), items.end(),
+                     [](const Item& a, const Item& c) { return a.rect.top() < c.rect.top(); });
+    constexpr double kTouch = 1e-6;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        double top = items[i].rect.top();
+        for (std::size_t j = 0; j < i; ++j)
+            if (items[j].rect.bottom() <= items[i].rect.top() + kTouch)
+                top = std::max(top, items[j].out->bottom());
+        items[i].out->moveTop(top);
+        f.height = std::max(f.height, items[i].out->bottom());
+    }
+    return f;
 }
 
 double pxPerMm(const QPaintDevice& d)
@@ -88,6 +135,17 @@ QString ExpandVariables(const QString& line, const ReportValueFn& values)
     return out;
 }
 
+double ReportLineHeight(const ReportFont& f)
+{
+    // Measured at the PDF writer's resolution, fine enough that no rounding to whole pixels
+    // shows in millimetres.
+    constexpr int kDpi = 1200;
+    QImage probe(1, 1, QImage::Format_Mono);
+    probe.setDotsPerMeterX(qRound(kDpi / 0.0254));
+    probe.setDotsPerMeterY(qRound(kDpi / 0.0254));
+    return QFontMetricsF(ReportQFont(f), &probe).height() / kDpi * 25.4;
+}
+
 PreparedReport PrepareReport(const ReportTemplate& t, const ReportValueFn& values)
 {
     PreparedReport r;
@@ -95,28 +153,33 @@ PreparedReport PrepareReport(const ReportTemplate& t, const ReportValueFn& value
     r.Margins = t.Margins;
     const double printable = t.PageSize.height() - t.Margins.top() - t.Margins.bottom();
 
-    const ReportBand* footer = nullptr;
-    for (const ReportBand& b : t.Bands)
-        if (b.Kind == BandKind::PageFooter && b.Visible) footer = &b;
-    const double bodyHeight = printable - (footer ? footer->Height : 0);
+    std::vector<FittedBand> bands;
+    bands.reserve(t.Bands.size());
+    for (const ReportBand& b : t.Bands) bands.push_back(fitBand(b));
+
+    const FittedBand* footer = nullptr;
+    for (const FittedBand& f : bands)
+        if (f.band->Kind == BandKind::PageFooter && f.band->Visible) footer = &f;
+    const double bodyHeight = printable - (footer ? footer->height : 0);
 
     std::vector<std::vector<Placed>> pages(1);
     double y = 0;
     bool masterPrints = false;
-    for (const ReportBand& b : t.Bands) {
+    for (const FittedBand& f : bands) {
+        const ReportBand& b = *f.band;
         if (b.Kind == BandKind::PageFooter) continue;
         if (b.Kind == BandKind::MasterData) masterPrints = b.Visible;
         if (!b.Visible || !masterPrints) continue;
         const bool pageUsed = !pages.back().empty();
-        if (pageUsed && (b.StartNewPage || y + b.Height > bodyHeight + 1e-9)) {
+        if (pageUsed && (b.StartNewPage || y + f.height > bodyHeight + 1e-9)) {
             pages.emplace_back();
             y = 0;
         }
-        pages.back().push_back({&b, y});
-        y += b.Height;
+        pages.back().push_back({&f, y});
+        y += f.height;
     }
     if (footer)
-        for (auto& p : pages) p.push_back({footer, printable - footer->Height});
+        for (auto& p : pages) p.push_back({footer, printable - footer->height});
 
     const QString total = IntToStr(qint64(pages.size()));
     for (std::size_t i = 0; i < pages.size(); ++i) {
@@ -132,15 +195,25 @@ PreparedReport PrepareReport(const ReportTemplate& t, const ReportValueFn& value
         };
         PreparedPage out;
         for (const Placed& pl : pages[i]) {
-            for (const ReportMemo& m : pl.band->Memos) {
-                if (!m.Visible) continue;
-                PreparedText text{m.Name, m.Rect.translated(0, pl.top), {}, m.Font, m.AlignRight};
-                for (const QString& l : m.Lines) text.Lines << ExpandVariables(l, pageValues);
+            const ReportBand& b = *pl.fit->band;
+            for (std::size_t m = 0; m < b.Memos.size(); ++m) {
+                const ReportMemo& memo = b.Memos[m];
+                if (!memo.Visible) continue;
+                PreparedText text{memo.Name,
+                                  pl.fit->memos[m].translated(0, pl.top),
+                                  {},
+                                  memo.Font,
+                                  ReportLineHeight(memo.Font),
+                                  memo.AlignRight};
+                for (const QString& l : memo.Lines) text.Lines << ExpandVariables(l, pageValues);
                 out.Texts.push_back(std::move(text));
             }
-            for (const ReportPicture& p : pl.band->Pictures) {
-                if (!p.Visible || p.Image.isNull()) continue;
-                out.Images.push_back({p.Name, fitted(p.Rect.translated(0, pl.top), p.Image, p.Stretch), p.Image});
+            for (std::size_t p = 0; p < b.Pictures.size(); ++p) {
+                const ReportPicture& pic = b.Pictures[p];
+                if (!pic.Visible || pic.Image.isNull()) continue;
+                out.Images.push_back({pic.Name,
+                                      fitted(pl.fit->pictures[p].translated(0, pl.top), pic.Image, pic.Stretch),
+                                      pic.Image});
             }
         }
         r.Pages.push_back(std::move(out));
@@ -170,9 +243,9 @@ void PaintReport(const PreparedReport& r, QPagedPaintDevice& device, QPainter& p
         }
         painter.setPen(Qt::black);
         for (const PreparedText& t : page.Texts) {
-            const QFont font = fontOf(t.Font);
-            painter.setFont(font);
-            const double lineH = QFontMetricsF(font, &device).height();
+            painter.setFont(ReportQFont(t.Font));
+            // The layout's line pitch, so every device puts the lines where the layout made room.
+            const double lineH = t.LineHeight * k;
             const QRectF box = px(t.Rect);
             // Texts from the device or a file are drawn as they are: no markup, no mnemonics.
             const int flags = (t.AlignRight ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop | Qt::TextSingleLine
@@ -191,7 +264,7 @@ QStringList ClippedTexts(const PreparedReport& r, QPaintDevice& device)
     const double k = pxPerMm(device);
     for (const PreparedPage& page : r.Pages)
         for (const PreparedText& t : page.Texts) {
-            const QFontMetricsF fm(fontOf(t.Font), &device);
+            const QFontMetricsF fm(ReportQFont(t.Font), &device);
             int last = -1;
             bool tooWide = false;
             for (int l = 0; l < t.Lines.size(); ++l) {

@@ -23,6 +23,7 @@ struct PreparedText {
     QRectF Rect;       // mm from the top left corner of the printable area
     QStringList Lines; // variables already replaced
     ReportFont Font;
+    double LineHeight = 0; // mm from one line to the next, in the face in use
     bool AlignRight = false;
 };
 
@@ -44,9 +45,12 @@ struct PreparedReport {
 };
 
 // Places the visible bands on pages (a detail band only under a master band that prints) and
-// fills in the variables. The page count is fixed here, before anything is painted, so the
-// footer can say "page/total".
+// fills in the variables. A memo whose lines need more height in the face in use than its box
+// has gets it, and its band grows by what the room below the memo does not absorb. The page
+// count is fixed here, before anything is painted, so the footer can say "page/total".
 PreparedReport PrepareReport(const ReportTemplate& t, const ReportValueFn& values);
+// Height of one line of text in the face in use, in mm.
+double ReportLineHeight(const ReportFont& f);
 // Replaces each "[name]" once; a value that itself holds brackets is taken as it stands.
 QString ExpandVariables(const QString& line, const ReportValueFn& values);
 

@@ -71,6 +71,22 @@ ReportBand channelData(int s)
 
 } // namespace
 
+QFont ReportQFont(const ReportFont& f)
+{
+    QFont font;
+    if (f.Family == QLatin1String("Arial"))
+        font.setFamilies({QStringLiteral("Liberation Sans"), f.Family});
+    else if (f.Family == QLatin1String("Times New Roman"))
+        font.setFamilies({QStringLiteral("Liberation Serif"), f.Family});
+    else
+        font.setFamilies({f.Family});
+    font.setPointSizeF(f.PointSize());
+    font.setBold(f.Bold);
+    // Keep the metrics of the face; hinting would move text off the layout's grid.
+    font.setHintingPreference(QFont::PreferNoHinting);
+    return font;
+}
+
 ReportBand* ReportTemplate::Band(const QString& name)
 {
     for (ReportBand& b : Bands)
@@ -210,8 +226,7 @@ QImage ReportLogo()
         p.drawArc(QRectF(20 + i * 22, 25 + i * 22, 110 - i * 44, 110 - i * 44), 30 * 16, 120 * 16);
     p.setBrush(accent);
     p.drawEllipse(QPointF(75, 110), 12, 12);
-    QFont f(QStringLiteral("Arial"));
-    f.setBold(true);
+    QFont f = ReportQFont(kHeading);
     f.setPixelSize(90);
     p.setFont(f);
     p.drawText(QRect(150, 0, 210, 170), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("KVR"));

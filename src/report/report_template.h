@@ -2,6 +2,7 @@
 // The report's layout: bands of memos and pictures on an A4 page, in millimetres, built in
 // code. The layout keeps its visibilities and pictures from one report to the next, as the
 // window that owns it expects.
+#include <QFont>
 #include <QImage>
 #include <QMarginsF>
 #include <QRectF>
@@ -19,6 +20,11 @@ struct ReportFont {
     bool Bold = false;
     double PointSize() const { return PixelHeight * 0.75; }
 };
+
+// The face a report text is drawn in. The set-up installs faces with the metrics of Arial and
+// Times New Roman, and these are asked for first, so the layout's boxes hold the texts as they
+// were measured; another machine's stand-in may be larger, and the layout makes room for it.
+QFont ReportQFont(const ReportFont& f);
 
 struct ReportMemo {
     QString Name;

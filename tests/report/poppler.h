@@ -2,10 +2,12 @@
 // Reads a PDF back with poppler's command-line tools, as a person checking it would.
 #include <QImage>
 #include <QProcess>
+#include <QRectF>
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <vector>
 
 namespace poppler {
 
@@ -33,6 +35,34 @@ inline QString pageText(const QString& pdf, int page)
 {
     const QString p = QString::number(page);
     return run("pdftotext", {"-layout", "-enc", "UTF-8", "-f", p, "-l", p, pdf, "-"}).simplified();
+}
+
+struct Word {
+    int Page = 0;
+    QRectF Box; // points from the top left corner of the page
+    QString Text;
+};
+
+// Every word with the box poppler gives it: as wide as its glyphs' advances, as tall as the
+// face's ascent and descent.
+inline std::vector<Word> words(const QString& pdf)
+{
+    std::vector<Word> out;
+    const QString xml = run("pdftotext", {"-bbox", "-enc", "UTF-8", pdf, "-"});
+    static const QRegularExpression tag(
+        R"re(<page |<word xMin="([-\d.]+)" yMin="([-\d.]+)" xMax="([-\d.]+)" yMax="([-\d.]+)">([^<]*)</word>)re");
+    int page = 0;
+    for (auto it = tag.globalMatch(xml); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (m.captured(0) == QLatin1String("<page ")) {
+            ++page;
+            continue;
+        }
+        const QPointF from(m.captured(1).toDouble(), m.captured(2).toDouble());
+        const QPointF to(m.captured(3).toDouble(), m.captured(4).toDouble());
+        out.push_back({page, QRectF(from, to), m.captured(5)});
+    }
+    return out;
 }
 
 // "width x height" of every image, in the order of the file.

@@ -1,10 +1,13 @@
 // The report's pages: which bands and blocks print for which heads, the page count the footer
-// shows, variables filled in as plain text, and every text inside its box in the real fonts.
+// shows, variables filled in as plain text, and every text inside its box and clear of every
+// other text in the real fonts. The test also runs with other faces standing in for Arial and
+// Times New Roman; KVR_TEST_REPORT_FACES then names the sans and the serif face it expects.
 #include <QtTest>
 #include <QFontInfo>
 #include <QPdfWriter>
 
 #include "core/runtime.h"
+#include "poppler.h"
 #include "report_pages.h"
 
 using namespace kvr;
@@ -24,6 +27,29 @@ QString textOf(const PreparedPage& p, const QString& name)
     for (const PreparedText& t : p.Texts)
         if (t.Name == name) return t.Lines.join('|');
     return "<absent>";
+}
+
+const PreparedText* textNamed(const PreparedReport& r, const QString& name)
+{
+    for (const PreparedPage& p : r.Pages)
+        for (const PreparedText& t : p.Texts)
+            if (t.Name == name) return &t;
+    return nullptr;
+}
+
+const ReportFont kArial{QStringLiteral("Arial"), 19, false};
+const ReportFont kTimes{QStringLiteral("Times New Roman"), 11, false};
+
+// The sans and the serif face this run expects in place of Arial and Times New Roman.
+QStringList expectedFaces()
+{
+    const QString faces = qEnvironmentVariable("KVR_TEST_REPORT_FACES");
+    return faces.isEmpty() ? QStringList{"Liberation Sans", "Liberation Serif"} : faces.split(',');
+}
+
+bool setUpFacesInUse()
+{
+    return expectedFaces() == QStringList{"Liberation Sans", "Liberation Serif"};
 }
 
 } // namespace
@@ -150,10 +176,17 @@ private slots:
         QTEST(ExpandVariables(line, fn), "expected");
     }
 
+    void theReportAsksForTheFacesTheSetUpInstallsFirst()
+    {
+        QCOMPARE(ReportQFont(kArial).families(), (QStringList{"Liberation Sans", "Arial"}));
+        QCOMPARE(ReportQFont(kTimes).families(), (QStringList{"Liberation Serif", "Times New Roman"}));
+        QCOMPARE(ReportQFont({"Courier New", 19, false}).families(), QStringList{"Courier New"});
+        QCOMPARE(QFontInfo(ReportQFont(kArial)).family(), expectedFaces().value(0));
+        QCOMPARE(QFontInfo(ReportQFont(kTimes)).family(), expectedFaces().value(1));
+    }
+
     void noTextIsClippedInTheReportFonts()
     {
-        for (const char* family : {"Arial", "Times New Roman"})
-            qInfo("%s is drawn with %s", family, qPrintable(QFontInfo(QFont(family)).family()));
         QTemporaryDir dir;
         QPdfWriter w(dir.filePath("probe.pdf"));
         w.setPageLayout(ReportPageLayout(fixture::prepared(kvr, fixture::reportData(kvr))));
@@ -164,11 +197,111 @@ private slots:
         // And the check itself sees a box too narrow or too low for its lines.
         ReportTemplate t = fixture::layoutFor(kvr);
         t.Memo("DeviceInfo")->Rect.setWidth(20);
-        t.Memo("DosisValues")->Rect.setHeight(40);
         const ReportData d = fixture::reportData(kvr);
-        const PreparedReport r =
-            PrepareReport(t, [&d](const QString& n, QString& v) { return ReportValue(d, n, v); });
+        PreparedReport r = PrepareReport(t, [&d](const QString& n, QString& v) { return ReportValue(d, n, v); });
+        for (PreparedText& text : r.Pages[0].Texts)
+            if (text.Name == "DosisValues") text.Rect.setHeight(40);
         QCOMPARE(ClippedTexts(r, w), (QStringList{"DosisValues", "DeviceInfo"}));
+    }
+
+    // Read back from the PDF, so it holds for the face the system really draws with, which
+    // may be larger than the one the boxes were measured for.
+    void noTwoWordsOverlapOnThePrintedPages()
+    {
+        kvr.Sensor1.NumberOfChannels = 4;
+        kvr.Sensor2.NumberOfChannels = 4;
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath("report.pdf");
+        QVERIFY(WriteReportPdf(fixture::prepared(kvr, fixture::reportData(kvr)), pdf, nullptr));
+        const std::vector<poppler::Word> words = poppler::words(pdf);
+        QVERIFY(words.size() > 150);
+        constexpr double kTolerance = 0.03; // points, for the rounding of the text positions
+        for (std::size_t i = 0; i < words.size(); ++i)
+            for (std::size_t j = i + 1; j < words.size(); ++j) {
+                const poppler::Word& a = words[i];
+                const poppler::Word& b = words[j];
+                const QRectF common = a.Box.intersected(b.Box);
+                QVERIFY2(
+                    a.Page != b.Page || common.width() < kTolerance || common.height() < kTolerance,
+                    qPrintable(QStringLiteral("page %1: \"%2\" overlaps \"%3\"").arg(a.Page).arg(a.Text, b.Text)));
+            }
+    }
+
+    // In the faces the set-up installs every text keeps the box the template gives it, where
+    // the template's band heights put it.
+    void inTheSetUpFacesEveryBandKeepsItsHeight_data()
+    {
+        if (!setUpFacesInUse()) QSKIP("other faces stand in: the bands may grow");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QRectF>("box"); // mm on its page
+        QTest::newRow("title") << "Title" << QRectF(0, 4, 140, 9);
+        QTest::newRow("measurement heading under the chart") << "DosisHeading" << QRectF(0, 125, 180, 9);
+        QTest::newRow("measurement labels") << "DosisLabels" << QRectF(0, 134, 68, 64);
+        QTest::newRow("measurement values") << "DosisValues" << QRectF(68, 134, 95, 64);
+        QTest::newRow("device heading under the measurement block") << "DeviceHeading" << QRectF(0, 198, 180, 9);
+        QTest::newRow("device values") << "DeviceValue" << QRectF(38, 208, 49, 17);
+        QTest::newRow("sensor 2 block") << "Sensor2Info" << QRectF(87, 237, 38, 21);
+        QTest::newRow("footer") << "Contact" << QRectF(62, 266, 70, 11);
+        QTest::newRow("channel doses under the channel chart") << "DoseCH1Labels" << QRectF(0, 139, 68, 48);
+        QTest::newRow("fourth channel block") << "Value2CH4" << QRectF(125, 208.5, 49, 21.5);
+    }
+    void inTheSetUpFacesEveryBandKeepsItsHeight()
+    {
+        QFETCH(QString, name);
+        kvr.Sensor1.NumberOfChannels = 4;
+        kvr.Sensor2.NumberOfChannels = 4;
+        const PreparedReport r = fixture::prepared(kvr, fixture::reportData(kvr));
+        const PreparedText* t = textNamed(r, name);
+        QVERIFY(t);
+        QTEST(t->Rect, "box");
+    }
+
+    // Boxes in units of one line of the face in use: a memo one line high at the top, another
+    // beside it, one a line further down and one two lines below that, in a band ten lines
+    // high; then a band with one memo.
+    void aMemoTooSmallForItsLinesPushesWhatLiesBelowIt_data()
+    {
+        QTest::addColumn<QStringList>("lines"); // of the memo at the top
+        QTest::addColumn<bool>("visible");
+        QTest::addColumn<double>("height");      // of the memo at the top, in lines
+        QTest::addColumn<QList<double>>("tops"); // below, further down, next band; in lines
+        QTest::newRow("lines that fit their box move nothing")
+            << QStringList{"a"} << true << 1.0 << QList<double>{2, 4, 10};
+        QTest::newRow("growing into the gap below moves the next memo by what the gap cannot take")
+            << QStringList{"a", "b", "c"} << true << 3.0 << QList<double>{3, 4, 10};
+        QTest::newRow("empty lines at the end take no room")
+            << QStringList{"a", "", "c", "", "", "", ""} << true << 3.0 << QList<double>{3, 4, 10};
+        QTest::newRow("growing past its band pushes the next band down")
+            << QStringList(12, "a") << true << 12.0 << QList<double>{12, 13, 14};
+        QTest::newRow("a hidden memo takes no room")
+            << QStringList(12, "a") << false << 12.0 << QList<double>{2, 4, 10};
+    }
+    void aMemoTooSmallForItsLinesPushesWhatLiesBelowIt()
+    {
+        QFETCH(QStringList, lines);
+        QFETCH(bool, visible);
+        QFETCH(double, height);
+        QFETCH(QList<double>, tops);
+        const double p = ReportLineHeight(kArial);
+        auto memo = [&](const QString& name, double x, double top, QStringList text) {
+            return ReportMemo{name, {x, top * p, 50, p}, std::move(text), kArial, false, true};
+        };
+        ReportTemplate t;
+        ReportBand first{"First", BandKind::MasterData, 10 * p, false, true, {}, {}};
+        first.Memos = {memo("Top", 0, 0, lines), memo("Beside", 60, 0, {"b"}), memo("Below", 0, 2, {"c"}),
+                       memo("Further", 0, 4, {"d"})};
+        first.Memos[0].Visible = visible;
+        ReportBand second{"Second", BandKind::DetailData, 2 * p, false, true, {}, {}};
+        second.Memos = {memo("Next", 0, 0, {"e"})};
+        t.Bands = {first, second};
+
+        const PreparedReport r = PrepareReport(t, {});
+        QCOMPARE(r.Pages.size(), std::size_t(1));
+        auto topOf = [&](const char* name) { return textNamed(r, name)->Rect.top() / p; };
+        if (visible) QCOMPARE(textNamed(r, "Top")->Rect.height() / p, height);
+        QCOMPARE(topOf("Beside"), 0.0);
+        const QList<double> actual{topOf("Below"), topOf("Further"), topOf("Next")};
+        for (int i = 0; i < tops.size(); ++i) QCOMPARE(actual[i], tops[i]);
     }
 
     // A box that reaches past its band prints over the band below it (or off the page), and
