@@ -76,6 +76,8 @@ public:
     bool HasHeader1 = false, HasHeader2 = false;
     int DataLinesInRecording = 0;
     bool MisfitLineReported = false;
+    // The heads that gave the tables' rows during the last recording, for the saved file.
+    RecordedHeads SeriesHeads;
     bool NoDeviceFound = false;
     bool DeviceConnected = false;
     bool ComException = false;
