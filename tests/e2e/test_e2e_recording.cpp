@@ -403,6 +403,40 @@ private slots:
         expectHeadsDescribed(f, scenario, m_out.filePath("unplugged.csv"));
     }
 
+    // The only head says "not connected" inside the recording start's pause: the line waits
+    // at the port when the entry is pressed, and the window reads the port only in its event
+    // loop, which first runs in that pause. The head's loss takes the entry and the switch
+    // away, so the start must not leave the device recording: it ends as a stop.
+    void lastSensorGoneInTheStartsPauseLeavesTheDeviceStopped()
+    {
+        Simulator sim(QJsonObject{{"rate_ms", 100}}, "one-sensor.json");
+        TMainForm f;
+        powerOn(f, sim);
+        if (QTest::currentTestFailed()) return;
+        QVERIFY(f.TransferAction.handler);
+        const QString gone = QStringLiteral("Sensor 1: not connected");
+        sim.control(QStringLiteral("sensor 1 off"));
+        sim.control(QStringLiteral("send %1\\r\\n").arg(gone));
+        // The simulator has written the line once it has answered a later command.
+        sim.receivedSoFar();
+        QVERIFY(!memoLines(f).contains(gone));
+
+        f.TransferActionExecute();
+        QVERIFY(memoLines(f).contains(gone));
+        const auto lastRecordingCommand = [&sim] {
+            const QStringList rx =
+                sim.receivedSoFar().filter(QRegularExpression("^Datarecording\\\\t(Start|Stop)$"));
+            return rx.isEmpty() ? QString() : rx.last();
+        };
+        QCOMPARE(lastRecordingCommand(), QString("Datarecording\\tStop"));
+        QCOMPARE(MeasurementOpen, 0);
+        QVERIFY(!f.ReadData);
+        QVERIFY(!f.ToggleSwitch2->isOn());
+        QVERIFY(!f.TransferAction.handler);
+        for (QRadioButton* b : f.UnitButtons()) QVERIFY(b->isEnabled());
+        QVERIFY(f.PrintAction1.handler);
+    }
+
     // No averaging item selected (the device never told it) still saves, with an empty value.
     void saveWithoutAveraging()
     {
