@@ -59,7 +59,9 @@ int main(int argc, char** argv)
     TextTable RL, M1, M2;
     for (TextTable* t : {&RL, &M1, &M2}) t->SetColCount(8);
     RecordingFlags flags;
-    const RecordingTables tables{RL, M1, M2};
+    // Every row renews the kept description of the heads, as in the program.
+    RecordedHeads heads;
+    const RecordingTables tables{RL, M1, M2, &heads};
     HandleRecordingHeader(headerLine(), kvr, flags, tables, {});
 
     // Lines are made up front so only the handler is timed.

@@ -76,6 +76,8 @@ public:
     bool HasHeader1 = false, HasHeader2 = false;
     int DataLinesInRecording = 0;
     bool MisfitLineReported = false;
+    // The heads that gave the tables' rows during the last recording, for the saved file.
+    RecordedHeads SeriesHeads;
     bool NoDeviceFound = false;
     bool DeviceConnected = false;
     bool ComException = false;
@@ -296,6 +298,8 @@ public:
 
     void PowerActionExecute();
     void TransferActionExecute();
+    // The recording entry's stop branch; TransferActionExecute's guard is the caller's.
+    void StopRecording();
     void KVR_CSV_OpenClick();
     // Reads a data file onto the window; false (with a message) when it was refused, in
     // which case nothing has changed. The question of Open; null: the program's dialog.

@@ -28,7 +28,7 @@ DataFileSource TMainForm::RecordingSource() const
     // With no averaging known (the device never answered its settings request) the line is
     // written with an empty value instead of failing the save.
     const QString averaging = MittelungComboBox->currentIndex() < 0 ? QString() : MittelungComboBox->currentText();
-    return DataFileSource{KVR, *RL, *MultiRL1, *MultiRL2, averaging};
+    return DataFileSource{KVR, *RL, *MultiRL1, *MultiRL2, averaging, &SeriesHeads};
 }
 
 static SaveDialogs& saveQuestions(SaveDialogs* chosen)
@@ -89,6 +89,8 @@ void applyLoadedFile(TMainForm& f, DataFileLoad& r, const QString& fileName)
     f.RL->Assign(*r.RL);
     f.MultiRL1->Assign(*r.MultiRL1);
     f.MultiRL2->Assign(*r.MultiRL2);
+    // The file's rows are described by its own header block, now in the records.
+    f.SeriesHeads = {};
     f.CH1_TEMP_COLUMN = r.CH1_TEMP_COLUMN;
     f.CH2_TEMP_COLUMN = r.CH2_TEMP_COLUMN;
 

@@ -79,6 +79,13 @@ void TMainForm::TransferActionExecute()
         PageControl1->setCurrentWidget(Table);
         Delay(50);
         PageControl1->setCurrentWidget(page);
+        // The last head reported "not connected" during the pause and took the entry and the
+        // switch with it: a recording started now could never be stopped. No start goes out,
+        // and the press ends as a stop does.
+        if (!KVR.Sensor1.connected && !KVR.Sensor2.connected) {
+            StopRecording();
+            return;
+        }
         for (Sensor* s : {&KVR.Sensor1, &KVR.Sensor2}) // each recording's dose, minimum and maximum start afresh
             for (int i = 0; i <= 4; ++i) {
                 s->Dosis[i] = 0;
@@ -94,17 +101,22 @@ void TMainForm::TransferActionExecute()
         // open behind it, neither in the flags nor on screen.
         if ((linked && !DeviceConnected) || (portOpen && !comPort->Connected())) EndRecordingOnLinkEnd();
     } else {
-        USB_Send(QStringLiteral("Datarecording\tStop\r\n"));
-        MeasurementOpen = 0;
-        ReadData = false;
-        for (QRadioButton* b : UnitButtons()) b->setEnabled(true);
-        ToggleSwitch2->setStateSilently(false);
-        TransferAction.imageIndex = 13;
-        TransferAction.action->setIcon(MenuIcon(13));
-        ArmAction(PrintAction1, 2, QStringLiteral("Print Report"), [this] { PrintAction1Execute(); });
-        ArmAction(ReportAction1, 3, QStringLiteral("Save Report"), [this] { ReportAction1Execute(); });
-        SetChartMouseModes(true);
+        StopRecording();
     }
+}
+
+void TMainForm::StopRecording()
+{
+    USB_Send(QStringLiteral("Datarecording\tStop\r\n"));
+    MeasurementOpen = 0;
+    ReadData = false;
+    for (QRadioButton* b : UnitButtons()) b->setEnabled(true);
+    ToggleSwitch2->setStateSilently(false);
+    TransferAction.imageIndex = 13;
+    TransferAction.action->setIcon(MenuIcon(13));
+    ArmAction(PrintAction1, 2, QStringLiteral("Print Report"), [this] { PrintAction1Execute(); });
+    ArmAction(ReportAction1, 3, QStringLiteral("Save Report"), [this] { ReportAction1Execute(); });
+    SetChartMouseModes(true);
 }
 
 // ---------------------------------------------------------------- hooks of later parts

@@ -43,7 +43,7 @@ void TMainForm::StoreRecordingFlags(const RecordingFlags& f)
 
 RecordingTables TMainForm::CurrentRecordingTables()
 {
-    return RecordingTables{*RL, *MultiRL1, *MultiRL2};
+    return RecordingTables{*RL, *MultiRL1, *MultiRL2, &SeriesHeads};
 }
 
 // ---------------------------------------------------------------- recording header

@@ -22,6 +22,21 @@ void ResetSensor(Sensor& s)
     }
 }
 
+SensorDescription DescribeSensor(const Sensor& s)
+{
+    SensorDescription d;
+    d.NumberOfChannels = s.NumberOfChannels;
+    d.Serialnumber = s.Serialnumber;
+    d.CalibDate = s.CalibDate;
+    d.TypNumber = s.TypNumber;
+    d.Wavelenght = s.Wavelenght;
+    d.Messbereich = s.Messbereich;
+    d.SensorTyp = s.SensorTyp;
+    d.Einheit = s.Einheit;
+    d.DosisEinheit = s.DosisEinheit;
+    return d;
+}
+
 void ResetSensorRecords(Device& d)
 {
     ResetSensor(d.Sensor1);

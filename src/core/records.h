@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace kvr {
 
@@ -60,6 +61,29 @@ struct Device {
     Sensor Sensor1;
     Sensor Sensor2;
     QString Zeit;
+};
+
+// What a data file says of a head: its info block and the titles of its columns.
+struct SensorDescription {
+    int NumberOfChannels = 1;
+    QString Serialnumber;
+    QString CalibDate;
+    StrArr TypNumber;
+    StrArr Wavelenght;
+    StrArr Messbereich;
+    StrArr SensorTyp;
+    StrArr Einheit;
+    StrArr DosisEinheit;
+};
+SensorDescription DescribeSensor(const Sensor& s);
+
+// The heads that gave rows to the current series, each as it was at the last row it gave while
+// connected. A head that reports "not connected" is reset at once, while its rows stay in the
+// tables: without this, the file they are saved to could no longer tell which head and unit
+// they came from.
+struct RecordedHeads {
+    std::optional<SensorDescription> Sensor1;
+    std::optional<SensorDescription> Sensor2;
 };
 
 // Resets the measured state of one head. Identity that outlives a reconnect (serial number,

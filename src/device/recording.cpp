@@ -253,6 +253,7 @@ HeaderResult HandleRecordingHeader(const QString& line, Device& kvr, RecordingFl
     // end up declared in the file this recording is saved to.
     kvr.ZSeparator = QLatin1Char(',');
 
+    if (tables.Heads) *tables.Heads = {};
     TextTable& RL = tables.RL;
     RL.Clear();
     RL.SetColCount(8);
@@ -384,6 +385,10 @@ DataLineResult HandleDataLine(const QString& rawLine, Device& kvr, RecordingFlag
     addChannelRow(tables.MultiRL1, r.Row, row1, s1);
     addChannelRow(tables.MultiRL2, r.Row, row2, s2);
     r.Accepted = true;
+    if (tables.Heads) {
+        if (s1.connected) tables.Heads->Sensor1 = DescribeSensor(s1);
+        if (s2.connected) tables.Heads->Sensor2 = DescribeSensor(s2);
+    }
 
     r.Zeit = input.Arrival;
     r.FirstSample = input.StartTime == 0;

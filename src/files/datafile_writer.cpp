@@ -15,9 +15,23 @@ namespace kvr {
 namespace {
 
 // Same clamp as the recording: the arrays hold four channels.
-int channels(const Sensor& s)
+int channels(const SensorDescription& s)
 {
     return std::clamp(s.NumberOfChannels, 1, 4);
+}
+
+// A head that gave rows to the series is told of as it was while it gave them, also once it
+// is gone (its record reset by "not connected") or read afresh after the recording: the rows
+// are its. Any other head as its record stands, with an info block only while it is connected.
+struct DescribedHead {
+    SensorDescription description;
+    bool infoBlock = false;
+};
+
+DescribedHead describe(const Sensor& live, const std::optional<SensorDescription>* kept)
+{
+    if (kept && *kept) return {**kept, true};
+    return {DescribeSensor(live), live.connected};
 }
 
 // Collects the file's bytes in a buffer of its own and hands them to the device a buffer at a
@@ -108,7 +122,7 @@ private:
     bool m_ok = true;
 };
 
-void sensorBlock(LineWriter& w, const Sensor& s, int number)
+void sensorBlock(LineWriter& w, const SensorDescription& s, int number)
 {
     const int n = channels(s);
     const QString ch = QStringLiteral("CH") + IntToStr(number);
@@ -132,7 +146,7 @@ void sensorBlock(LineWriter& w, const Sensor& s, int number)
 }
 
 // Titles of one sensor's group: its channels, then the head; the head alone for one channel.
-void titles(QString& out, const Sensor& s, const QString& prefix, bool dose)
+void titles(QString& out, const SensorDescription& s, const QString& prefix, bool dose)
 {
     const int n = channels(s);
     const auto& unit = dose ? s.DosisEinheit : s.Einheit;
@@ -208,8 +222,10 @@ bool WriteDataFile(QIODevice& out, const QString& fileName, const DataFileSource
     SeparatorGuard guard;
     LineWriter w(out);
     const Device& kvr = src.KVR;
-    const Sensor& s1 = kvr.Sensor1;
-    const Sensor& s2 = kvr.Sensor2;
+    const DescribedHead h1 = describe(kvr.Sensor1, src.Heads ? &src.Heads->Sensor1 : nullptr);
+    const DescribedHead h2 = describe(kvr.Sensor2, src.Heads ? &src.Heads->Sensor2 : nullptr);
+    const SensorDescription& s1 = h1.description;
+    const SensorDescription& s2 = h2.description;
 
     w.line(DataFileTitle(kvr.Typ));
     w.line(DataFileHost(kvr.Typ));
@@ -234,8 +250,8 @@ bool WriteDataFile(QIODevice& out, const QString& fileName, const DataFileSource
         w.line(QStringLiteral("Decimal separator;. [dot]"));
     FormatSettings().ListSeparator = QLatin1Char(';');
 
-    if (s1.connected) sensorBlock(w, s1, 1);
-    if (s2.connected) sensorBlock(w, s2, 2);
+    if (h1.infoBlock) sensorBlock(w, s1, 1);
+    if (h2.infoBlock) sensorBlock(w, s2, 2);
 
     const TextTable& RL = src.RL;
     const int rows = RL.RowCount();

@@ -20,6 +20,8 @@ struct DataFileSource {
     // Text of the selected averaging item ("0s" ... "10s"); empty when the device never
     // told us, which is written as an empty value rather than failing the save.
     QString Averaging;
+    // The heads that gave the recording's rows, described as they were then; null: none.
+    const RecordedHeads* Heads = nullptr;
 };
 
 // Host line under the title, chosen by the device type.

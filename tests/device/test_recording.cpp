@@ -76,6 +76,7 @@ struct Rig {
     Device kvr;
     RecordingFlags flags;
     TextTable RL, M1, M2;
+    RecordedHeads heads;
     DataLineInput in;
 
     Rig(int n1, int n2) : kvr(makeDevice(n1, n2))
@@ -84,7 +85,7 @@ struct Rig {
         in.CH1DoseOn = in.CH2DoseOn = true;
         in.Arrival = kArrival;
     }
-    RecordingTables tables() { return {RL, M1, M2}; }
+    RecordingTables tables() { return {RL, M1, M2, &heads}; }
     HeaderResult header(const QString& line, const HeaderOptions& o = {})
     {
         return HandleRecordingHeader(line, kvr, flags, tables(), o);
@@ -663,6 +664,54 @@ private slots:
         QCOMPARE(g.kvr.Sensor2.Temp, 5.0);
         QVERIFY(std::isinf(g.kvr.Sensor2.Min[0]));
         QVERIFY(!r.Grid[1].Show);
+    }
+
+    // What the saved file says of a head is kept from the rows it gave while connected: its
+    // "not connected" line resets the record, not the description of the rows already taken,
+    // rows taken after it do not renew it, and the next series starts with none.
+    void headsAreKeptAsTheyWereAtTheirRows()
+    {
+        Rig g(2, 1);
+        Sensor& s1 = g.kvr.Sensor1;
+        s1.Serialnumber = "S1-7";
+        s1.CalibDate = "01.02.2026";
+        s1.TypNumber[0] = "T-2";
+        s1.Wavelenght = {"w0", "w1", "w2", "", ""};
+        s1.Messbereich = {"m0", "m1", "m2", "", ""};
+        g.kvr.Sensor2.connected = false;
+        g.heads.Sensor2 = SensorDescription{}; // left by an earlier series
+        g.start();
+        QVERIFY(!g.heads.Sensor1 && !g.heads.Sensor2);
+
+        QVERIFY(g.data(dataLine(2, 1, "Alpha", "nC")).Accepted);
+        QVERIFY(g.heads.Sensor1);
+        QVERIFY(!g.heads.Sensor2); // gave no row while connected
+        const auto expectKept = [&g] {
+            const SensorDescription& d = *g.heads.Sensor1;
+            QCOMPARE(d.NumberOfChannels, 2);
+            QCOMPARE(d.Serialnumber, QString("S1-7"));
+            QCOMPARE(d.CalibDate, QString("01.02.2026"));
+            QCOMPARE(d.TypNumber[0], QString("T-2"));
+            QCOMPARE(d.Wavelenght[2], QString("w2"));
+            QCOMPARE(d.Messbereich[1], QString("m1"));
+            QCOMPARE(d.SensorTyp[0], QString("Alpha")); // named by the first row
+            QCOMPARE(d.SensorTyp[2], QString("a2"));
+            QCOMPARE(d.Einheit[0], QString("aU"));
+            QCOMPARE(d.Einheit[1], QString("au1"));
+            QCOMPARE(d.DosisEinheit[0], QString("aD"));
+            QCOMPARE(d.DosisEinheit[2], QString("ad2"));
+        };
+        expectKept();
+
+        ResetSensor(s1); // "Sensor 1: not connected"
+        QVERIFY(g.data(dataLine(1, 1, "Alpha", "nC")).Accepted);
+        expectKept();
+        if (QTest::currentTestFailed()) return;
+        QVERIFY(!g.heads.Sensor2);
+
+        g.flags.ReadData = false;
+        g.start();
+        QVERIFY(!g.heads.Sensor1 && !g.heads.Sensor2);
     }
 
     void connectedWithoutSumShowsTemperatureLabel()

@@ -157,6 +157,32 @@ class TestE2eRecording : public E2eTest {
         return QJsonDocument::fromJson(f.readAll()).object();
     }
 
+    // Saves into `path` and checks that the file tells of every head of the scenario that gave
+    // rows: its info block and its column titles, as a save with no head lost writes them.
+    void expectHeadsDescribed(TMainForm& f, const QString& scenario, const QString& path)
+    {
+        const QJsonObject sc = scenarioFile(scenario);
+        QCOMPARE(saveThroughMenu(f, path).size(), f.RL->RowCount());
+        const QStringList lines = QString::fromLatin1(contents(path)).split("\r\n");
+        const Head h1 = headOf(sc, 1), h2 = headOf(sc, 2);
+        for (const Head& h : {h1, h2}) {
+            const QStringList block = sensorBlock(h);
+            const int at = int(lines.indexOf(block[1]));
+            QVERIFY2((at >= 0) == h.present, qPrintable(block[1]));
+            if (h.present) QCOMPARE(lines.mid(at - 1, block.size()), block);
+        }
+        // A head absent from the start has the device's "nC" for a name and no units.
+        const auto group = [](const Head& h, const QString& prefix, const QString& unit) {
+            return h.present ? titles(h, prefix, unit) : prefix + QString("CH%1: nC [];").arg(h.s);
+        };
+        const int header = int(lines.indexOf(QRegularExpression(";Date .*")));
+        QVERIFY(header > 0);
+        QCOMPARE(lines[header],
+                 ";Date [DD.MM.YYYY]; Time [HH:MM:SS];" + group(h1, "", h1.unit) + group(h2, "", h2.unit)
+                     + group(h1, "Dose ", h1.doseUnit) + group(h2, "Dose ", h2.doseUnit)
+                     + QStringLiteral("Temp. CH1 [\u00B0C];Temp. CH2 [\u00B0C]"));
+    }
+
     // Powers the device on, switches sensor 1's dose recording on, records `rows` samples
     // and stops, the way a person does it from the window.
     void record(TMainForm& f, Simulator& sim, int rows)
@@ -315,7 +341,8 @@ private slots:
     // A sensor head unplugged during a recording says "not connected". While another head is
     // there the recording goes on; when the last one goes, the recording ends as a stop ends
     // it: the device hears the stop, the rows stay and can be saved, the entry and the switch
-    // no longer claim a recording.
+    // no longer claim a recording. Either way the saved file still tells of every head that
+    // gave rows, the lost ones included.
     void lastSensorGoneEndsTheRecording_data()
     {
         QTest::addColumn<QString>("scenario");
@@ -323,6 +350,8 @@ private slots:
         QTest::addColumn<bool>("ends");
         QTest::newRow("the only head gone") << "one-sensor.json" << QList<int>{1} << true;
         QTest::newRow("one of two heads gone: the recording goes on") << "default.json" << QList<int>{1} << false;
+        QTest::newRow("the other of two heads gone: the recording goes on")
+            << "default.json" << QList<int>{2} << false;
         QTest::newRow("both heads gone, one after the other") << "default.json" << QList<int>{1, 2} << true;
     }
     void lastSensorGoneEndsTheRecording()
@@ -354,6 +383,7 @@ private slots:
             QVERIFY(!sim.received().contains("Datarecording\\tStop"));
             f.TransferActionExecute();
             QTRY_VERIFY(sim.received().contains("Datarecording\\tStop"));
+            expectHeadsDescribed(f, scenario, m_out.filePath("one-unplugged.csv"));
             return;
         }
         QTRY_COMPARE(sim.received().count("Datarecording\\tStop"), 1);
@@ -370,7 +400,41 @@ private slots:
         QTest::qWait(400);
         QCOMPARE(f.RL->RowCount(), rows);
         QVERIFY(f.SaveAction1.handler);
-        QCOMPARE(saveThroughMenu(f, m_out.filePath("unplugged.csv")).size(), rows);
+        expectHeadsDescribed(f, scenario, m_out.filePath("unplugged.csv"));
+    }
+
+    // The only head says "not connected" inside the recording start's pause: the line waits
+    // at the port when the entry is pressed, and the window reads the port only in its event
+    // loop, which first runs in that pause. The head's loss takes the entry and the switch
+    // away, so the start must not leave the device recording: it ends as a stop.
+    void lastSensorGoneInTheStartsPauseLeavesTheDeviceStopped()
+    {
+        Simulator sim(QJsonObject{{"rate_ms", 100}}, "one-sensor.json");
+        TMainForm f;
+        powerOn(f, sim);
+        if (QTest::currentTestFailed()) return;
+        QVERIFY(f.TransferAction.handler);
+        const QString gone = QStringLiteral("Sensor 1: not connected");
+        sim.control(QStringLiteral("sensor 1 off"));
+        sim.control(QStringLiteral("send %1\\r\\n").arg(gone));
+        // The simulator has written the line once it has answered a later command.
+        sim.receivedSoFar();
+        QVERIFY(!memoLines(f).contains(gone));
+
+        f.TransferActionExecute();
+        QVERIFY(memoLines(f).contains(gone));
+        const auto lastRecordingCommand = [&sim] {
+            const QStringList rx =
+                sim.receivedSoFar().filter(QRegularExpression("^Datarecording\\\\t(Start|Stop)$"));
+            return rx.isEmpty() ? QString() : rx.last();
+        };
+        QCOMPARE(lastRecordingCommand(), QString("Datarecording\\tStop"));
+        QCOMPARE(MeasurementOpen, 0);
+        QVERIFY(!f.ReadData);
+        QVERIFY(!f.ToggleSwitch2->isOn());
+        QVERIFY(!f.TransferAction.handler);
+        for (QRadioButton* b : f.UnitButtons()) QVERIFY(b->isEnabled());
+        QVERIFY(f.PrintAction1.handler);
     }
 
     // No averaging item selected (the device never told it) still saves, with an empty value.

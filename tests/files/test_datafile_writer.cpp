@@ -137,6 +137,83 @@ private slots:
         }
     }
 
+    // A head that gave rows is told of as it was while it gave them, whatever its record says
+    // by the time of the save: reset by its "not connected" line, or read afresh. The info
+    // block, the titles and the column group (from its channel count) all come from there.
+    void headsThatGaveRowsAreDescribedAsTheyRecorded_data()
+    {
+        QTest::addColumn<bool>("connected"); // sensor 1's record at the save
+        QTest::addColumn<bool>("gaveRows");
+        QTest::newRow("a head lost after its rows keeps its block and titles") << false << true;
+        QTest::newRow("a head read afresh after its rows is described as it recorded") << true << true;
+        QTest::newRow("a connected head that gave no rows is described by its record") << true << false;
+        QTest::newRow("a gone head that gave no rows has no block") << false << false;
+    }
+    void headsThatGaveRowsAreDescribedAsTheyRecorded()
+    {
+        QFETCH(bool, connected);
+        QFETCH(bool, gaveRows);
+        Tables t;
+        t.RL.AddRow({"d1", "t1", "h1", "h2", "D1", "D2", "T1", "T2"});
+        t.M1.SetColCount(8);
+        t.M1.AddRow({"d1", "t1", "v1", "x1", "o1", "v2", "x2", "o2"});
+        SensorDescription k;
+        k.NumberOfChannels = 2;
+        k.Serialnumber = "KS-1";
+        k.CalibDate = "02.03.2026";
+        k.TypNumber[0] = "KT";
+        for (int i = 0; i <= 2; ++i) {
+            k.SensorTyp[i] = QStringLiteral("k%1").arg(i);
+            k.Wavelenght[i] = QStringLiteral("kw%1").arg(i);
+            k.Messbereich[i] = QStringLiteral("km%1").arg(i);
+            k.Einheit[i] = QStringLiteral("ku%1").arg(i);
+            k.DosisEinheit[i] = QStringLiteral("kd%1").arg(i);
+        }
+        RecordedHeads heads;
+        if (gaveRows) heads.Sensor1 = k;
+        Device d = device(1, 1, connected, true);
+        d.Sensor1.Serialnumber = "LIVE";
+        d.Sensor1.Wavelenght[0] = "lw0";
+        d.Sensor2.Serialnumber = "S2";
+
+        const QStringList l = linesOf(BuildDataFile("/x.csv", {d, t.RL, t.M1, t.M2, "1s", &heads}));
+        const int ch1 = l.indexOf("[CH1 Info]");
+        QCOMPARE(ch1 >= 0, connected || gaveRows);
+        QVERIFY(l.contains("Serial number;S2")); // the other head as its record stands
+        const int h = indexOfPrefix(l, ";Date");
+        QVERIFY(h > 0);
+        const QStringList titles = at(l, h).split(';');
+        const QStringList cells = at(l, h + 1).split(';');
+        if (gaveRows) {
+            const QStringList block{"[CH1 Info]",
+                                    "Sensor type;2fach, k0, KVR-Digital Sensor",
+                                    "Type;KT",
+                                    "Serial number;KS-1",
+                                    "Calibration date;02.03.2026",
+                                    "Wavelength range;kw0",
+                                    "Measuring range;km0",
+                                    "Number of Channels; 2",
+                                    "-Channel 1-;k1",
+                                    "Wavelength range;kw1",
+                                    "Measuring range;km1",
+                                    "-Channel 2-;k2",
+                                    "Wavelength range;kw2",
+                                    "Measuring range;km2"};
+            QCOMPARE(l.mid(ch1, block.size()), block);
+            QCOMPARE(titles.mid(3, 4),
+                     (QStringList{"CH1: k1 [ku1]", "CH1: k2 [ku2]", "CH1: k0 [ku0]", "CH2:  []"}));
+            QCOMPARE(titles.mid(7, 3),
+                     (QStringList{"Dose CH1: k1 [kd1]", "Dose CH1: k2 [kd2]", "Dose CH1: k0 [kd0]"}));
+            QCOMPARE(cells.mid(3, 7), (QStringList{"v1", "v2", "h1", "h2", "x1", "x2", "D1"}));
+        } else {
+            QCOMPARE(l.contains("Serial number;LIVE"), connected);
+            QCOMPARE(titles.mid(3, 4),
+                     (QStringList{"CH1: s1c0 [u1]", "CH2:  []", "Dose CH1: s1c0 [d1]", "Dose CH2:  []"}));
+            QCOMPARE(cells.mid(3, 4), (QStringList{"h1", "h2", "D1", "D2"}));
+        }
+        QVERIFY(!l.join('\n').contains(gaveRows ? "LIVE" : "KS-1"));
+    }
+
     // Cells go into the file in its code page as the tables hold them, whether plain ASCII
     // (copied as stored) or not: the same bytes from the sum table and from a channel table.
     void cellsAreWrittenInTheCodePageByteForByte_data()

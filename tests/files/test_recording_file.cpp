@@ -14,6 +14,7 @@ namespace {
 struct Recording {
     Device kvr;
     TextTable RL, M1, M2;
+    RecordedHeads heads;
 };
 
 QStringList deviceLines()
@@ -57,7 +58,7 @@ bool record(const QStringList& lines, Recording& rec)
 
     for (TextTable* t : {&rec.RL, &rec.M1, &rec.M2}) t->SetColCount(8);
     RecordingFlags flags;
-    const RecordingTables tables{rec.RL, rec.M1, rec.M2};
+    const RecordingTables tables{rec.RL, rec.M1, rec.M2, &rec.heads};
     if (lines.isEmpty() || !HandleRecordingHeader(lines[0], kvr, flags, tables, {}).Taken) return false;
 
     DataLineInput input;
@@ -90,7 +91,8 @@ private slots:
         const QString path = dir.filePath("recording.csv");
         QString error;
         FormatSettings().DecimalSeparator = '.';
-        QVERIFY2(SaveFile(path, {kvr, RL, M1, M2, "1s"}, &error), qPrintable(error));
+        // With the heads the recording kept, as the program saves it.
+        QVERIFY2(SaveFile(path, {kvr, RL, M1, M2, "1s", &rec.heads}, &error), qPrintable(error));
 
         QFile got(path), want(QStringLiteral(KVR_TEST_DATA "/recording_4plus1.csv"));
         QVERIFY(got.open(QIODevice::ReadOnly));
@@ -154,6 +156,33 @@ private slots:
                                         "0"));
         }
         QCOMPARE(differing, 1);
+    }
+
+    // A head that reports "not connected" after its rows is reset, the rows stay: the file
+    // still names the head, its channels and units, exactly as a save before the loss.
+    void aHeadLostAfterItsRowsIsSavedAsBeforeTheLoss_data()
+    {
+        QTest::addColumn<QList<int>>("lost");
+        QTest::newRow("the four-channel head lost") << QList<int>{1};
+        QTest::newRow("the one-channel head lost") << QList<int>{2};
+        QTest::newRow("both heads lost") << QList<int>{1, 2};
+    }
+    void aHeadLostAfterItsRowsIsSavedAsBeforeTheLoss()
+    {
+        QFETCH(QList<int>, lost);
+        Recording rec;
+        QVERIFY(record(deviceLines(), rec));
+        const QByteArray want = BuildDataFile("x.csv", {rec.kvr, rec.RL, rec.M1, rec.M2, "1s", &rec.heads});
+        QVERIFY(want.contains("[CH1 Info]") && want.contains("[CH2 Info]"));
+        for (int s : lost) ResetSensor(s == 1 ? rec.kvr.Sensor1 : rec.kvr.Sensor2);
+        const QByteArray got = BuildDataFile("x.csv", {rec.kvr, rec.RL, rec.M1, rec.M2, "1s", &rec.heads});
+        const QList<QByteArray> w = want.split('\n'), g = got.split('\n');
+        for (int i = 0; i < std::min(g.size(), w.size()); ++i)
+            QVERIFY2(g[i] == w[i],
+                     qPrintable(QStringLiteral("line %1: got \"%2\", want \"%3\"")
+                                    .arg(i + 1)
+                                    .arg(FromCp1252(g[i]), FromCp1252(w[i]))));
+        QCOMPARE(got, want);
     }
 };
 
