@@ -55,7 +55,7 @@ protected:
         QVector<double> sub;
         const int months = m_step.months < 12 ? 1 : m_step.months == 12 ? 3 : 12;
         if (ticks.size() < 2 || months >= m_step.months || m_step.months > 120) return sub;
-        for (double t : TimeAxisTicks(ticks.front(), ticks.back(), {months * 365.2425 / 12, months}))
+        for (double t : TimeAxisTicks(ticks.front(), ticks.back(), {months * kDaysPerMonth, months}))
             if (!std::binary_search(ticks.begin(), ticks.end(), t)) sub.append(t);
         return sub;
     }

@@ -8,8 +8,7 @@ namespace kvr {
 namespace {
 
 constexpr double kSecondsPerDay = 86400.0;
-constexpr double kDaysPerYear = 365.2425; // the calendar's average year
-constexpr int kLabelGap = 12;             // pixels between two labels, so that they read as two
+constexpr int kLabelGap = 12; // pixels between two labels, so that they read as two
 // Steps of more years than this, and windows this far from 1899, tick at fixed lengths: no label
 // names such years, and the calendar's arithmetic would leave the range of whole numbers.
 constexpr double kMaxCalendarYears = 1e6;
@@ -77,9 +76,9 @@ TimeAxisStepping TimeAxisStep(double spanDays, int axisPixels, int labelPixels)
         if (s >= perTick) return {s / kSecondsPerDay, 0};
     const double perTickDays = perTick / kSecondsPerDay;
     for (const auto& m : monthSteps)
-        if (m.shortestDays >= perTickDays) return {m.months * kDaysPerYear / 12, m.months};
+        if (m.shortestDays >= perTickDays) return {m.months * kDaysPerMonth, m.months};
     // Beyond half a year: whole years in steps of 1, 2 and 5 times a power of ten.
-    const double perTickYears = perTickDays / 365;
+    const double perTickYears = perTickDays / 365; // no year is shorter
     if (!std::isfinite(perTickYears)) return {spanDays, 0};
     double years = 1;
     while (years < perTickYears) {
@@ -88,8 +87,8 @@ TimeAxisStepping TimeAxisStep(double spanDays, int axisPixels, int labelPixels)
             if (years >= perTickYears) break;
         }
     }
-    if (years > kMaxCalendarYears) return {years * kDaysPerYear, 0};
-    return {years * kDaysPerYear, int(std::lround(years)) * 12};
+    if (years > kMaxCalendarYears) return {years * 12 * kDaysPerMonth, 0};
+    return {years * 12 * kDaysPerMonth, int(std::lround(years)) * 12};
 }
 
 QVector<double> TimeAxisTicks(double low, double high, const TimeAxisStepping& step)

@@ -10,6 +10,9 @@ namespace kvr {
 // from 1899 the plot cannot even place a window of a few milliseconds.
 constexpr double kMinTimeWindow = 1.0 / 86400.0;
 
+// The calendar's average month (a year of 365.2425 days), the length a step of months stands for.
+constexpr double kDaysPerMonth = 365.2425 / 12;
+
 // A tick step: a fixed length up to two weeks; beyond, whole months or years of the calendar,
 // whose ticks fall on the first of a month or on 1 January and so lie unequally far apart.
 struct TimeAxisStepping {
