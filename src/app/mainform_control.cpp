@@ -52,7 +52,8 @@ void TMainForm::buildControls()
     // One sensor's controls in one place; returns the unit buttons in the order 2, 1, 0. The
     // setup groups beside the charts are narrow and tall: everything stacked. The control
     // pages under the sum chart are wide and low: the unit buttons stand beside the switches,
-    // so that the page needs no more height than its four switch rows.
+    // so that the page needs no more height than its four switch rows, with a narrow gap, so
+    // that the live grid beside the pages keeps the width of its longest values.
     auto place = [this](QWidget* w, bool unitsBeside, ToggleSwitch*& offset, ToggleSwitch*& resetMinMax,
                         ToggleSwitch*& dose, ToggleSwitch*& doseReset, QRadioButton*& u2, QRadioButton*& u1,
                         QRadioButton*& u0) {
@@ -81,7 +82,7 @@ void TMainForm::buildControls()
             units->insertWidget(0, new QLabel(unitCaption, w));
             units->addStretch();
             h->addLayout(f);
-            h->addSpacing(12);
+            h->addSpacing(4);
             h->addLayout(units);
             h->addStretch();
         } else {

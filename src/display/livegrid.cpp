@@ -17,6 +17,26 @@ std::array<int, 3> LiveGridColumnWidths(int gridWidth, int labelWidth1, int labe
     return {col0, rest, rest};
 }
 
+int LiveGridValueColumnWidth(const QFontMetrics& fm)
+{
+    // The units as the device names them, spelt with "2" or with "²"; the doses of illuminance
+    // in lux hours.
+    static const char16_t* const units[] = {u"W/m2",        u"\u00B5W/cm2", u"mW/cm2", u"W/cm2", u"J/m2",
+                                            u"\u00B5J/cm2", u"mJ/cm2",      u"J/cm2",  u"lx",    u"klx",
+                                            u"Mlx",         u"lxh",         u"klxh",   u"Mlxh"};
+    QChar widest = u'0';
+    for (char16_t d = u'1'; d <= u'9'; ++d)
+        if (fm.horizontalAdvance(QChar(d)) > fm.horizontalAdvance(widest)) widest = QChar(d);
+    const QString number = QString(4, widest) + QLatin1Char(',') + QString(3, widest) + QLatin1Char(' ');
+    int text = 0;
+    for (const char16_t* u : units) {
+        const QString unit = QString::fromUtf16(u);
+        text = std::max({text, fm.horizontalAdvance(number + unit),
+                         fm.horizontalAdvance(number + QString(unit).replace(u'2', u'\u00B2'))});
+    }
+    return 2 + text + 1;
+}
+
 TColor LiveGridFontColor(int row)
 {
     switch (row) {
@@ -133,8 +153,7 @@ QSize LiveGrid::minimumSizeHint() const
 {
     const QFontMetrics fm(font());
     const auto w = LiveGridColumnWidths(0, fm.horizontalAdvance(Cell(0, 1)), fm.horizontalAdvance(Cell(0, 2)));
-    // 2 pixels in from the cell's edge as the delegate draws, and room to spare on the right.
-    const int value = fm.horizontalAdvance(QStringLiteral("1234,56 \u00B5J/cm2")) + 2 + 8;
+    const int value = LiveGridValueColumnWidth(fm);
     return QSize(w[0] + 2 * value + 2 * frameWidth(), QTableWidget::minimumSizeHint().height());
 }
 

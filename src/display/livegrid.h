@@ -7,6 +7,7 @@
 #include <array>
 #include <vector>
 
+class QFontMetrics;
 class QTableView;
 
 namespace kvr {
@@ -14,6 +15,11 @@ namespace kvr {
 // Column widths of the live grid: the label column fits the wider of the two sensor labels,
 // at least 80 pixels, plus 20; the value and dose columns share the rest equally.
 std::array<int, 3> LiveGridColumnWidths(int gridWidth, int labelWidth1, int labelWidth2);
+// The narrowest value or dose column that shows the longest value the device sends whole: four
+// digits before the decimal separator and three after, a blank and the widest unit of
+// irradiance, illuminance or dose, the text starting 2 pixels into its cell and the grid line
+// taking the cell's last pixel.
+int LiveGridValueColumnWidth(const QFontMetrics& fm);
 // Text colour of a row: blue for sensor 1, navy for sensor 2, black otherwise.
 TColor LiveGridFontColor(int row);
 // Brush of a selected cell (a light blue).
@@ -38,8 +44,8 @@ public:
     void HideRow(int row);
     // Empties every cell.
     void ClearCells();
-    // Wide enough for both labels and, in each of the value and dose columns, a value with
-    // its unit ("1234,56 µJ/cm2"), so the layout never cuts them off.
+    // Wide enough for both labels and, in each of the value and dose columns, the longest value
+    // with its unit, so the layout never cuts them off.
     QSize minimumSizeHint() const override;
     QSize sizeHint() const override;
 

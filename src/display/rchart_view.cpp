@@ -41,17 +41,33 @@ protected:
         m_assumedWidth = pixels;
         ++m_runs;
         m_step = TimeAxisStep(range.size(), pixels, label);
-        return m_step;
+        return m_step.days;
+    }
+    QVector<double> createTickVector(double, const QCPRange& range) override
+    {
+        return TimeAxisTicks(range.lower, range.upper, m_step);
+    }
+    // Between the ticks of months and years, sub ticks on the months (of a year: the quarters,
+    // of years: the years) rather than at equal fractions of unequal stretches.
+    QVector<double> createSubTickVector(int subTickCount, const QVector<double>& ticks) override
+    {
+        if (m_step.months == 0) return QCPAxisTicker::createSubTickVector(subTickCount, ticks);
+        QVector<double> sub;
+        const int months = m_step.months < 12 ? 1 : m_step.months == 12 ? 3 : 12;
+        if (ticks.size() < 2 || months >= m_step.months || m_step.months > 120) return sub;
+        for (double t : TimeAxisTicks(ticks.front(), ticks.back(), {months * kDaysPerMonth, months}))
+            if (!std::binary_search(ticks.begin(), ticks.end(), t)) sub.append(t);
+        return sub;
     }
     QString getTickLabel(double tick, const QLocale&, QChar, int) override
     {
-        return TimeAxisLabel(tick, m_withDate, m_step);
+        return TimeAxisLabel(tick, m_withDate, m_step.days);
     }
 
 private:
     QCPAxis* m_axis;
     bool m_withDate = false;
-    double m_step = kMinTimeWindow;
+    TimeAxisStepping m_step;
     int m_assumedWidth = -1;
     unsigned m_runs = 0;
 };

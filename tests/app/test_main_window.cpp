@@ -108,6 +108,64 @@ private slots:
         QTRY_VERIFY(g->width() > narrow);
     }
 
+    // The longest values the device sends, four digits before the decimal separator and three
+    // after, each with the widest units of a family and its dose unit, spelt with "2" or "²" as
+    // the device may send them: whole in their cells at the smallest window and at a larger one.
+    // The labels are sensor names as the data lines carry them.
+    void liveGridShowsTheLongestValuesWhole_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("dose");
+        const struct {
+            const char* name;
+            QString value, dose;
+        } rows[] = {
+            {"mW/cm2", "2000,000 mW/cm2", "9999,999 mJ/cm2"},
+            {"mW/cm²", QStringLiteral("2000,000 mW/cm\u00B2"), QStringLiteral("9999,999 mJ/cm\u00B2")},
+            {"µW/cm2", QStringLiteral("2000,000 \u00B5W/cm2"), QStringLiteral("9999,999 \u00B5J/cm2")},
+            {"W/cm2 of older firmware", "2000,000 W/cm2", "9999,999 J/cm2"},
+            {"W/m2", "2000,000 W/m2", "9999,999 J/m2"},
+            {"Mlx", "2000,000 Mlx", "9999,999 Mlxh"},
+            {"klx", "2000,000 klx", "9999,999 klxh"},
+        };
+        for (const auto& r : rows)
+            QTest::addRow("%s at the smallest window", r.name) << QSize() << r.value << r.dose;
+        QTest::newRow("mW/cm2 at 1400 x 900") << QSize(1400, 900) << "2000,000 mW/cm2"
+                                              << "9999,999 mJ/cm2";
+    }
+    void liveGridShowsTheLongestValuesWhole()
+    {
+        QFETCH(QSize, size);
+        QFETCH(QString, value);
+        QFETCH(QString, dose);
+        TMainForm f;
+        f.resize(size.isValid() ? size : f.minimumSize());
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        // Beside the control pages, as a recording shows them.
+        ShowEverySensorPage(f);
+        LiveGrid* g = f.LiveGrid;
+        const char* labels[] = {"UVAB", "QUAD2"};
+        for (int row : {1, 2}) {
+            g->ShowRow(row);
+            g->SetCell(0, row, labels[row - 1]);
+            g->SetCell(1, row, value);
+            g->SetCell(2, row, dose);
+        }
+        QApplication::processEvents();
+        QCOMPARE(f.size(), size.isValid() ? size : f.minimumSize());
+        const QFontMetrics fm(g->font());
+        // The text starts 2 pixels into its cell, and the grid line takes the cell's last pixel.
+        for (int row : {1, 2})
+            for (int col : {1, 2})
+                QVERIFY2(fm.horizontalAdvance(g->Cell(col, row)) + 3 <= g->columnWidth(col),
+                         qPrintable(QString("%1 in %2 px").arg(g->Cell(col, row)).arg(g->columnWidth(col))));
+        int used = 0;
+        for (int c = 0; c < 3; ++c) used += g->columnWidth(c);
+        QVERIFY(used <= g->viewport()->width());
+    }
+
     // Every control of the control sheets under the sum chart and of the setup groups beside the
     // sensor charts is whole at the smallest window and at a larger one: inside its page, at
     // least as large as it needs to be read, and clear of every other control.

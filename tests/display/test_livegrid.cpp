@@ -65,6 +65,42 @@ private slots:
         QCOMPARE(g.columnWidth(0), 100);
     }
 
+    // A grid at its minimum width shows the longest values the device sends whole, whatever the
+    // unit and its spelling, beside labels up to the label column's own minimum and beside a
+    // longer one.
+    void minimumWidthHoldsTheLongestValues_data()
+    {
+        QTest::addColumn<QString>("label");
+        QTest::newRow("short sensor names") << "UVC";
+        QTest::newRow("a long sensor name") << "A rather long sensor label";
+    }
+    void minimumWidthHoldsTheLongestValues()
+    {
+        QFETCH(QString, label);
+        const QStringList texts{"2000,000 mW/cm2",
+                                QStringLiteral("2000,000 mW/cm\u00B2"),
+                                QStringLiteral("8888,888 \u00B5W/cm2"),
+                                "2000,000 W/cm2",
+                                "2000,000 W/m2",
+                                "9999,999 mJ/cm2",
+                                QStringLiteral("9999,999 \u00B5J/cm\u00B2"),
+                                "9999,999 Mlxh",
+                                "2000,000 klx"};
+        LiveGrid g;
+        g.SetCell(0, 1, label);
+        g.SetCell(0, 2, "UVAB");
+        g.resize(g.minimumSizeHint().width(), 130);
+        g.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&g));
+        const QFontMetrics fm(g.font());
+        QCOMPARE(g.columnWidth(0), std::max(80, fm.horizontalAdvance(label)) + 20);
+        // The text starts 2 pixels into its cell, and the grid line takes the cell's last pixel.
+        for (const QString& t : texts)
+            for (int col : {1, 2})
+                QVERIFY2(fm.horizontalAdvance(t) + 3 <= g.columnWidth(col),
+                         qPrintable(QString("%1 in %2 px").arg(t).arg(g.columnWidth(col))));
+    }
+
     void rowsAndCells()
     {
         LiveGrid g;

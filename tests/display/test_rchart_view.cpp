@@ -48,6 +48,8 @@ private slots:
     void timeStepAndLabelTexts_data();
     void timeStepAndLabelTexts();
     void timeStepsAreRoundAndFitTheirLabels();
+    void calendarStepsFallOnFirstsOfMonthsAndYears_data();
+    void calendarStepsFallOnFirstsOfMonthsAndYears();
 };
 
 void TestRChartView::mirrorsRunningRecording()
@@ -358,11 +360,19 @@ void TestRChartView::timeLabelsNeverRunIntoEachOther_data()
     const struct {
         const char* name;
         double seconds;
-    } spans[] = {{"2 s", 2},       {"short series of 20 s", 20},    {"5 min", 300},
-                 {"2 h", 7200},    {"a day and a quarter", 108000}, {"ten days", 864000},
-                 {"a year", 3.2e7}};
+    } spans[] = {{"2 s", 2},
+                 {"short series of 20 s", 20},
+                 {"5 min", 300},
+                 {"2 h", 7200},
+                 {"a day and a quarter", 108000},
+                 {"ten days", 864000},
+                 {"a year", 3.2e7},
+                 {"30 years", 9.5e8}};
     for (int width : {360, 520, 1200})
         for (const auto& s : spans) QTest::addRow("%s over %d px", s.name, width) << s.seconds << width;
+    // Windows of a few days at tight widths: the labels carry their dates, the widest part.
+    QTest::newRow("3 days over 350 px") << 3 * 86400.0 << 350;
+    QTest::newRow("4 days over 400 px") << 4 * 86400.0 << 400;
 }
 
 void TestRChartView::timeLabelsNeverRunIntoEachOther()
@@ -436,15 +446,74 @@ void TestRChartView::timeStepAndLabelTexts()
 // The steps: at least a second, round, and wide enough for their labels.
 void TestRChartView::timeStepsAreRoundAndFitTheirLabels()
 {
-    QCOMPARE(TimeAxisStep(0.5 * kSec, 800, 50), kSec);
-    QCOMPARE(TimeAxisStep(qQNaN(), 800, 50), kMinTimeWindow);
-    QCOMPARE(TimeAxisStep(20 * kSec, 360, 50), 5 * kSec);
-    QCOMPARE(TimeAxisStep(20 * kSec, 1400, 50), 1 * kSec);
-    QCOMPARE(TimeAxisStep(10.0, 800, 60), 1.0);
-    QCOMPARE(TimeAxisStep(30.0, 800, 60), 3.0);
-    QCOMPARE(TimeAxisStep(60.0, 800, 60), 7.0);
-    QVERIFY(std::isfinite(TimeAxisStep(1e300, 800, 60)));
-    QVERIFY(TimeAxisStep(1e6, 800, 60) >= 1e6 / (800 / 60));
+    QCOMPARE(TimeAxisStep(0.5 * kSec, 800, 50).days, kSec);
+    QCOMPARE(TimeAxisStep(qQNaN(), 800, 50).days, kMinTimeWindow);
+    QCOMPARE(TimeAxisStep(20 * kSec, 360, 50).days, 5 * kSec);
+    QCOMPARE(TimeAxisStep(20 * kSec, 1400, 50).days, 1 * kSec);
+    QCOMPARE(TimeAxisStep(10.0, 800, 60).days, 1.0);
+    QCOMPARE(TimeAxisStep(30.0, 800, 60).days, 3.0);
+    QCOMPARE(TimeAxisStep(60.0, 800, 60).days, 7.0);
+    QCOMPARE(TimeAxisStep(60.0, 800, 60).months, 0);
+    QVERIFY(std::isfinite(TimeAxisStep(1e300, 800, 60).days));
+    QVERIFY(TimeAxisStep(1e6, 800, 60).days >= 1e6 / (800 / 60));
+    // Far beyond any year a label names, the ticks are still few and finite.
+    const TimeAxisStepping huge = TimeAxisStep(1e300, 800, 60);
+    const QVector<double> ticks = TimeAxisTicks(-5e299, 5e299, huge);
+    QVERIFY(ticks.size() >= 2 && ticks.size() <= 800 / 60 + 2);
+    QVERIFY(TimeAxisTicks(qQNaN(), 1, huge).isEmpty());
+}
+
+// Windows of months and years step by whole months (1, 2, 3, 6) and years (1, 2, 5 times a
+// power of ten) from the first of a month or 1 January, wide enough for their labels also
+// across the shortest months. The labels here are 60 px wide.
+void TestRChartView::calendarStepsFallOnFirstsOfMonthsAndYears_data()
+{
+    QTest::addColumn<double>("days");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("months");
+    QTest::addColumn<QString>("firstLabel");
+    const double year = 365.2425;
+    QTest::newRow("a year over 1400 px: every month") << year << 1400 << 1 << "01.06.2026";
+    QTest::newRow("a year over 800 px: every 2 months") << year << 800 << 2 << "01.07.2026";
+    QTest::newRow("a year over 400 px: every quarter") << year << 400 << 3 << "01.07.2026";
+    QTest::newRow("a year over 250 px: every half year") << year << 250 << 6 << "01.07.2026";
+    QTest::newRow("two years over 250 px: every year") << 2 * year << 250 << 12 << "01.01.2027";
+    QTest::newRow("ten years over 800 px: every year") << 10 * year << 800 << 12 << "01.01.2027";
+    QTest::newRow("ten years over 450 px: every 2 years") << 10 * year << 450 << 24 << "01.01.2028";
+    QTest::newRow("30 years over 800 px: every 5 years") << 30 * year << 800 << 60 << "01.01.2030";
+    QTest::newRow("a century over 800 px: every 10 years") << 100 * year << 800 << 120 << "01.01.2030";
+    QTest::newRow("two centuries over 800 px: every 20 years") << 200 * year << 800 << 240 << "01.01.2040";
+}
+
+void TestRChartView::calendarStepsFallOnFirstsOfMonthsAndYears()
+{
+    QFETCH(double, days);
+    QFETCH(int, width);
+    QFETCH(int, months);
+    QFETCH(QString, firstLabel);
+    const int label = 60;
+    const double low = EncodeDate(2026, 5, 17) + 0.3, high = low + days;
+    const TimeAxisStepping step = TimeAxisStep(days, width, label);
+    QCOMPARE(step.months, months);
+    const QVector<double> ticks = TimeAxisTicks(low, high, step);
+    QVERIFY(ticks.size() >= 2);
+    QVERIFY(ticks.front() <= low && ticks.back() >= high);
+    QVERIFY(ticks[1] > low);
+    QCOMPARE(TimeAxisLabel(ticks[1], true, step.days), firstLabel);
+    for (int i = 0; i < ticks.size(); ++i) {
+        int y = 0, m = 0, d = 0;
+        DecodeDate(ticks[i], y, m, d);
+        const QString at = TimeAxisLabel(ticks[i], true, step.days);
+        QCOMPARE(ticks[i], std::floor(ticks[i]));
+        QVERIFY2(d == 1 && ((y * 12 + m - 1) % months) == 0, qPrintable(at));
+        if (i == 0) continue;
+        // Each tick the step's months after the one before, and the labels a gap apart.
+        int py = 0, pm = 0, pd = 0;
+        DecodeDate(ticks[i - 1], py, pm, pd);
+        QCOMPARE((y * 12 + m) - (py * 12 + pm), months);
+        const double pixels = (ticks[i] - ticks[i - 1]) / days * width;
+        QVERIFY2(pixels >= label + 4, qPrintable(QString("%1: %2 px").arg(at).arg(pixels)));
+    }
 }
 
 QTEST_MAIN(TestRChartView)
