@@ -177,7 +177,10 @@ private slots:
         ScriptedOpen dlg;
         const QString path = write("again.csv", fixture("absent_sensor2.csv"));
         open(f, dlg, path);
-        QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join('\n')));
+        // Its row without date and time is in the tables, but in no window.
+        QCOMPARE(m_messages,
+                 QStringList{"1 row of this file has no readable date and time. The dose, minimum and "
+                             "maximum leave it out."});
         QCOMPARE(FormatSettings().DecimalSeparator, QChar(','));
         ScriptedSave save;
         f.SaveQuestions = &save;
