@@ -226,6 +226,8 @@ private slots:
         QTest::newRow("a recording in UTF-16") << utf16;
         QTest::newRow("a recording with CR line ends") << QByteArray(good).replace("\r\n", "\r");
         QTest::newRow("a recording cut short in its header") << good.left(good.indexOf("[CH2 Info]"));
+        QTest::newRow("a recording cut right after one of its column titles")
+            << good.left(good.indexOf(";CH1: UVB [W/m2]"));
         QTest::newRow("a FIFO") << QByteArray("fifo");
         QTest::newRow("a megabyte of zero bytes") << QByteArray(1 << 20, '\0');
     }
