@@ -160,9 +160,11 @@ void TMainForm::KVR_CSV_OpenClick()
     PageControl1->setCurrentWidget(Graph);
     ArmAction(PrintAction1, 2, QStringLiteral("Print Report"), [this] { PrintAction1Execute(); });
     ArmAction(ReportAction1, 3, QStringLiteral("Save Report"), [this] { ReportAction1Execute(); });
-    // Once per opened file, over the whole file: every window leaves the same cells out.
-    if (const long long unread = UnreadableDoseCells(KVR, *RowValues))
-        ShowMessage(UnreadableDoseCellsMessage(unread), MsgKind::Warning);
+    // Once per opened file, over the whole file: every window leaves the same cells and
+    // rows out.
+    const QString leftOut =
+        LeftOutOfDoseMessage(UnreadableDoseCells(KVR, *RowValues), RowsWithoutTime(*RowValues));
+    if (!leftOut.isEmpty()) ShowMessage(leftOut, MsgKind::Warning);
 }
 
 } // namespace kvr

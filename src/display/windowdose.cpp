@@ -200,13 +200,30 @@ long long UnreadableDoseCells(const Device& kvr, const RowValueStore& store)
     return bad;
 }
 
-QString UnreadableDoseCellsMessage(long long cells)
+long long RowsWithoutTime(const RowValueStore& store)
 {
-    return IntToStr(cells)
-        + (cells == 1
-               ? QStringLiteral(" value of this file is not a number. The dose, minimum and maximum leave it out.")
-               : QStringLiteral(
-                   " values of this file are not numbers. The dose, minimum and maximum leave them out."));
+    const int n = store.RowCount();
+    long long rows = 0;
+    for (int r = 1; r <= n; ++r) rows += store.SecondsAt(r) == RowValueStore::kNoTime;
+    return rows;
+}
+
+QString LeftOutOfDoseMessage(long long cells, long long rows)
+{
+    if (cells == 0 && rows == 0) return {};
+    const QString values = IntToStr(cells)
+        + (cells == 1 ? QStringLiteral(" value of this file is not a number")
+                      : QStringLiteral(" values of this file are not numbers"));
+    // "of this file" once: after the values when there are any.
+    const QString ofFile = cells ? QString() : QStringLiteral(" of this file");
+    const QString dated = IntToStr(rows)
+        + (rows == 1 ? QStringLiteral(" row") + ofFile + QStringLiteral(" has no readable date and time")
+                     : QStringLiteral(" rows") + ofFile + QStringLiteral(" have no readable date and time"));
+    const QString what = cells && rows ? values + QStringLiteral(", and ") + dated : cells ? values : dated;
+    const bool one = (cells + rows) == 1;
+    return what
+        + (one ? QStringLiteral(". The dose, minimum and maximum leave it out.")
+               : QStringLiteral(". The dose, minimum and maximum leave them out."));
 }
 
 QString WindowDoseText(const Sensor& s)

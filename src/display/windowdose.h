@@ -34,8 +34,13 @@ void Integral(Device& kvr, const RowValueStore& store, const TextTable& RL, TDat
 // neither separator (or are missing from a channel table cut short): the values that every
 // dose, minimum and maximum leaves out. Rows without a time are in no window and not counted.
 long long UnreadableDoseCells(const Device& kvr, const RowValueStore& store);
-// What the user is told after opening a file in which there are such cells.
-QString UnreadableDoseCellsMessage(long long cells);
+// How many rows of the sum table have no time because their date or time does not convert
+// (a file's empty date and time read as "0"): rows that every window, and so every dose,
+// minimum and maximum, leaves out whole.
+long long RowsWithoutTime(const RowValueStore& store);
+// What the user is told after opening a file with such cells or rows, in one message; empty
+// when there are none.
+QString LeftOutOfDoseMessage(long long cells, long long rows);
 
 // The live grid's dose cell of a sensor: its window dose in the general format with 8
 // significant digits, a blank and its dose unit, when its sum is shown and the window held a

@@ -65,11 +65,19 @@ QString TextInBrackets(const QString& s)
 namespace {
 
 const QByteArray kDateTitle = QByteArrayLiteral("Date [DD.MM.YYYY]");
+// How the line of column titles begins: its empty column 0, then the date's title.
+const QByteArray kTitlesStart = ';' + kDateTitle;
 
 struct Refused : std::exception {
     QString why;
     explicit Refused(QString w) : why(std::move(w)) {}
 };
+
+QString cutInTitlesMessage()
+{
+    return QStringLiteral("The file is cut short: it ends inside its line of column titles "
+                          "(\";Date [DD.MM.YYYY]; Time [HH:MM:SS];...\").");
+}
 
 QString lineTooLongMessage(qint64 line)
 {
@@ -365,13 +373,13 @@ void splitLines(const char* p, const char* const end, qint64 offset, Row&& row)
         if (to - line > kMaxLineBytes) throw LineTooLong{offset + (line - first)};
     };
     auto endCell = [&](const char* at) {
-        checkLength(at);
         if (count == int(cols.size())) cols.resize(cols.size() * 2);
         cols[std::size_t(count++)] = QByteArrayView(cell, at - cell);
         cell = at + 1;
     };
     auto endLine = [&](const char* at) {
-        checkLength(at);
+        // The CR of a CR LF line end is no part of the line's length.
+        checkLength(at > line && at[-1] == '\r' ? at - 1 : at);
         // An empty line has no columns; any other has one more than it has delimiters.
         if (at != line) {
             endCell(at);
@@ -384,10 +392,12 @@ void splitLines(const char* p, const char* const end, qint64 offset, Row&& row)
         line = cell = at + 1;
     };
     auto step = [&](const char* at) {
-        if (*at == ';')
+        if (*at == ';') {
+            checkLength(at);
             endCell(at);
-        else if (*at == '\n')
+        } else if (*at == '\n') {
             endLine(at);
+        }
     };
 #if defined(__SSE2__)
     const __m128i semicolon = _mm_set1_epi8(';'), lf = _mm_set1_epi8('\n');
@@ -708,8 +718,10 @@ void readSampleTable(TCSVReader& csv, DataFileLoad& r, const DataFileOptions& op
     std::vector<QByteArrayView> columns(64);
     // The current line's columns, unquoted, the CR of a CR LF line end dropped.
     auto split = [&]() {
-        if (csv.LineEnd() - csv.LineStart() > kMaxLineBytes)
-            throw Refused(lineTooLongMessage(lineNumberAt(csv.Data(), csv.LineStart())));
+        // The CR of a CR LF line end is no part of the line's length.
+        qint64 length = csv.LineEnd() - csv.LineStart();
+        if (length > 0 && csv.Data()[csv.LineEnd() - 1] == '\r') --length;
+        if (length > kMaxLineBytes) throw Refused(lineTooLongMessage(lineNumberAt(csv.Data(), csv.LineStart())));
         const int count = csv.ColumnCount();
         if ((int)scratch.size() < count) {
             scratch.resize(std::size_t(count));
@@ -732,6 +744,14 @@ void readSampleTable(TCSVReader& csv, DataFileLoad& r, const DataFileOptions& op
                               .arg(IntToStr(kMaxHeaderBytes >> 10)));
         const int count = split();
         if (count > 1 && columns[1] == QByteArrayView(kDateTitle)) {
+            // Every line the writer writes ends in CR LF; titles that run into the end of the
+            // data were cut, and the titles and rows they lost would be shown as an empty
+            // recording in place of the one on screen. Of a file read from its start only,
+            // the rest of the file decides.
+            if (csv.LineEnd() >= csv.Data().size()) {
+                if (file) throw NotInBlocks{};
+                throw Refused(cutInTitlesMessage());
+            }
             r.HeaderFound = true;
             const QString h3 = RL.ColumnName(3), h4 = RL.ColumnName(4);
             RL.SetColumnName(5, QStringLiteral("Dose ") + h3);
@@ -758,10 +778,17 @@ void readSampleTable(TCSVReader& csv, DataFileLoad& r, const DataFileOptions& op
     }
     // Without it there is no sample table, and an empty recording shown in place of the one
     // on screen would report a failure as a success.
-    if (!r.HeaderFound)
+    if (!r.HeaderFound) {
+        // Cut before the date's title was whole, the titles are not told by it: a last line
+        // without a line end that is the beginning of them is taken for them.
+        const QByteArrayView data = csv.Data();
+        const QByteArrayView last = data.sliced(data.lastIndexOf('\n') + 1);
+        if (!file && !last.isEmpty() && QByteArrayView(kTitlesStart).startsWith(last))
+            throw Refused(cutInTitlesMessage());
         throw Refused(
             QStringLiteral("The file is not a data file of this program: it has no line of column titles "
                            "(\";Date [DD.MM.YYYY]; Time [HH:MM:SS];...\")."));
+    }
     if (file) {
         // The header row must have ended in a line end with the next line begun inside the
         // start that was read, as in the whole file.

@@ -262,6 +262,10 @@ private slots:
                                               << "0" << false << 0.0;
         QTest::newRow("slash date") << "01/02/2026"
                                     << "12:00:00" << false << 0.0;
+        QTest::newRow("a zero byte inside the date")
+            << QString::fromLatin1(QByteArrayLiteral("15.0\0001.2026")) << "12:00:00" << false << 0.0;
+        QTest::newRow("a zero byte inside the time")
+            << "15.01.2026" << QString::fromLatin1(QByteArrayLiteral("12:0\0000:00")) << false << 0.0;
     }
     void rowTimesAreTheDateAndTimeCells()
     {
@@ -277,6 +281,8 @@ private slots:
             QVERIFY(SameBits(got, StrToDate(date) + StrToTime(time)) && got == dateTime);
         else
             QCOMPARE(t.store.Seconds(1), RowValueStore::kNoTime);
+        // A row without a time is in no window: counted for the message after Open.
+        QCOMPARE(RowsWithoutTime(t.store), ok ? 0LL : 1LL);
     }
 
     void storeFollowsEveryChangeOfTheTables()
@@ -422,6 +428,36 @@ private slots:
         QCOMPARE(t.KVR.Sensor2.Dosis[0], connected2 ? 2.5 + 1 + 3 + 2 : 0.0);
         t.KVR.Sensor1.connected = t.KVR.Sensor2.connected = false;
         QCOMPARE(UnreadableDoseCells(t.KVR, t.store), 0LL);
+    }
+
+    // What Open says of what the dose leaves out: one message for values and rows alike.
+    void theMessageAfterOpenCountsValuesAndRows_data()
+    {
+        QTest::addColumn<int>("cells");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<QString>("text");
+        const QString them = ". The dose, minimum and maximum leave them out.";
+        QTest::newRow("nothing left out: no message") << 0 << 0 << QString();
+        QTest::newRow("values") << 2 << 0 << "2 values of this file are not numbers" + them;
+        QTest::newRow("one value")
+            << 1 << 0 << "1 value of this file is not a number. The dose, minimum and maximum leave it out.";
+        QTest::newRow("rows") << 0 << 3 << "3 rows of this file have no readable date and time" + them;
+        QTest::newRow("one row") << 0 << 1
+                                 << "1 row of this file has no readable date and time. The dose, minimum and "
+                                    "maximum leave it out.";
+        QTest::newRow("one value and one row")
+            << 1 << 1 << "1 value of this file is not a number, and 1 row has no readable date and time" + them;
+        QTest::newRow("values and rows")
+            << 1234 << 5
+            << "1234 values of this file are not numbers, and 5 rows have no readable "
+               "date and time"
+                + them;
+    }
+    void theMessageAfterOpenCountsValuesAndRows()
+    {
+        QFETCH(int, cells);
+        QFETCH(int, rows);
+        QTEST(LeftOutOfDoseMessage(cells, rows), "text");
     }
 
     // A window without a sample has no dose to show, not a dose of 0.

@@ -177,7 +177,10 @@ private slots:
         ScriptedOpen dlg;
         const QString path = write("again.csv", fixture("absent_sensor2.csv"));
         open(f, dlg, path);
-        QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join('\n')));
+        // Its row without date and time is in the tables, but in no window.
+        QCOMPARE(m_messages,
+                 QStringList{"1 row of this file has no readable date and time. The dose, minimum and "
+                             "maximum leave it out."});
         QCOMPARE(FormatSettings().DecimalSeparator, QChar(','));
         ScriptedSave save;
         f.SaveQuestions = &save;
@@ -223,6 +226,8 @@ private slots:
         QTest::newRow("a recording in UTF-16") << utf16;
         QTest::newRow("a recording with CR line ends") << QByteArray(good).replace("\r\n", "\r");
         QTest::newRow("a recording cut short in its header") << good.left(good.indexOf("[CH2 Info]"));
+        QTest::newRow("a recording cut right after one of its column titles")
+            << good.left(good.indexOf(";CH1: UVB [W/m2]"));
         QTest::newRow("a FIFO") << QByteArray("fifo");
         QTest::newRow("a megabyte of zero bytes") << QByteArray(1 << 20, '\0');
     }

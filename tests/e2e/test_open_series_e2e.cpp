@@ -192,8 +192,9 @@ private slots:
         QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join('\n')));
     }
 
-    // Cells that are numbers under neither separator count for nothing in every window, and
-    // Open says how many once; Reset Zoom and zooms add no message, a clean file none either.
+    // Cells that are numbers under neither separator, and rows whose date or time cannot be
+    // read, count for nothing in every window, and Open says how many of each in one message;
+    // Reset Zoom and zooms add no message, a clean file none either.
     void valuesThatAreNoNumbersAreCountedOnceAtOpen()
     {
         QList<QByteArray> times;
@@ -224,6 +225,24 @@ private slots:
             QStringLiteral("1 value of this file is not a number. The dose, minimum and maximum leave it out."));
         open(f, write("clean.csv", recording(", [comma]", rows, int(Cells::Mixed))));
         QCOMPARE(m_messages.size(), 2);
+
+        // A zero byte inside one row's date, another's time: both rows are shown and left out.
+        QByteArray undated = recording(", [comma]", rows, int(Cells::Comma), {{1, 4, "abc"}});
+        undated.replace(";14.12.2026;10:20:32;", QByteArrayLiteral(";14.1\0002.2026;10:20:32;"));
+        undated.replace(";14.12.2026;10:20:34;", QByteArrayLiteral(";14.12.2026;10:2\0000:34;"));
+        open(f, write("undated.csv", undated));
+        QCOMPARE(m_messages.size(), 3);
+        QCOMPARE(m_messages[2],
+                 QStringLiteral("1 value of this file is not a number, and 2 rows have no readable date "
+                                "and time. The dose, minimum and maximum leave them out."));
+        QCOMPARE(f.RL->RowCount(), rows.size());
+        head = 0;
+        for (int r = 0; r < rows.size(); ++r)
+            if (r != 1 && r != 2 && r != 4) head += rows[r].v[4];
+        QCOMPARE(f.KVR.Sensor1.Dosis[0], head);
+        f.ResetZoomExecute();
+        QCOMPARE(f.KVR.Sensor1.Dosis[0], head);
+        QCOMPARE(m_messages.size(), 3);
     }
 
     // After Open and after Reset Zoom the window is the whole series, from the earliest to

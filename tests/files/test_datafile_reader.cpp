@@ -5,6 +5,7 @@
 #include "core/cp1252.h"
 #include "core/runtime.h"
 #include "files/datafile_reader.h"
+#include "files/datafile_writer.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -331,16 +332,26 @@ private slots:
     }
 
     // A zero byte is no end of the data: the rows after it are read, in a small file and in
-    // a large one.
+    // a large one; a row with one in its date or time is a row, its cells as they stand (the
+    // dose leaves it out and Open says so).
     void aZeroByteEndsNothing_data()
     {
         QTest::addColumn<QByteArray>("zero"); // put after the second row's line end
         QTest::addColumn<int>("rowsAfter");   // rows expected after the first two
         QTest::addColumn<bool>("large");
+        QTest::addColumn<QString>("third"); // date and time of row 3 when zero holds a row
         for (bool large : {false, true}) {
             const char* size = large ? "large file" : "small file";
-            QTest::addRow("a line of a zero byte alone, %s", size) << QByteArray("\0\r\n", 3) << 3 << large;
-            QTest::addRow("zero bytes at the end of the file, %s", size) << QByteArray() << 3 << large;
+            QTest::addRow("a line of a zero byte alone, %s", size)
+                << QByteArray("\0\r\n", 3) << 3 << large << QString();
+            QTest::addRow("zero bytes at the end of the file, %s", size)
+                << QByteArray() << 3 << large << QString();
+            QTest::addRow("a zero byte inside a row's date, %s", size)
+                << QByteArrayLiteral(";15.0\0001.2025;10:00:00;9;2;3;4;5;6\r\n") << 4 << large
+                << QString::fromLatin1(QByteArrayLiteral("15.0\0001.2025|10:00:00"));
+            QTest::addRow("a zero byte inside a row's time, %s", size)
+                << QByteArrayLiteral(";15.01.2025;10:\0000:00;9;2;3;4;5;6\r\n") << 4 << large
+                << QString::fromLatin1(QByteArrayLiteral("15.01.2025|10:\0000:00"));
         }
     }
 
@@ -349,13 +360,15 @@ private slots:
         QFETCH(QByteArray, zero);
         QFETCH(int, rowsAfter);
         QFETCH(bool, large);
+        QFETCH(QString, third);
         QByteArray head = smallFile(1, 1, {});
         head = head.left(head.indexOf("\r\n***File closed")) + "\r\n";
         auto row = [](int i) { return ";01.01.2025;10:00:00;" + QByteArray::number(i) + ";2;3;4;5;6\r\n"; };
         QByteArray file = head + row(1) + row(2) + zero;
         const int filler = large ? 150000 : 0;
         for (int i = 0; i < filler; ++i) file += row(100 + i);
-        for (int i = 3; i < 3 + rowsAfter; ++i) file += row(i);
+        const int held = third.isEmpty() ? 0 : 1;
+        for (int i = 3; i < 3 + rowsAfter - held; ++i) file += row(i);
         if (zero.isEmpty()) file += QByteArray(5000, '\0');
 
         DataFileLoad r;
@@ -372,12 +385,17 @@ private slots:
         }
         QVERIFY2(r.Ok, qPrintable(r.Error));
         QCOMPARE(r.RL->RowCount(), 2 + filler + rowsAfter);
-        QCOMPARE(r.RL->Cell(3, r.RL->RowCount()), QString::number(2 + rowsAfter));
+        QCOMPARE(r.RL->Cell(3, r.RL->RowCount()), QString::number(2 + rowsAfter - held));
+        if (held) {
+            QCOMPARE(r.RL->Cell(1, 3) + '|' + r.RL->Cell(2, 3), third);
+            QCOMPARE(r.RL->Cell(3, 3), QStringLiteral("9"));
+        }
     }
 
     // What is not a recording in the format is refused with the reason, whether it is read
-    // whole or, large, from its start.
-    void aFileThatIsNoRecordingIsRefused_data()
+    // whole or, large, from its start; what is one, however near a limit, is read (reason
+    // empty).
+    void onlyAFileThatIsNoRecordingIsRefused_data()
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("reason");
@@ -385,6 +403,7 @@ private slots:
         good.replace("@FILE@", "/tmp/r.csv");
         const QString noTitles = "it has no line of column titles";
         const QString tooLong = "is longer than 65536 bytes";
+        const QString cut = "The file is cut short: it ends inside its line of column titles";
 
         QByteArray random;
         quint32 x = 12345;
@@ -402,8 +421,29 @@ private slots:
         QTest::newRow("the recording with CR line ends") << QByteArray(good).replace("\r\n", "\r") << noTitles;
         QTest::newRow("the recording cut short in its header")
             << good.left(good.indexOf("[CH2 Info]")) << noTitles;
-        QTest::newRow("the recording cut in its column titles")
-            << good.left(good.indexOf(";Date [DD.MM.YYYY]") + 5) << noTitles;
+        const qsizetype titles = good.indexOf(";Date [DD.MM.YYYY]");
+        const qsizetype titlesEnd = good.indexOf("\r\n", titles);
+        QTest::newRow("the recording cut in its first column title") << good.left(titles + 5) << cut;
+        QTest::newRow("the recording cut after the semicolon that begins its titles")
+            << good.left(titles + 1) << cut;
+        QTest::newRow("the recording cut right after its date title")
+            << good.left(titles + int(strlen(";Date [DD.MM.YYYY]"))) << cut;
+        QTest::newRow("the recording cut right after a later title")
+            << good.left(good.indexOf(";CH1: UVB [W/m2]", titles)) << cut;
+        QTest::newRow("the recording cut in a later title")
+            << good.left(good.indexOf("UVB [W", titles) + 5) << cut;
+        QTest::newRow("the recording cut right after its last title") << good.left(titlesEnd) << cut;
+        QTest::newRow("the recording cut between the CR and LF of its titles") << good.left(titlesEnd + 1) << cut;
+        QTest::newRow("the recording with LF line ends cut after its last title")
+            << withLineEnds(good.left(titlesEnd), "\n") << cut;
+        // A recording stopped before its first sample is saved so, and opens empty.
+        QTest::newRow("whole titles and no rows are an empty recording") << good.left(titlesEnd + 2) << QString();
+        TextTable none[3];
+        for (TextTable& t : none) t.SetColCount(8);
+        Device two = blankDevice();
+        two.Sensor1.connected = two.Sensor2.connected = true;
+        QTest::newRow("the program's own file of no rows is an empty recording")
+            << BuildDataFile("/tmp/e.csv", {two, none[0], none[1], none[2], "1s"}) << QString();
         QTest::newRow("a megabyte of zero bytes") << QByteArray(1 << 20, '\0') << tooLong;
         QTest::newRow("one long line without a line end") << QByteArray(6 << 20, 'a') << tooLong;
         QByteArray late;
@@ -425,15 +465,43 @@ private slots:
         manyLong += ";1;" + QByteArray(70000, '3') + "\r\n";
         QTest::newRow("a long row near the end of a large file")
             << manyLong << "Line " + lineOf(manyLong, lastAt) + " " + tooLong;
+
+        // The longest line allowed is read, in the header block and among the rows, whatever
+        // its line end and whichever way the rows are split; one byte more is refused.
+        const qsizetype afterTitle = good.indexOf("\r\n") + 2;
+        const qsizetype firstRow = titlesEnd + 2;
+        for (const qsizetype n : {kMaxLineBytes, kMaxLineBytes + 1}) {
+            const char* size = n == kMaxLineBytes ? "of the longest length" : "one byte longer";
+            const QString want = n == kMaxLineBytes ? QString() : "Line 2 " + tooLong;
+            QByteArray header = good;
+            header.insert(afterTitle, QByteArray(n, 'h') + "\r\n");
+            QTest::addRow("a header line %s, CR LF", size) << header << want;
+            QTest::addRow("a header line %s, LF", size) << withLineEnds(header, "\n") << want;
+            QByteArray row = good;
+            row.insert(firstRow, ";1;" + QByteArray(n - 3, '2') + "\r\n");
+            const QString rowWant = want.isEmpty() ? want : "Line " + lineOf(row, firstRow) + " " + tooLong;
+            QTest::addRow("a row %s, CR LF", size) << row << rowWant;
+            QTest::addRow("a row %s, LF", size) << withLineEnds(row, "\n") << rowWant;
+            QTest::addRow("a row %s among quoted ones", size) << row + "\"x\";\r\n" << rowWant;
+            QByteArray large = manyLong.left(lastAt);
+            large += ";1;" + QByteArray(n - 3, '3') + "\r\n";
+            QTest::addRow("a row %s near the end of a large file", size)
+                << large << (want.isEmpty() ? want : "Line " + lineOf(large, lastAt) + " " + tooLong);
+        }
     }
 
-    void aFileThatIsNoRecordingIsRefused()
+    void onlyAFileThatIsNoRecordingIsRefused()
     {
         QFETCH(QByteArray, bytes);
         QFETCH(QString, reason);
         const DataFileLoad inMemory = read(bytes);
-        QVERIFY(!inMemory.Ok);
-        QVERIFY2(inMemory.Error.contains(reason), qPrintable(inMemory.Error));
+        if (reason.isEmpty()) {
+            QVERIFY2(inMemory.Ok, qPrintable(inMemory.Error));
+            QVERIFY(inMemory.HeaderFound);
+        } else {
+            QVERIFY(!inMemory.Ok);
+            QVERIFY2(inMemory.Error.contains(reason), qPrintable(inMemory.Error));
+        }
 
         QTemporaryDir dir;
         QFile f(dir.filePath("no recording.csv"));
@@ -441,8 +509,9 @@ private slots:
         f.write(bytes);
         f.close();
         const DataFileLoad fromDisk = LoadDataFile(f.fileName(), blankDevice(), {});
-        QVERIFY(!fromDisk.Ok);
+        QCOMPARE(fromDisk.Ok, inMemory.Ok);
         QCOMPARE(fromDisk.Error, inMemory.Error);
+        if (inMemory.Ok) QCOMPARE(rows(*fromDisk.RL), rows(*inMemory.RL));
     }
 
     // Opening a FIFO would wait for a writer, and a device would never end: only a regular
