@@ -8,7 +8,12 @@
 // Budgets: each result table ("Table Sum", "Table CH1", "Table CH2") at most 1.2 x the Sum tab
 // and at most 12 % of one core; the service console ("Transfer") at most 1.2 x the Sum tab.
 // And the console hidden costs no more than keeping its lines: the time its Add takes per
-// line on a hidden console is given beside the time a plain list takes to keep them.
+// line on a hidden console is given beside the time a plain list takes to keep them. Showing
+// the console again, full, after 12,000 lines came while it was hidden (minutes at the
+// link's full rate) takes at most 0.2 s of processor time and 30 MB of peak memory; the
+// same after 9,000 lines (appended, the oldest cut) and after 500 is given beside it. The
+// longest pass of the event loop meanwhile is the longest a received line, and the time
+// stamp of its row, waited for the console.
 //
 // Run it on a real display, once as it is and once with the accessibility bridge on:
 //   xvfb-run -a env QT_QPA_PLATFORM=xcb build/bench/bench_pages [seconds per page=6] [rounds=3]
@@ -77,6 +82,48 @@ std::pair<double, double> hiddenConsoleNs()
         listNs = std::min(listNs, double(t.nsecsElapsed()) / kLines);
     }
     return {consoleNs, listNs};
+}
+
+struct ShowCost {
+    double cpuSeconds, wallSeconds;
+    double longestPassSeconds; // the longest the event loop, and so the link, waited
+    double peakMB;             // peak resident growth, 10^6 bytes; -1 where the peak mark cannot be lowered
+};
+
+// What showing the service console costs when it holds its full count of lines and `hidden`
+// more came while another page was shown: from the show until every line is in and drawn.
+// The feed is stopped, so nothing else runs.
+template <typename ShowPage>
+ShowCost consoleShownAgain(TMainForm& f, const ShowPage& showPage, int hidden)
+{
+    auto add = [&](int count) {
+        for (int i = 0; i < count; ++i) f.MemoAdd(bench::TwoHeadDataLine(i).chopped(2));
+    };
+    showPage(QStringLiteral("Transfer"));
+    add(TMainForm::kMemoLines);
+    runFor(3 * ConsoleView::kFlushMs);
+    showPage(QStringLiteral("Sum"));
+    runFor(200);
+    add(hidden);
+    QApplication::processEvents();
+    const bool peakReset = bench::ResetPeak();
+    const long peakBefore = bench::ResidentKiB();
+    const double cpu0 = bench::ProcessCpuSeconds();
+    QElapsedTimer wall, pass;
+    wall.start();
+    pass.start();
+    showPage(QStringLiteral("Transfer"));
+    double longest = pass.nsecsElapsed() / 1e9;
+    // The console's first paint, and whatever the show left for the event loop.
+    for (int i = 0; i < 2 || (f.USBDataMemo->WaitingLines() > 0 && i < 1000); ++i) {
+        pass.restart();
+        QApplication::processEvents();
+        longest = std::max(longest, pass.nsecsElapsed() / 1e9);
+    }
+    const double wallSeconds = wall.nsecsElapsed() / 1e9;
+    const double cpu = bench::ProcessCpuSeconds() - cpu0;
+    const double peak = peakReset ? (bench::PeakKiB() - peakBefore) * 1024 / 1e6 : -1;
+    return {cpu, wallSeconds, longest, peak};
 }
 
 } // namespace
@@ -162,5 +209,12 @@ int main(int argc, char** argv)
     std::printf("budgets: tables <= 1.20 x Sum and <= 12 %%; Transfer <= 1.20 x Sum\n");
     const auto [consoleNs, listNs] = hiddenConsoleNs();
     std::printf("hidden console: %.0f ns per line; keeping them in a list: %.0f ns per line\n", consoleNs, listNs);
+    for (int hidden : {12000, 9000, 500}) {
+        const ShowCost c = consoleShownAgain(f, showPage, hidden);
+        std::printf("console shown again, full, after %5d hidden lines: processor %.3f s, wall %.3f s, "
+                    "longest pass %.3f s, peak memory +%.1f MB\n",
+                    hidden, c.cpuSeconds, c.wallSeconds, c.longestPassSeconds, c.peakMB);
+    }
+    std::printf("budget: after 12000 hidden lines <= 0.200 s processor and <= 30 MB\n");
     return 0;
 }
