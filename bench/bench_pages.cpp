@@ -114,11 +114,12 @@ ShowCost consoleShownAgain(TMainForm& f, const ShowPage& showPage, int hidden)
     pass.start();
     showPage(QStringLiteral("Transfer"));
     double longest = pass.nsecsElapsed() / 1e9;
-    // The console's first paint, and whatever the show left for the event loop.
-    for (int i = 0; i < 2 || (f.USBDataMemo->WaitingLines() > 0 && i < 1000); ++i) {
+    // The console's first paint, the lines that go in after it, its last paint.
+    for (int after = 0; after < 2;) {
         pass.restart();
         QApplication::processEvents();
         longest = std::max(longest, pass.nsecsElapsed() / 1e9);
+        if (f.USBDataMemo->WaitingLines() == 0) ++after;
     }
     const double wallSeconds = wall.nsecsElapsed() / 1e9;
     const double cpu = bench::ProcessCpuSeconds() - cpu0;
