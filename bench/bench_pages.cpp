@@ -26,7 +26,9 @@
 #include "app/mainform.h"
 #include "core/texttable.h"
 #include "display/consoleview.h"
+#include "display/reportlistview.h"
 
+#include <QAbstractItemModel>
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QApplication>
@@ -168,9 +170,34 @@ int main(int argc, char** argv)
     showPage(pages.first());
     runFor(1500);
 
+    // When each row's line arrived, by table, and how long the rows waited for the view of the
+    // table page being measured.
+    QElapsedTimer clock;
+    clock.start();
+    const std::vector<std::pair<TextTable*, QAbstractItemView*>> tables{
+        {f.RL, f.RLView}, {f.MultiRL1, f.MultiRL1View}, {f.MultiRL2, f.MultiRL2View}};
+    std::map<const TextTable*, std::vector<qint64>> arrived;
+    for (const auto& [table, view] : tables) arrived[table].assign(table->RowCount(), -1);
+    QString measured;
+    std::map<QString, std::vector<double>> waitMs;
+    for (const auto& [table, view] : tables)
+        QObject::connect(view->model(), &QAbstractItemModel::rowsInserted,
+                         [&, table = table, view = view](const QModelIndex&, int from, int to) {
+                             if (measured.isEmpty() || !view->isVisible()) return;
+                             const qint64 now = clock.nsecsElapsed();
+                             const std::vector<qint64>& a = arrived[table];
+                             for (int r = from; r <= to && r < int(a.size()); ++r)
+                                 if (a[r] >= 0) waitMs[measured].push_back((now - a[r]) / 1e6);
+                         });
+    auto receive = [&] {
+        const qint64 now = clock.nsecsElapsed();
+        f.Parser.Receive(bench::TwoHeadDataLine(n++));
+        for (const auto& [table, view] : tables) arrived[table].resize(table->RowCount(), now);
+    };
+
     QTimer feed;
     feed.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&feed, &QTimer::timeout, [&] { f.Parser.Receive(bench::TwoHeadDataLine(n++)); });
+    QObject::connect(&feed, &QTimer::timeout, receive);
     feed.start(kPeriodMs);
     std::map<QString, std::vector<double>> percent, ratio;
     const int first = n;
@@ -186,7 +213,9 @@ int main(int argc, char** argv)
             const double cpu0 = bench::ProcessCpuSeconds();
             QElapsedTimer wall;
             wall.start();
+            measured = p;
             runFor(seconds * 1000);
+            measured.clear();
             const double pc = 100.0 * (bench::ProcessCpuSeconds() - cpu0) / (wall.nsecsElapsed() / 1e9);
             if (p == pages.first()) sum = pc;
             percent[p].push_back(pc);
@@ -195,6 +224,15 @@ int main(int argc, char** argv)
     }
     feed.stop();
     const double secs = all.elapsed() / 1000.0;
+    // One line a second: every row comes after a quiet spell.
+    const QString slow = QStringLiteral("Table Sum, one line a second");
+    showPage(QStringLiteral("Table Sum"));
+    runFor(700);
+    feed.start(1000);
+    measured = slow;
+    runFor(std::max(6, seconds) * 1000 + 500);
+    measured.clear();
+    feed.stop();
 
     std::printf("platform %s, accessibility %s, cells handed to the client before the rounds %ld\n",
                 qPrintable(QGuiApplication::platformName()), QAccessible::isActive() ? "active" : "inactive",
@@ -208,6 +246,17 @@ int main(int argc, char** argv)
         std::printf("\n");
     }
     std::printf("budgets: tables <= 1.20 x Sum and <= 12 %%; Transfer <= 1.20 x Sum\n");
+    std::printf("%-30s %6s %10s %8s %8s %8s   (ms from a line's arrival to its row in the shown view)\n", "rows",
+                "count", "median", "90 %", "max", "> 100");
+    for (const QString& p :
+         {QStringLiteral("Table Sum"), QStringLiteral("Table CH1"), QStringLiteral("Table CH2"), slow}) {
+        std::vector<double> w = waitMs[p];
+        std::sort(w.begin(), w.end());
+        if (w.empty()) continue;
+        const double over = std::count_if(w.begin(), w.end(), [](double v) { return v > 100; });
+        std::printf("%-30s %6zu %10.1f %8.1f %8.1f %7.1f%%\n", qPrintable(p), w.size(), w[w.size() / 2],
+                    w[w.size() * 9 / 10], w.back(), 100 * over / w.size());
+    }
     const auto [consoleNs, listNs] = hiddenConsoleNs();
     std::printf("hidden console: %.0f ns per line; keeping them in a list: %.0f ns per line\n", consoleNs, listNs);
     for (int hidden : {12000, 9000, 500}) {
