@@ -8,7 +8,12 @@
 // Budgets: each result table ("Table Sum", "Table CH1", "Table CH2") at most 1.2 x the Sum tab
 // and at most 12 % of one core; the service console ("Transfer") at most 1.2 x the Sum tab.
 // And the console hidden costs no more than keeping its lines: the time its Add takes per
-// line on a hidden console is given beside the time a plain list takes to keep them.
+// line on a hidden console is given beside the time a plain list takes to keep them. Showing
+// the console again, full, after 12,000 lines came while it was hidden (minutes at the
+// link's full rate) takes at most 0.2 s of processor time and 30 MB of peak memory; the
+// same after 9,000 lines (appended, the oldest cut) and after 500 is given beside it. The
+// longest pass of the event loop meanwhile is the longest a received line, and the time
+// stamp of its row, waited for the console.
 //
 // Run it on a real display, once as it is and once with the accessibility bridge on:
 //   xvfb-run -a env QT_QPA_PLATFORM=xcb build/bench/bench_pages [seconds per page=6] [rounds=3]
@@ -21,7 +26,9 @@
 #include "app/mainform.h"
 #include "core/texttable.h"
 #include "display/consoleview.h"
+#include "display/reportlistview.h"
 
+#include <QAbstractItemModel>
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QApplication>
@@ -79,6 +86,49 @@ std::pair<double, double> hiddenConsoleNs()
     return {consoleNs, listNs};
 }
 
+struct ShowCost {
+    double cpuSeconds, wallSeconds;
+    double longestPassSeconds; // the longest the event loop, and so the link, waited
+    double peakMB;             // peak resident growth, 10^6 bytes; -1 where the peak mark cannot be lowered
+};
+
+// What showing the service console costs when it holds its full count of lines and `hidden`
+// more came while another page was shown: from the show until every line is in and drawn.
+// The feed is stopped, so nothing else runs.
+template <typename ShowPage>
+ShowCost consoleShownAgain(TMainForm& f, const ShowPage& showPage, int hidden)
+{
+    auto add = [&](int count) {
+        for (int i = 0; i < count; ++i) f.MemoAdd(bench::TwoHeadDataLine(i).chopped(2));
+    };
+    showPage(QStringLiteral("Transfer"));
+    add(TMainForm::kMemoLines);
+    runFor(3 * ConsoleView::kFlushMs);
+    showPage(QStringLiteral("Sum"));
+    runFor(200);
+    add(hidden);
+    QApplication::processEvents();
+    const bool peakReset = bench::ResetPeak();
+    const long peakBefore = bench::ResidentKiB();
+    const double cpu0 = bench::ProcessCpuSeconds();
+    QElapsedTimer wall, pass;
+    wall.start();
+    pass.start();
+    showPage(QStringLiteral("Transfer"));
+    double longest = pass.nsecsElapsed() / 1e9;
+    // The console's first paint, the lines that go in after it, its last paint.
+    for (int after = 0; after < 2;) {
+        pass.restart();
+        QApplication::processEvents();
+        longest = std::max(longest, pass.nsecsElapsed() / 1e9);
+        if (f.USBDataMemo->WaitingLines() == 0) ++after;
+    }
+    const double wallSeconds = wall.nsecsElapsed() / 1e9;
+    const double cpu = bench::ProcessCpuSeconds() - cpu0;
+    const double peak = peakReset ? (bench::PeakKiB() - peakBefore) * 1024 / 1e6 : -1;
+    return {cpu, wallSeconds, longest, peak};
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -120,9 +170,34 @@ int main(int argc, char** argv)
     showPage(pages.first());
     runFor(1500);
 
+    // When each row's line arrived, by table, and how long the rows waited for the view of the
+    // table page being measured.
+    QElapsedTimer clock;
+    clock.start();
+    const std::vector<std::pair<TextTable*, QAbstractItemView*>> tables{
+        {f.RL, f.RLView}, {f.MultiRL1, f.MultiRL1View}, {f.MultiRL2, f.MultiRL2View}};
+    std::map<const TextTable*, std::vector<qint64>> arrived;
+    for (const auto& [table, view] : tables) arrived[table].assign(table->RowCount(), -1);
+    QString measured;
+    std::map<QString, std::vector<double>> waitMs;
+    for (const auto& [table, view] : tables)
+        QObject::connect(view->model(), &QAbstractItemModel::rowsInserted,
+                         [&, table = table, view = view](const QModelIndex&, int from, int to) {
+                             if (measured.isEmpty() || !view->isVisible()) return;
+                             const qint64 now = clock.nsecsElapsed();
+                             const std::vector<qint64>& a = arrived[table];
+                             for (int r = from; r <= to && r < int(a.size()); ++r)
+                                 if (a[r] >= 0) waitMs[measured].push_back((now - a[r]) / 1e6);
+                         });
+    auto receive = [&] {
+        const qint64 now = clock.nsecsElapsed();
+        f.Parser.Receive(bench::TwoHeadDataLine(n++));
+        for (const auto& [table, view] : tables) arrived[table].resize(table->RowCount(), now);
+    };
+
     QTimer feed;
     feed.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&feed, &QTimer::timeout, [&] { f.Parser.Receive(bench::TwoHeadDataLine(n++)); });
+    QObject::connect(&feed, &QTimer::timeout, receive);
     feed.start(kPeriodMs);
     std::map<QString, std::vector<double>> percent, ratio;
     const int first = n;
@@ -138,7 +213,9 @@ int main(int argc, char** argv)
             const double cpu0 = bench::ProcessCpuSeconds();
             QElapsedTimer wall;
             wall.start();
+            measured = p;
             runFor(seconds * 1000);
+            measured.clear();
             const double pc = 100.0 * (bench::ProcessCpuSeconds() - cpu0) / (wall.nsecsElapsed() / 1e9);
             if (p == pages.first()) sum = pc;
             percent[p].push_back(pc);
@@ -147,6 +224,15 @@ int main(int argc, char** argv)
     }
     feed.stop();
     const double secs = all.elapsed() / 1000.0;
+    // One line a second: every row comes after a quiet spell.
+    const QString slow = QStringLiteral("Table Sum, one line a second");
+    showPage(QStringLiteral("Table Sum"));
+    runFor(700);
+    feed.start(1000);
+    measured = slow;
+    runFor(std::max(6, seconds) * 1000 + 500);
+    measured.clear();
+    feed.stop();
 
     std::printf("platform %s, accessibility %s, cells handed to the client before the rounds %ld\n",
                 qPrintable(QGuiApplication::platformName()), QAccessible::isActive() ? "active" : "inactive",
@@ -160,7 +246,25 @@ int main(int argc, char** argv)
         std::printf("\n");
     }
     std::printf("budgets: tables <= 1.20 x Sum and <= 12 %%; Transfer <= 1.20 x Sum\n");
+    std::printf("%-30s %6s %10s %8s %8s %8s   (ms from a line's arrival to its row in the shown view)\n", "rows",
+                "count", "median", "90 %", "max", "> 100");
+    for (const QString& p :
+         {QStringLiteral("Table Sum"), QStringLiteral("Table CH1"), QStringLiteral("Table CH2"), slow}) {
+        std::vector<double> w = waitMs[p];
+        std::sort(w.begin(), w.end());
+        if (w.empty()) continue;
+        const double over = std::count_if(w.begin(), w.end(), [](double v) { return v > 100; });
+        std::printf("%-30s %6zu %10.1f %8.1f %8.1f %7.1f%%\n", qPrintable(p), w.size(), w[w.size() / 2],
+                    w[w.size() * 9 / 10], w.back(), 100 * over / w.size());
+    }
     const auto [consoleNs, listNs] = hiddenConsoleNs();
     std::printf("hidden console: %.0f ns per line; keeping them in a list: %.0f ns per line\n", consoleNs, listNs);
+    for (int hidden : {12000, 9000, 500}) {
+        const ShowCost c = consoleShownAgain(f, showPage, hidden);
+        std::printf("console shown again, full, after %5d hidden lines: processor %.3f s, wall %.3f s, "
+                    "longest pass %.3f s, peak memory +%.1f MB\n",
+                    hidden, c.cpuSeconds, c.wallSeconds, c.longestPassSeconds, c.peakMB);
+    }
+    std::printf("budget: after 12000 hidden lines <= 0.200 s processor and <= 30 MB\n");
     return 0;
 }

@@ -8,6 +8,7 @@
 #include <QAccessible>
 #include <QElapsedTimer>
 #include <QHeaderView>
+#include <algorithm>
 #include <functional>
 
 namespace kvr {
@@ -132,7 +133,8 @@ ReportListView::ReportListView(TextTable* model, QWidget* parent)
     connect(m_copy, &QAction::triggered, this, [this] { Guarded([this] { CopyToClipBoard(); }); });
 
     m_batch.setSingleShot(true);
-    m_batch.setInterval(kBatchMs);
+    // A coarse timer may fire a twentieth of its interval late.
+    m_batch.setTimerType(Qt::PreciseTimer);
     connect(&m_batch, &QTimer::timeout, this, [this] { FlushRows(); });
     m_rows->waiting = [this] { RowsWaiting(); };
 }
@@ -150,7 +152,9 @@ int ReportListView::ShownRows() const
 void ReportListView::RowsWaiting()
 {
     // A hidden view waits for its showEvent; a shown one for the batch timer.
-    if (isVisible() && !m_batch.isActive()) m_batch.start();
+    if (!isVisible() || m_batch.isActive()) return;
+    const qint64 since = m_lastBatch.isValid() ? m_lastBatch.elapsed() : kBatchMs;
+    m_batch.start(int(std::clamp<qint64>(kBatchMs - since, 0, kBatchMs)));
 }
 
 void ReportListView::FlushRows()
@@ -162,6 +166,7 @@ void ReportListView::FlushRows()
             QAccessibleTableModelChangeEvent reset(this, QAccessibleTableModelChangeEvent::ModelReset);
             QAccessible::updateAccessibility(&reset);
         }
+        m_lastBatch.start();
         QElapsedTimer took;
         took.start();
         m_rows->Flush();

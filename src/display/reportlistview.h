@@ -1,4 +1,5 @@
 #pragma once
+#include <QElapsedTimer>
 #include <QTableView>
 #include <QTimer>
 
@@ -18,8 +19,10 @@ QString TableClipboardText(const TextTable& t);
 // bar and every visible cell's text; per row, at the link's full rate, that costs several
 // times what drawing the charts does. So the table takes each row as it comes, and the view
 // is told of the rows that came since it was last told, and brought to the newest, at most
-// once per kBatchMs while it is shown; a hidden view (on a tab in the background) is told
-// when it is shown. Everything but an append reaches the view at once.
+// once per kBatchMs while it is shown: a row after a quiet spell at once (at the end of the
+// pass of the event loop that brought it, with any others that pass brings), rows that
+// follow kBatchMs after the view was last told. A hidden view (on a tab in the background)
+// is told when it is shown. Everything but an append reaches the view at once.
 //
 // With an accessibility client attached (a screen reader, a test driver), every batch makes
 // the accessible table revisit every cell it has ever handed out, and it lets go of none:
@@ -62,6 +65,8 @@ private:
     QAction* m_copy = nullptr;
     AnnouncedRows* m_rows;
     QTimer m_batch;
+    // Since the view was last told of rows; invalid before the first time.
+    QElapsedTimer m_lastBatch;
     bool m_scrollPending = false;
     bool m_scrollOnShow = false;
     bool m_scrollAfterFlush = false;

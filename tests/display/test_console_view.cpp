@@ -108,6 +108,55 @@ private slots:
         QCOMPARE(l, Fixture::expected(40 - int(l.size()), 40));
     }
 
+    // Lines that came while the console was hidden, many or few, reach it on show: the newest
+    // at once, at the end; the rest in front of them over the next passes; lines added
+    // meanwhile after them. It ends holding what keeping the newest lines gives, in order, and
+    // what it reported holding before the show. The console holds more than a slice, so
+    // lines go in over several passes.
+    void hiddenLinesEndTheConsoleAsTheNewestLinesInOrder_data()
+    {
+        constexpr int kKeep = 2 * ConsoleView::kSliceLines + ConsoleView::kSliceLines / 2, kSlack = 250;
+        QTest::addColumn<int>("before"); // lines in the console before it was hidden
+        QTest::addColumn<int>("hidden");
+        QTest::addColumn<int>("after"); // lines added right after the show
+        QTest::addColumn<int>("held");  // lines it then holds, the newest
+        QTest::newRow("many times what it holds replace its text") << kKeep << 4 * kKeep << 0 << kKeep;
+        QTest::newRow("exactly what it holds replace its text") << kKeep << kKeep << 0 << kKeep;
+        QTest::newRow("fewer than it holds are appended, the oldest cut") << kKeep << kKeep - 700 << 0 << kKeep;
+        QTest::newRow("fewer than it holds are appended within the slack")
+            << kKeep - 100 << kSlack + 50 << 0 << kKeep + kSlack - 50;
+        QTest::newRow("more than a slice into an empty console") << 0 << kKeep - 700 << 0 << kKeep - 700;
+        QTest::newRow("lines added while the older ones go in come after them")
+            << kKeep << 2 * kKeep << 40 << kKeep + 40;
+    }
+    void hiddenLinesEndTheConsoleAsTheNewestLinesInOrder()
+    {
+        QFETCH(int, before);
+        QFETCH(int, hidden);
+        QFETCH(int, after);
+        QFETCH(int, held);
+        constexpr int kKeep = 2 * ConsoleView::kSliceLines + ConsoleView::kSliceLines / 2;
+        Fixture fx(false, kKeep, 250);
+        QVERIFY(QTest::qWaitForWindowExposed(&fx.tabs));
+        fx.add(0, before);
+        QTRY_COMPARE(fx.console->WaitingLines(), 0);
+        fx.tabs.setCurrentWidget(fx.front);
+        fx.add(before, before + hidden);
+        const int shown = before + hidden, total = shown + after;
+        QCOMPARE(fx.console->Lines(), Fixture::expected(shown - (held - after), shown));
+
+        fx.tabs.setCurrentWidget(fx.console);
+        QCOMPARE(fx.lines().last(), QStringLiteral("Rxd: line %1").arg(shown - 1));
+        QCOMPARE(fx.console->WaitingLines(), std::max(0, std::min(hidden, kKeep) - ConsoleView::kSliceLines));
+        fx.add(shown, total);
+        QTRY_COMPARE(fx.console->WaitingLines(), 0);
+        QCOMPARE(fx.lines(), Fixture::expected(total - held, total));
+        QCOMPARE(fx.console->Lines(), Fixture::expected(total - held, total));
+        QScrollBar* sb = fx.console->verticalScrollBar();
+        QTRY_VERIFY(sb->maximum() > 0);
+        QTRY_COMPARE(sb->value(), sb->maximum());
+    }
+
     void clearingDropsTheLinesStillWaiting()
     {
         Fixture fx(true);
@@ -117,6 +166,21 @@ private slots:
         QCOMPARE(fx.console->Lines(), Fixture::expected(3, 5));
         fx.tabs.setCurrentWidget(fx.console);
         QCOMPARE(fx.lines(), Fixture::expected(3, 5));
+    }
+
+    void clearingDropsTheOlderLinesStillGoingIn()
+    {
+        Fixture fx(true, 3 * ConsoleView::kSliceLines, 10);
+        QVERIFY(QTest::qWaitForWindowExposed(&fx.tabs));
+        fx.add(0, 3 * ConsoleView::kSliceLines);
+        fx.tabs.setCurrentWidget(fx.console);
+        QVERIFY(fx.console->WaitingLines() > 0);
+        fx.console->Clear();
+        fx.add(0, 2);
+        QTRY_COMPARE(fx.lines(), Fixture::expected(0, 2));
+        QTest::qWait(3 * ConsoleView::kFlushMs);
+        QCOMPARE(fx.lines(), Fixture::expected(0, 2));
+        QCOMPARE(fx.console->Lines(), Fixture::expected(0, 2));
     }
 };
 

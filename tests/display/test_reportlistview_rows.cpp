@@ -1,8 +1,9 @@
 // How a result-table view learns of appended rows: in batches at most ReportListView::kBatchMs
-// apart while it is shown, and not while it is hidden; every row in order, the view ending
-// on the newest.
+// apart while it is shown, a row after a quiet spell at once, and not while it is hidden;
+// every row in order, the view ending on the newest.
 #include <QtTest>
 #include <QAccessible>
+#include <QElapsedTimer>
 #include <QScrollBar>
 #include <limits>
 #include <QSignalSpy>
@@ -84,6 +85,36 @@ private slots:
         QScrollBar* sb = fx.view->verticalScrollBar();
         QTRY_VERIFY(sb->maximum() > 0);
         QTRY_COMPARE(sb->value(), sb->maximum());
+    }
+
+    // A row after a quiet spell reaches a shown view in the pass of the event loop that brought
+    // it, without waiting for the batch timer; rows right after it wait and go in together.
+    void aRowAfterAQuietSpellReachesAShownViewAtOnceAndRowsRightAfterItGoInTogether()
+    {
+        Fixture fx(false);
+        QVERIFY(QTest::qWaitForWindowExposed(&fx.tabs));
+        QSignalSpy inserted(fx.view->model(), &QAbstractItemModel::rowsInserted);
+        bool busy = false; // a machine so busy that adding the rows took a batch's time
+        for (int spell = 0; spell < 2; ++spell) {
+            const int shown = 4 * spell;
+            fx.add(1);
+            QCOMPARE(fx.view->ShownRows(), shown);
+            QCoreApplication::processEvents();
+            QCOMPARE(fx.view->ShownRows(), shown + 1);
+            QElapsedTimer sinceBatch;
+            sinceBatch.start();
+            for (int r = 0; r < 3; ++r) {
+                fx.add(1);
+                QCoreApplication::processEvents();
+            }
+            busy = busy || sinceBatch.elapsed() >= ReportListView::kBatchMs;
+            if (!busy) QCOMPARE(fx.view->ShownRows(), shown + 1);
+            QTRY_COMPARE(fx.view->ShownRows(), shown + 4);
+            // The quiet spell.
+            QTest::qWait(ReportListView::kBatchMs);
+        }
+        if (!busy) QCOMPARE(inserted.count(), 4);
+        for (int r = 0; r < 8; ++r) QCOMPARE(fx.view->model()->index(r, 1).data().toString(), QString::number(r));
     }
 
     void aHiddenViewIsToldNothingUntilShownThenEverythingAtOnce()
