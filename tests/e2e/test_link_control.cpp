@@ -207,6 +207,9 @@ private slots:
         TMainForm f;
         startUp(f, sim);
         sim.control("hangup");
+        // Its port leaves the list, as an unplugged device's does: a search must not find another
+        // test's simulator on a pseudo-terminal that got the freed number.
+        SetPortListSource([] { return QStringList(); });
         QThread::msleep(500); // no events: the hang-up is noticed by the power-off's writes
         f.PowerAction.action->trigger();
         QCOMPARE(m_messages, QStringList("Lost connection to KVR device")); // inside the sequence

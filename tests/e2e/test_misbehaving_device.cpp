@@ -191,6 +191,9 @@ void Run::hangUp()
     m_hangUpAt = m_clock.elapsed();
     note(QStringLiteral("hang-up"));
     m_sim->control(QStringLiteral("hangup"));
+    // Its port leaves the list, as an unplugged device's does: a search must not find another
+    // test's simulator on a pseudo-terminal that got the freed number.
+    SetPortListSource([] { return QStringList(); });
 }
 
 // The row of the link-state table that the window's flags match, or "" for none.
@@ -550,7 +553,12 @@ private slots:
             awaitDevice(f, sim, &messages);
             QVERIFY(f.DeviceConnected);
             QVERIFY(f.TransferAction.handler);
-            QTimer::singleShot(0, &f, [&] { sim.control(QStringLiteral("hangup")); });
+            QTimer::singleShot(0, &f, [&] {
+                sim.control(QStringLiteral("hangup"));
+                // Its port leaves the list, as an unplugged device's does: a search must not find
+                // another test's simulator on a pseudo-terminal that got the freed number.
+                SetPortListSource([] { return QStringList(); });
+            });
             QTimer::singleShot(0, &f, [&] { QTest::qWait(300); });
             const QList<bool> unitsBefore = enabled(f.UnitButtons());
             f.TransferAction.action->trigger();
@@ -584,6 +592,10 @@ private slots:
             const QList<bool> unitsBefore = enabled(f.UnitButtons());
             // Pressed before the program has noticed: the start's own waits see the port fail.
             sim.control(QStringLiteral("hangup"));
+            // Its port leaves the list, as an unplugged device's does: the search that the start's
+            // line begins on the closed port must not find another test's simulator on a
+            // pseudo-terminal that got the freed number.
+            SetPortListSource([] { return QStringList(); });
             f.TransferAction.action->trigger();
             QCOMPARE(MeasurementOpen, 0);
             QVERIFY(!f.ToggleSwitch2->isOn());
