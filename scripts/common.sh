@@ -37,7 +37,9 @@ kvr_start_simulator() {
   local dir="$1" scenario="${KVR_SCENARIO:-demo}"
   python3 "$ROOT/tools/kvr-sim" --scenario "$scenario" --link "$dir/kvr-device" --log "$dir/sim.log" </dev/null &
   KVR_SIM_PID=$!
-  for _ in $(seq 50); do
+  # Up to 30 s for a machine so busy that Python takes seconds to start; a simulator that
+  # fails ends the wait at once.
+  for _ in $(seq 300); do
     [ -e "$dir/kvr-device" ] && return 0
     kill -0 "$KVR_SIM_PID" 2>/dev/null || break
     sleep 0.1

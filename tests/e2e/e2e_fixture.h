@@ -1,9 +1,9 @@
 #pragma once
 // What every end-to-end test of the main window needs: a private settings folder, message
 // boxes captured instead of shown, the port list under the test's control, and the two ways
-// of bringing the window to a simulated device (the start-up search and the power entry).
-// A test class derives from E2eTest and calls setUpCase() and setUpTest() from its own
-// initTestCase() and init().
+// of bringing the window to a simulated device (the start-up search and the power entry), each
+// waiting until the device has answered (device_connect.h). A test class derives from E2eTest
+// and calls setUpCase() and setUpTest() from its own initTestCase() and init().
 #include <QAction>
 #include <QDir>
 #include <QFile>
@@ -19,6 +19,7 @@
 #include "core/messages.h"
 #include "device/comport.h"
 #include "device/portlist.h"
+#include "device_connect.h"
 #include "files/datafile_save.h"
 #include "simulator.h"
 
@@ -72,8 +73,9 @@ protected:
                     .toUtf8());
     }
 
-    // Start-up against one simulator: the saved port and the only listed port are its.
-    void startUp(kvr::TMainForm& f, Simulator& sim, bool setTime = false)
+    // The start-up against one simulator, whatever it finds: the saved port and the only
+    // listed port are the simulator's.
+    void runStartUp(kvr::TMainForm& f, Simulator& sim, bool setTime = false)
     {
         writeSettings(sim.path(), setTime);
         kvr::PortName = sim.path();
@@ -81,13 +83,21 @@ protected:
         kvr::SetPortListSource([p] { return QStringList{p}; });
         f.PostCreate();
     }
+    // The start-up, then the wait until the device is connected and has answered.
+    void startUp(kvr::TMainForm& f, Simulator& sim, bool setTime = false)
+    {
+        runStartUp(f, sim, setTime);
+        awaitDevice(f, sim, &m_messages);
+    }
 
-    // The power entry's connect to the simulator, without a start-up search.
-    static void powerOn(kvr::TMainForm& f, Simulator& sim)
+    // The power entry's connect to the simulator, without a start-up search, and the wait until
+    // the device has answered.
+    void powerOn(kvr::TMainForm& f, Simulator& sim)
     {
         kvr::PortName = sim.path();
         f.ConnectDevice(kvr::TMainForm::ConnectVariant::PowerOn);
         QVERIFY(f.comPort->Connected());
+        awaitDevice(f, sim, &m_messages);
     }
 
     static QStringList memoLines(kvr::TMainForm& f) { return f.USBDataMemo->Lines(); }

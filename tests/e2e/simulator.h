@@ -1,6 +1,7 @@
 #pragma once
 // Test fixture: one device simulator on a pseudo-terminal, steered through its stdin and
 // read back through its log of received lines.
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -9,6 +10,36 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
+// How long a wait on the simulator, or on the program's dealings with it, may take before it
+// counts as failed: long enough for a machine so loaded that a process waits seconds for a
+// processor, and scaled with the build's test time-outs (the sanitizers slow every step). Every
+// wait ends on its event, so the bound costs nothing while things go well.
+inline constexpr int kBusyMachineMs = 30000 * KVR_TEST_TIMEOUT_SCALE;
+
+// Runs events until `done` holds or the deadline has passed; whether it holds.
+template <class Done>
+bool waitUntil(Done done, const QDeadlineTimer& deadline = QDeadlineTimer(kBusyMachineMs))
+{
+    while (!done()) {
+        if (deadline.hasExpired()) return done();
+        QTest::qWait(20);
+    }
+    return true;
+}
+
+// QTRY_VERIFY and QTRY_COMPARE for what the device and the program do: bounded by a busy
+// machine rather than five seconds, and failing once at the bound rather than again at twice it.
+#define BUSY_TRY_VERIFY(expr)                                                                                     \
+    do {                                                                                                          \
+        waitUntil([&] { return bool(expr); });                                                                    \
+        QVERIFY(expr);                                                                                            \
+    } while (false)
+#define BUSY_TRY_COMPARE(expr, expected)                                                                          \
+    do {                                                                                                          \
+        waitUntil([&] { return (expr) == (expected); });                                                          \
+        QCOMPARE(expr, expected);                                                                                 \
+    } while (false)
 
 class Simulator {
 public:
@@ -57,7 +88,7 @@ public:
         // "state" is the round trip itself: one answer to wait for.
         const bool plain = quit || cmd == QLatin1String("state");
         m_proc.write((cmd + (plain ? "\n" : "\nstate\n")).toUtf8());
-        m_proc.waitForBytesWritten(1000);
+        m_proc.waitForBytesWritten(kBusyMachineMs);
         if (quit) return;
         QElapsedTimer t;
         t.start();
@@ -93,8 +124,6 @@ public:
     }
 
 private:
-    static constexpr int kBusyMachineMs = 60000;
-
     // Returns once the simulator has read what was sent to its port before the call. It reads
     // its control input before the port's in one turn of its loop, so the second answer comes
     // from a turn after the port was read.

@@ -39,7 +39,7 @@ private slots:
         QVERIFY(!f.SetupForm->DisplayModeSwitch->isOn());
         QVERIFY(!f.SetupForm->CH1_AutoRangeSwitch->isOn());
         f.TransferActionExecute();
-        QTRY_VERIFY_WITH_TIMEOUT(f.RL->RowCount() >= 6, 10000);
+        BUSY_TRY_VERIFY(f.RL->RowCount() >= 6);
         f.TransferActionExecute();
         QTest::qWait(200);
         const int rows = f.RL->RowCount();
@@ -101,7 +101,7 @@ private slots:
         };
         auto samples = [&f](int n) {
             const int until = f.RL->RowCount() + n;
-            QTRY_VERIFY_WITH_TIMEOUT(f.RL->RowCount() >= until, 10000);
+            BUSY_TRY_VERIFY(f.RL->RowCount() >= until);
         };
         f.TransferActionExecute();
         samples(5);
@@ -152,9 +152,9 @@ private slots:
         const QString port = sim.path();
         SetPortListSource([port] { return QStringList{port}; });
         f.PostCreate();
-        QVERIFY(f.comPort->Connected());
+        awaitDevice(f, sim, &m_messages);
         f.TransferActionExecute();
-        QTRY_VERIFY_WITH_TIMEOUT(f.RL->RowCount() >= 5, 10000);
+        BUSY_TRY_VERIFY(f.RL->RowCount() >= 5);
         f.TransferActionExecute();
         QVERIFY(m_messages.isEmpty());
 

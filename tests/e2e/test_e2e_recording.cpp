@@ -192,7 +192,7 @@ class TestE2eRecording : public E2eTest {
         QVERIFY(f.KVR.Sensor1.connected);
         f.CH1_Dose->setOn(true);
         f.TransferActionExecute();
-        QTRY_VERIFY_WITH_TIMEOUT(f.RL->RowCount() >= rows, 10000);
+        BUSY_TRY_VERIFY(f.RL->RowCount() >= rows);
         f.TransferActionExecute();
         QVERIFY(!f.ReadData);
     }
@@ -364,29 +364,29 @@ private slots:
         powerOn(f, sim);
         if (QTest::currentTestFailed()) return;
         f.TransferActionExecute();
-        QTRY_VERIFY_WITH_TIMEOUT(f.RL->RowCount() >= 2, 10000);
+        BUSY_TRY_VERIFY(f.RL->RowCount() >= 2);
         sim.clearLog();
         for (int s : unplugged) {
             sim.control(QStringLiteral("sensor %1 off").arg(s));
             sim.control(QStringLiteral("send Sensor %1: not connected\\r\\n").arg(s));
         }
         const QString last = QStringLiteral("Sensor %1: not connected").arg(unplugged.last());
-        QTRY_VERIFY(memoLines(f).contains(last));
+        BUSY_TRY_VERIFY(memoLines(f).contains(last));
         if (!ends) {
             // The device streams on, and nothing stops it.
             const int memo = memoLines(f).size();
-            QTRY_VERIFY(memoLines(f).size() > memo + 2);
+            BUSY_TRY_VERIFY(memoLines(f).size() > memo + 2);
             QVERIFY(f.ReadData);
             QCOMPARE(MeasurementOpen, 1);
             QVERIFY(f.ToggleSwitch2->isOn());
             QVERIFY(f.TransferAction.handler);
             QVERIFY(!sim.received().contains("Datarecording\\tStop"));
             f.TransferActionExecute();
-            QTRY_VERIFY(sim.received().contains("Datarecording\\tStop"));
+            BUSY_TRY_VERIFY(sim.received().contains("Datarecording\\tStop"));
             expectHeadsDescribed(f, scenario, m_out.filePath("one-unplugged.csv"));
             return;
         }
-        QTRY_COMPARE(sim.received().count("Datarecording\\tStop"), 1);
+        BUSY_TRY_COMPARE(sim.received().count("Datarecording\\tStop"), 1);
         QVERIFY(!f.ReadData);
         QCOMPARE(MeasurementOpen, 0);
         QVERIFY(!f.ToggleSwitch2->isOn());

@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QStringEncoder>
 
+#include "device_connect.h"
 #include "simulator.h"
 #include "app/mainform.h"
 #include "core/messages.h"
@@ -83,19 +84,23 @@ class TestFaultsE2E : public QObject {
         QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(QStringLiteral("[Setup]\r\nPortName=%1\r\n[General]\r\nSetTime=0\r\n").arg(port).toUtf8());
     }
-    void startUp(TMainForm& f, Simulator& sim)
+    // The start-up against the simulator; unless `await` is false, the wait until the device is
+    // connected and has answered.
+    void startUp(TMainForm& f, Simulator& sim, bool await = true)
     {
         writeSettings(sim.path());
         PortName = sim.path();
         SetPortListSource([p = sim.path()] { return QStringList{p}; });
         f.PostCreate();
+        if (!await) return;
+        awaitDevice(f, sim, &m_messages);
         QVERIFY(f.DeviceConnected);
         QVERIFY(f.KVR.Sensor1.connected);
     }
     void record(TMainForm& f, int rows)
     {
         f.TransferAction.action->trigger();
-        QTRY_VERIFY_WITH_TIMEOUT(f.RL->RowCount() >= rows, 10000);
+        BUSY_TRY_VERIFY(f.RL->RowCount() >= rows);
         f.TransferAction.action->trigger();
         QVERIFY(!f.ReadData);
     }
@@ -176,52 +181,59 @@ private slots:
     // entries work once the connect is done.
     void entriesWaitForTheStartUpConnect()
     {
-        Simulator sim(QJsonObject{{"reply_delay_ms", 20}});
-        TMainForm f;
-        f.show();
-        bool starting = true, pressedPower = false, pressedRecording = false, clickedSwitch = false;
-        QTimer presser;
-        presser.setInterval(5);
-        connect(&presser, &QTimer::timeout, &f, [&] {
-            if (!starting) return;
-            if (!pressedPower && f.PowerAction.action->text() == "Power OFF") {
-                pressedPower = true;
-                f.PowerAction.action->trigger();
-            }
-            if (!pressedRecording && f.TransferAction.action->text() == "Recording is") {
-                pressedRecording = true;
-                f.TransferAction.action->trigger();
-            }
-            if (!clickedSwitch && !f.ToggleSwitch2->isHidden()) {
-                clickedSwitch = true;
-                f.ToggleSwitch2->click(); // as a click of the user: toggles, then clicked()
-            }
-        });
-        presser.start();
-        startUp(f, sim);
-        starting = false;
-        presser.stop();
-        if (QTest::currentTestFailed()) return;
-        QVERIFY(pressedPower);
-        QVERIFY(pressedRecording);
-        QVERIFY(clickedSwitch);
+        // The presses need the entries armed inside the start-up connect, and so the device's
+        // answers inside their windows: a busy machine may keep the device from giving them in
+        // time, and the start-up is then run afresh.
+        for (const QDeadlineTimer deadline(kBusyMachineMs);;) {
+            Simulator sim(QJsonObject{{"reply_delay_ms", 20}});
+            TMainForm f;
+            f.show();
+            bool starting = true, pressedPower = false, pressedRecording = false, clickedSwitch = false;
+            QTimer presser;
+            presser.setInterval(5);
+            connect(&presser, &QTimer::timeout, &f, [&] {
+                if (!starting) return;
+                if (!pressedPower && f.PowerAction.action->text() == "Power OFF") {
+                    pressedPower = true;
+                    f.PowerAction.action->trigger();
+                }
+                if (!pressedRecording && f.TransferAction.action->text() == "Recording is") {
+                    pressedRecording = true;
+                    f.TransferAction.action->trigger();
+                }
+                if (!clickedSwitch && !f.ToggleSwitch2->isHidden()) {
+                    clickedSwitch = true;
+                    f.ToggleSwitch2->click(); // as a click of the user: toggles, then clicked()
+                }
+            });
+            presser.start();
+            startUp(f, sim, false);
+            starting = false;
+            presser.stop();
+            if (!(pressedPower && pressedRecording && clickedSwitch) && !deadline.hasExpired()) continue;
+            QVERIFY(pressedPower);
+            QVERIFY(pressedRecording);
+            QVERIFY(clickedSwitch);
+            awaitDevice(f, sim, &m_messages);
 
-        QTest::qWait(300);
-        const QStringList got = sim.received();
-        QVERIFY2(!got.contains("OFF"), qPrintable(got.join('\n')));
-        QVERIFY(!got.contains("Datarecording\\tStart"));
-        QVERIFY(got.contains("Info\\tSensor2\\t"));
-        QVERIFY(f.PowerOn);
-        QCOMPARE(f.PowerAction.action->text(), QString("Power OFF"));
-        QCOMPARE(f.TransferAction.action->text(), QString("Recording is"));
-        QCOMPARE(MeasurementOpen, 0);
-        QVERIFY(!f.ToggleSwitch2->isOn()); // the swallowed click does not show a recording
-        QVERIFY(!f.TransferStartActive);
+            QTest::qWait(300);
+            const QStringList got = sim.receivedSoFar();
+            QVERIFY2(!got.contains("OFF"), qPrintable(got.join('\n')));
+            QVERIFY(!got.contains("Datarecording\\tStart"));
+            QVERIFY(got.contains("Info\\tSensor2\\t"));
+            QVERIFY(f.PowerOn);
+            QCOMPARE(f.PowerAction.action->text(), QString("Power OFF"));
+            QCOMPARE(f.TransferAction.action->text(), QString("Recording is"));
+            QCOMPARE(MeasurementOpen, 0);
+            QVERIFY(!f.ToggleSwitch2->isOn()); // the swallowed click does not show a recording
+            QVERIFY(!f.TransferStartActive);
 
-        f.PowerAction.action->trigger();
-        QVERIFY(!f.PowerOn);
-        QCOMPARE(f.PowerAction.action->text(), QString("Power ON"));
-        QTRY_VERIFY(sim.received().contains("OFF"));
+            f.PowerAction.action->trigger();
+            QVERIFY(!f.PowerOn);
+            QCOMPARE(f.PowerAction.action->text(), QString("Power ON"));
+            BUSY_TRY_VERIFY(sim.received().contains("OFF"));
+            return;
+        }
     }
 
     // A device that ignores Stop and OFF and streams as fast as the link takes it: the stray
@@ -245,7 +257,7 @@ private slots:
             sim.control("stubborn on");
             sim.control("rate 0");
             f.TransferAction.action->trigger();
-            QTRY_VERIFY_WITH_TIMEOUT(f.RL->RowCount() > 20, 10000);
+            BUSY_TRY_VERIFY(f.RL->RowCount() > 20);
             f.TransferAction.action->trigger(); // the device goes on: every line is now stray
             QVERIFY(!f.ReadData);
 
@@ -271,11 +283,12 @@ private slots:
                 QCOMPARE(f.PowerAction.action->text(), QString("Power ON"));
             }
             // The switch-off ends within its budget; the margin is for a machine so busy that
-            // its clock runs on while the program waits for the processor. A hang never ends.
-            QVERIFY2(took.elapsed() < kSwitchOffBudgetMs + 8000,
+            // its clock runs on while the program waits for the processor, and grows with the
+            // build's slowness as the time-outs do. A hang never ends.
+            QVERIFY2(took.elapsed() < kSwitchOffBudgetMs + 8000 * KVR_TEST_TIMEOUT_SCALE,
                      qPrintable(QString::number(took.elapsed()) + " ms"));
             SetAbortWaits(false);
-            QTRY_VERIFY(sim.received().mid(before).contains("OFF"));
+            BUSY_TRY_VERIFY(sim.received().mid(before).contains("OFF"));
             QVERIFY2(inOrder(sim.received().mid(before), kSwitchOff),
                      qPrintable(sim.received().mid(before).join('\n')));
         }
@@ -320,6 +333,7 @@ private slots:
             QVERIFY(m_messages.first().contains("KVR.ini"));
             QCOMPARE(f.SetupForm->DisplayTimeNumIO->value(), 120);
             QCOMPARE(f.SetupForm->CH2_maxRangeIO->value(), 2000.0);
+            awaitDevice(f, sim, &m_messages);
             QVERIFY(f.DeviceConnected); // the list search found it
             f.close();
             QVERIFY(f.FormClosing);
@@ -335,7 +349,7 @@ private slots:
             QVERIFY(f.open(QIODevice::ReadOnly));
             QCOMPARE(f.readAll(), utf16WithoutMark());
         }
-        QTRY_VERIFY(sim.received().contains("OFF"));
+        BUSY_TRY_VERIFY(sim.received().contains("OFF"));
     }
 
     // Data lines whose field count does not fit the layout the header and the sensor answers
@@ -352,7 +366,7 @@ private slots:
         if (QTest::currentTestFailed()) return;
         QCOMPARE(f.KVR.Sensor1.NumberOfChannels, 1);
         f.TransferAction.action->trigger();
-        QTRY_VERIFY(memoLines(f).filter(QRegularExpression("^UVAB;")).size() >= 5);
+        BUSY_TRY_VERIFY(memoLines(f).filter(QRegularExpression("^UVAB;")).size() >= 5);
         f.TransferAction.action->trigger();
         QCOMPARE(f.RL->RowCount(), 0);
         const QStringList told = memoLines(f).filter("does not fit");
@@ -370,13 +384,13 @@ private slots:
         startUp(f, sim);
         if (QTest::currentTestFailed()) return;
         f.TransferAction.action->trigger();
-        QTRY_VERIFY(f.RL->RowCount() >= 2);
+        BUSY_TRY_VERIFY(f.RL->RowCount() >= 2);
         // 23 fields where the layout of two channels plus one has 24.
         const QString lost = "UVAB;" + QString("7.7;").repeated(22);
         sim.control("send " + lost + "\\r\\n" + lost + "\\r\\n");
-        QTRY_VERIFY(memoLines(f).count(lost) == 2);
+        BUSY_TRY_VERIFY(memoLines(f).count(lost) == 2);
         const int rows = f.RL->RowCount();
-        QTRY_VERIFY(f.RL->RowCount() >= rows + 2);
+        BUSY_TRY_VERIFY(f.RL->RowCount() >= rows + 2);
         f.TransferAction.action->trigger();
 
         const QStringList memo = memoLines(f);

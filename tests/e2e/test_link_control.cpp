@@ -37,12 +37,11 @@ private slots:
         f.CH1_Dose->setOn(true);
         f.CH2_Dose->setOn(true); // both on: the both-sensor switch follows
         QVERIFY(f.DoseBothToggleSwitch->isOn());
-        QTest::qWait(150);
         sim.clearLog();
         f.PowerAction.action->trigger();
-        QTRY_VERIFY(sim.received().size() >= 8);
+        BUSY_TRY_VERIFY(sim.received().size() >= 8);
         QCOMPARE(
-            sim.received(),
+            sim.receivedSoFar(),
             QStringList({"Datarecording\\tStop", "Set\\tSensor1", "Datarecording\\tDose\\tStop", "Set\\tSensor2",
                          "Datarecording\\tDose\\tStop", "OFF", "Set\\tBoth", "Datarecording\\tDose\\tStop"}));
         QVERIFY(!f.PowerOn);
@@ -56,7 +55,8 @@ private slots:
         f.PowerAction.action->trigger();
         QVERIFY(f.PowerOn);
         QCOMPARE(f.PowerAction.action->text(), QString("Power OFF"));
-        QTRY_VERIFY(sim.received().contains("Info\\tSensor2\\t"));
+        awaitDevice(f, sim, &m_messages);
+        QVERIFY(sim.receivedSoFar().contains("Info\\tSensor2\\t"));
     }
 
     void recordingStartAndStop()
@@ -76,7 +76,7 @@ private slots:
         QVERIFY(std::isinf(f.KVR.Sensor2.Min[0]));
         QCOMPARE(f.KVR.Sensor1.Max[1], 0.0);
         QVERIFY(CurrentFileName.isEmpty());
-        QTRY_VERIFY(sim.received().contains("Datarecording\\tStart"));
+        BUSY_TRY_VERIFY(sim.received().contains("Datarecording\\tStart"));
         f.TransferAction.action->trigger();
         QCOMPARE(MeasurementOpen, 0);
         QVERIFY(!f.ReadData);
@@ -84,7 +84,7 @@ private slots:
         QVERIFY(f.CH1_Unit0->isEnabled());
         QCOMPARE(f.PrintAction1.action->text(), QString("Print Report"));
         QCOMPARE(f.ReportAction1.action->text(), QString("Save Report"));
-        QTRY_VERIFY(sim.received().contains("Datarecording\\tStop"));
+        BUSY_TRY_VERIFY(sim.received().contains("Datarecording\\tStop"));
         QCOMPARE(sim.received().count("Datarecording\\tStart"), 1);
     }
 
@@ -95,7 +95,6 @@ private slots:
         Simulator sim;
         TMainForm f;
         startUp(f, sim);
-        QTest::qWait(150);
         sim.clearLog();
         f.TransferStartActive = true;
         f.TransferAction.action->trigger();
@@ -111,7 +110,7 @@ private slots:
         f.TransferAction.action->trigger();
         QCOMPARE(MeasurementOpen, 1);
         QVERIFY(f.ToggleSwitch2->isOn());
-        QTRY_VERIFY(sim.received().contains("Datarecording\\tStart"));
+        BUSY_TRY_VERIFY(sim.received().contains("Datarecording\\tStart"));
         f.TransferAction.action->trigger();
         QCOMPARE(MeasurementOpen, 0);
     }
@@ -133,7 +132,7 @@ private slots:
         TMainForm f;
         startUp(f, sim);
         f.TransferAction.action->trigger();
-        QTRY_VERIFY_WITH_TIMEOUT(f.RL->RowCount() >= 5, 10000);
+        BUSY_TRY_VERIFY(f.RL->RowCount() >= 5);
         if (stopFirst) f.TransferAction.action->trigger();
         f.PowerAction.action->trigger();
         QVERIFY(!f.PowerOn);
@@ -162,12 +161,12 @@ private slots:
         f.PowerAction.action->trigger();
         QVERIFY(f.PowerOn);
         for (QRadioButton* b : f.UnitButtons()) QVERIFY(b->isEnabled());
-        QTest::qWait(150);
+        awaitDevice(f, sim, &m_messages);
         sim.clearLog();
         f.TransferAction.action->trigger();
         QCOMPARE(MeasurementOpen, 1);
         QVERIFY(f.ToggleSwitch2->isOn());
-        QTRY_VERIFY(sim.received().contains("Datarecording\\tStart"));
+        BUSY_TRY_VERIFY(sim.received().contains("Datarecording\\tStart"));
         QVERIFY(!sim.received().contains("Datarecording\\tStop"));
         f.TransferAction.action->trigger();
     }
@@ -207,8 +206,10 @@ private slots:
         Simulator sim;
         TMainForm f;
         startUp(f, sim);
-        QTest::qWait(150);
         sim.control("hangup");
+        // Its port leaves the list, as an unplugged device's does: a search must not find another
+        // test's simulator on a pseudo-terminal that got the freed number.
+        SetPortListSource([] { return QStringList(); });
         QThread::msleep(500); // no events: the hang-up is noticed by the power-off's writes
         f.PowerAction.action->trigger();
         QCOMPARE(m_messages, QStringList("Lost connection to KVR device")); // inside the sequence

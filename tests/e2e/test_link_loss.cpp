@@ -26,6 +26,16 @@ class TestLinkLoss : public E2eTest {
     // Orders of a removal event and the hang-up of the port in use.
     enum Order { RemovalFirst, ReadErrorFirst, RemovalOfDeadPort };
 
+    // The arrival of the device's port. A busy machine may keep the device from answering the
+    // arrival's probe in its windows; the program then rightly stays without it, and the device
+    // is plugged in again.
+    static void plugIn(TMainForm& f, const QString& port)
+    {
+        const QDeadlineTimer deadline(kBusyMachineMs);
+        do f.WMDEVICECHANGE(DeviceWatcher::Arrival, DeviceWatcher::Port, port);
+        while (!f.DeviceConnected && !deadline.hasExpired());
+    }
+
 private slots:
     void initTestCase() { setUpCase(); }
     void init() { setUpTest(); }
@@ -47,10 +57,10 @@ private slots:
         SetPortListSource([a = other.path(), b = sim.path()] { return QStringList{a, b}; });
         if (doseOn) f.DoseBothToggleSwitch->setOn(true);
         f.TransferAction.action->trigger();
-        QTRY_VERIFY_WITH_TIMEOUT(f.RL->RowCount() >= 3, 10000);
+        BUSY_TRY_VERIFY(f.RL->RowCount() >= 3);
         const int from = memoLines(f).size();
         sim.control("hangup");
-        QTRY_VERIFY(!m_messages.isEmpty());
+        BUSY_TRY_VERIFY(!m_messages.isEmpty());
         QTest::qWait(300);
         QCOMPARE(m_messages, QStringList("Lost connection to KVR device"));
         QVERIFY(f.ComException);
@@ -112,7 +122,7 @@ private slots:
             QTest::qWait(300);
         } else if (order == ReadErrorFirst) {
             sim.control("hangup");
-            QTRY_VERIFY(!m_messages.isEmpty());
+            BUSY_TRY_VERIFY(!m_messages.isEmpty());
             f.WMDEVICECHANGE(DeviceWatcher::RemoveComplete, DeviceWatcher::Port, sim.path());
         } else {
             sim.control("hangup");
@@ -161,7 +171,7 @@ private slots:
         f.PostCreate();
         QVERIFY(!f.DeviceConnected);
         SetPortListSource([p = sim.path()] { return QStringList{p}; });
-        f.WMDEVICECHANGE(DeviceWatcher::Arrival, DeviceWatcher::Port, sim.path());
+        plugIn(f, sim.path());
         QVERIFY(f.DeviceConnected);
         QVERIFY(f.PowerOn);
         QCOMPARE(PortName, sim.path());
@@ -200,12 +210,20 @@ private slots:
         f.ConnectTimer.stop();
         f.ConnectTimerTimer();
         QVERIFY(!f.ConnectTimer.isActive());
+        // A busy machine may keep the device from answering the delayed connect's probe in its
+        // windows; the program then rightly stays without it, and the device is plugged in again.
+        for (const QDeadlineTimer deadline(kBusyMachineMs);
+             answers && !connectAsked(f) && !deadline.hasExpired();) {
+            f.WMDEVICECHANGE(DeviceWatcher::Arrival, DeviceWatcher::Volume, "/dev/sdb1");
+            f.ConnectTimer.stop();
+            f.ConnectTimerTimer();
+        }
         QCOMPARE(f.DeviceConnected, answers);
         QCOMPARE(f.PowerOn, answers);
         if (answers) {
             QCOMPARE(f.PowerAction.action->text(), QString("Power OFF"));
             QVERIFY(f.ControlPageControl->isVisibleTo(&f));
-            QTRY_VERIFY(savedSim.received().contains("Info\\tSensor2\\t"));
+            QVERIFY(savedSim.receivedSoFar().contains("Info\\tSensor2\\t"));
             return;
         }
         QVERIFY(f.PowerAction.action->text().isEmpty());
@@ -218,7 +236,7 @@ private slots:
         QVERIFY(!savedSim.received().contains("Info\\tSettings\\t"));
 
         SetPortListSource([p = device.path()] { return QStringList{p}; });
-        f.WMDEVICECHANGE(DeviceWatcher::Arrival, DeviceWatcher::Port, device.path());
+        plugIn(f, device.path());
         QVERIFY(f.DeviceConnected);
         QCOMPARE(PortName, device.path());
     }

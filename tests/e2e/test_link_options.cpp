@@ -88,8 +88,7 @@ private slots:
         f.show();
         QVERIFY(QTest::qWaitForWindowExposed(&f));
         startUp(f, sim);
-        // On a busy machine the sensors' answers may come after the start-up's answer waits.
-        QTRY_VERIFY(f.KVR.Sensor1.connected && f.KVR.Sensor2.connected);
+        QVERIFY(f.KVR.Sensor1.connected && f.KVR.Sensor2.connected);
         const int sensor = page.startsWith("CH1") ? 1 : 2;
         QWidget* w = nullptr;
         QList<QRadioButton*> buttons; // units 2, 1, 0
@@ -105,7 +104,7 @@ private slots:
             buttons = sensor == 1 ? QList<QRadioButton*>{f.CH1_UNIT2, f.CH1_Unit1, f.CH1_Unit0}
                                   : QList<QRadioButton*>{f.CH2_Unit2, f.CH2_Unit1, f.CH2_Unit0};
         }
-        QTRY_VERIFY(w->isVisible() && w->isEnabled());
+        BUSY_TRY_VERIFY(w->isVisible() && w->isEnabled());
         for (QRadioButton* b : buttons) {
             QVERIFY2(w->rect().contains(b->geometry()), qPrintable(b->text()));
             QVERIFY2(b->height() >= b->sizeHint().height() && b->width() >= b->sizeHint().width(),
@@ -128,7 +127,7 @@ private slots:
                     if (l.startsWith("Set\\tSensor") || l.startsWith("Set\\tUnit")) out << l;
                 return out;
             };
-            QTRY_COMPARE(unitLines(), expected);
+            BUSY_TRY_COMPARE(unitLines(), expected);
         }
     }
 
@@ -139,7 +138,6 @@ private slots:
         TMainForm f;
         startUp(f, sim);
         f.DoseBothToggleSwitch->setOn(true);
-        QTest::qWait(150);
         sim.clearLog();
         f.CH1_Dose_1->setOn(false);
         QVERIFY(f.DoseBothToggleSwitch->isOn()); // CH2 still on: the switches disagree
@@ -166,7 +164,7 @@ private slots:
         QTest::qWait(100);
         sim.clearLog();
         f.Offset1ToggleSwitch1->setOn(true);
-        QTRY_VERIFY(memoLines(f).contains("Txd Repeat: Set\tOffset"));
+        BUSY_TRY_VERIFY(memoLines(f).contains("Txd Repeat: Set\tOffset"));
         QTest::qWait(700);
         QCOMPARE(sim.receivedSoFar(), QStringList({"Set\\tSensor1", "Set\\tOffset", "Set\\tOffset"}));
     }

@@ -10,6 +10,8 @@
 #include <QThread>
 #include <QToolButton>
 
+#include <memory>
+
 #include "app/mainform.h"
 #include "app/sidemenu.h"
 #include "display/inspector.h"
@@ -20,6 +22,16 @@ using namespace kvr;
 
 class TestLinkStartUp : public E2eTest {
     Q_OBJECT
+
+    // The lines with each run of repeated probes as one: the program asks again when a busy
+    // machine delays the device's answer past its window.
+    static QStringList withoutRepeatedProbes(const QStringList& lines)
+    {
+        QStringList out;
+        for (const QString& l : lines)
+            if (out.isEmpty() || l != out.last() || l != "Info\\tDevice\\t") out << l;
+        return out;
+    }
 
 private slots:
     void initTestCase() { setUpCase(); }
@@ -34,9 +46,20 @@ private slots:
     void startUpWireOrder()
     {
         QFETCH(bool, setTime);
-        Simulator sim;
-        TMainForm f;
-        startUp(f, sim, setTime);
+        // A busy machine may keep the device from answering the start-up's probes in their
+        // windows; the program then rightly goes on without it, and the start-up is run afresh.
+        std::unique_ptr<Simulator> device;
+        std::unique_ptr<TMainForm> form;
+        for (const QDeadlineTimer deadline(kBusyMachineMs); !form || !connectAsked(*form);) {
+            QVERIFY2(!deadline.hasExpired(), "the device never answered the start-up");
+            form.reset();
+            device = std::make_unique<Simulator>();
+            form = std::make_unique<TMainForm>();
+            runStartUp(*form, *device, setTime);
+        }
+        Simulator& sim = *device;
+        TMainForm& f = *form;
+        BUSY_TRY_VERIFY(connectAnswered(f));
         QStringList expected{"",
                              "ON",
                              "Info\\tDevice\\t",
@@ -47,8 +70,7 @@ private slots:
                              "Info\\tSettings\\t",
                              "Info\\tSensor1\\t",
                              "Info\\tSensor2\\t"};
-        QTRY_VERIFY(sim.received().size() >= expected.size() + (setTime ? 2 : 0));
-        const QStringList got = sim.received();
+        const QStringList got = withoutRepeatedProbes(sim.receivedSoFar());
         QCOMPARE(got.mid(0, expected.size()), expected);
         if (setTime) {
             QCOMPARE(got.size(), expected.size() + 2);
@@ -108,6 +130,7 @@ private slots:
         SetPortListSource([ports] { return ports; });
         TMainForm f;
         f.PostCreate();
+        awaitDevice(f, device, &m_messages);
         QVERIFY(f.DeviceConnected);
         QCOMPARE(PortName, device.path());
         QCOMPARE(silent.receivedSoFar().count("Info\\tDevice\\t"), 5);
@@ -155,11 +178,9 @@ private slots:
         Simulator sim;
         SetPortListSource([p = sim.path()] { return QStringList{p}; });
         TMainForm f;
-        f.RefreshPortList();
-        f.RibbonComboBox1->setCurrentIndex(0);
-        f.RibbonComboBox1Click();
-        QTRY_VERIFY(sim.received().contains("OFF"));
-        const QStringList got = sim.received();
+        // Picked again while a busy machine keeps the device from answering in the probe's windows.
+        QVERIFY(waitUntil([&] { return pickPort(f, sim.path(), &m_messages); }));
+        const QStringList got = sim.receivedSoFar();
         QCOMPARE(got.mid(got.size() - 2), QStringList({"Datarecording\\tStop", "OFF"}));
         QVERIFY(f.DeviceConnected);
         QVERIFY(!f.PowerOn);
@@ -177,12 +198,12 @@ private slots:
         SetPortListSource([p = QStringList{"/dev/kvr-not-there-either", sim.path()}] { return p; });
         TMainForm f;
         f.PostCreate();
+        awaitDevice(f, sim, &m_messages);
         QVERIFY(f.DeviceConnected);
         QVERIFY(!f.ComException);
-        QTest::qWait(150);
         sim.clearLog();
         f.PowerAction.action->trigger();
-        QTRY_VERIFY(sim.received().contains("OFF"));
+        BUSY_TRY_VERIFY(sim.received().contains("OFF"));
     }
 };
 

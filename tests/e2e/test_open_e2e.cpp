@@ -6,6 +6,7 @@
 #include <QTabWidget>
 
 #include "open_files.h"
+#include "device_connect.h"
 #include "simulator.h"
 #include "app/mainform.h"
 #include "core/messages.h"
@@ -317,8 +318,9 @@ private slots:
         PortName = sim.path();
         f.ConnectDevice(TMainForm::ConnectVariant::PowerOn);
         QVERIFY(f.comPort->Connected());
+        awaitDevice(f, sim, &m_messages);
         f.TransferActionExecute();
-        QTRY_VERIFY_WITH_TIMEOUT(f.RL->RowCount() >= 2, 10000);
+        BUSY_TRY_VERIFY(f.RL->RowCount() >= 2);
         f.TransferActionExecute();
         QVERIFY(!f.ReadData);
         ScriptedSave save;
@@ -359,8 +361,9 @@ private slots:
         PortName = sim.path();
         f.ConnectDevice(TMainForm::ConnectVariant::PowerOn);
         QVERIFY(f.comPort->Connected());
+        awaitDevice(f, sim, &m_messages);
         f.TransferActionExecute();
-        QTRY_VERIFY_WITH_TIMEOUT(f.RL->RowCount() >= 2, 10000);
+        BUSY_TRY_VERIFY(f.RL->RowCount() >= 2);
         const QString firstDate = f.RL->Cell(1, 1);
 
         ScriptedOpen dlg;
@@ -370,7 +373,7 @@ private slots:
         QVERIFY(CurrentFileName.isEmpty());
         QVERIFY(!f.windowTitle().startsWith("KVR - "));
         const int rows = f.RL->RowCount();
-        QTRY_VERIFY_WITH_TIMEOUT(f.RL->RowCount() > rows, 5000);
+        BUSY_TRY_VERIFY(f.RL->RowCount() > rows);
         QCOMPARE(f.RL->Cell(1, 1), firstDate);
         f.TransferActionExecute();
         QVERIFY(!f.ReadData);

@@ -8,6 +8,7 @@
 #include <QTabWidget>
 #include <qcustomplot.h>
 
+#include "device_connect.h"
 #include "simulator.h"
 #include "../display/printed_text.h"
 #include "../report/poppler.h"
@@ -321,10 +322,11 @@ private slots:
         PortName = sim.path();
         f.ConnectDevice(TMainForm::ConnectVariant::PowerOn);
         QVERIFY(f.comPort->Connected());
+        awaitDevice(f, sim, &m_messages);
         QVERIFY(f.KVR.Sensor1.connected && f.KVR.Sensor2.connected);
         f.CH1_Dose->setOn(true);
         f.TransferActionExecute();
-        QTRY_VERIFY_WITH_TIMEOUT(f.RL->RowCount() >= 3, 10000);
+        BUSY_TRY_VERIFY(f.RL->RowCount() >= 3);
         f.TransferActionExecute();
         QVERIFY(!f.ReadData);
         QVERIFY(!f.LiveGrid->Cell(2, 1).isEmpty());

@@ -9,6 +9,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 
+#include "device_connect.h"
 #include "simulator.h"
 #include "app/mainform.h"
 #include "core/messages.h"
@@ -65,6 +66,7 @@ class TestServiceE2E : public QObject {
         f.PostCreate();
         QVERIFY(f.PageControl1->isTabVisible(f.PageControl1->indexOf(f.QPN)));
         QCOMPARE(Pfad, m_data.path() + '/');
+        awaitDevice(f, sim, &m_messages);
         QVERIFY(f.DeviceConnected);
         sim.clearLog();
     }
@@ -127,7 +129,7 @@ private slots:
                  }));
         QCOMPARE(sim.receivedSoFar().last(), QString("Info\\tDevice\\t"));
         // The device answered the closing request with what it now holds.
-        QTRY_COMPARE(f.KVR.Serialnumber, QString("0007"));
+        BUSY_TRY_COMPARE(f.KVR.Serialnumber, QString("0007"));
         QCOMPARE(f.KVR.Typ, QString("739000"));
         QCOMPARE(f.ClientEdit1->text(), QStringLiteral("Labor Süd"));
         QCOMPARE(f.SerialNumber->value(), 7);
@@ -151,7 +153,7 @@ private slots:
         QCOMPARE(m_messages, QStringList{"Seriennummer existiert schon. Überschreiben?"});
         QCOMPARE(m_captions, QStringList{"Frage/question"});
         QCOMPARE(identityLines(sim).value(3), "SetHG\\t0815\\tTyp:\\tSonder 1\\t" + t);
-        QTRY_COMPARE(f.KVR.Typ, QString("Sonder 1"));
+        BUSY_TRY_COMPARE(f.KVR.Typ, QString("Sonder 1"));
         QCOMPARE(contents(registry()),
                  before.left(before.indexOf("73 90 00 0007"))
                      + "73 90 00 0007;20.01.2025;14.12.2026;Labor Nord;1.3.0815\r\n");
@@ -266,10 +268,10 @@ private slots:
         }
         QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join('|')));
         const QString key = field == "client" ? "Customer" : "Notes";
-        QTRY_COMPARE(identityLines(sim).size(), 5);
+        BUSY_TRY_COMPARE(identityLines(sim).size(), 5);
         QCOMPARE(identityLines(sim).filter("\\t" + key + ":\\t"),
                  QStringList{"SetHG\\t0815\\t" + key + ":\\t" + text + "\\t" + token()});
-        QTRY_COMPARE(field == "client" ? f.ClientEdit1->text() : f.NotizEdit->text(), text);
+        BUSY_TRY_COMPARE(field == "client" ? f.ClientEdit1->text() : f.NotizEdit->text(), text);
     }
 
     // Any line the program would put on the wire is held to the same rule, not only identity
@@ -283,7 +285,7 @@ private slots:
         QVERIFY(!f.USB_Send(QStringLiteral("Help\tč\r\n")));
         QCOMPARE(m_messages, QStringList{"Das Zeichen „č“ (U+010D) kann nicht zum Gerät übertragen werden."});
         QVERIFY(f.USB_Send(QStringLiteral("Help\t\r\n")));
-        QTRY_COMPARE(sim.received(), QStringList{"Help\\t"});
+        BUSY_TRY_COMPARE(sim.received(), QStringList{"Help\\t"});
         QCOMPARE(memoLines(f).mid(memo).filter("Txd:"), QStringList{"Txd: Help\t"});
     }
 
@@ -303,7 +305,7 @@ private slots:
         if (everConnected) {
             startUp(f, sim);
             sim.control("hangup");
-            QTRY_VERIFY(!f.comPort->Connected());
+            BUSY_TRY_VERIFY(!f.comPort->Connected());
         } else {
             Pfad = m_data.path() + '/';
             SetPortListSource([] { return QStringList(); });
@@ -381,9 +383,9 @@ private slots:
             // No answer wait: the click returns with the answer still awaited.
             QVERIFY2(f.WaitForAnswer, qPrintable(c.line));
             const QStringList expected = c.refused ? QStringList{c.line, c.line} : QStringList{c.line};
-            QTRY_COMPARE(sim.received(), expected);
+            BUSY_TRY_COMPARE(sim.received(), expected);
             const QString sent = QString(c.line).replace("\\t", "\t");
-            if (c.refused) QTRY_VERIFY(memoLines(f).contains("Txd Repeat: " + sent));
+            if (c.refused) BUSY_TRY_VERIFY(memoLines(f).contains("Txd Repeat: " + sent));
             QTest::qWait(c.refused ? 300 : 700);
             QCOMPARE(sim.received(), expected);
             QCOMPARE(memoLines(f).count("Txd: " + sent), 1);
@@ -400,7 +402,7 @@ private slots:
         sim.control("refuse SetHG\\t0815\\tNotes:\\tkeine\\t" + t);
         fill(f, 9, "KVR (739 001)", "Labor", "keine");
         f.TransferButton->click();
-        QTRY_COMPARE(identityLines(sim).count("SetHG\\t0815\\tNotes:\\tkeine\\t" + t), 2);
+        BUSY_TRY_COMPARE(identityLines(sim).count("SetHG\\t0815\\tNotes:\\tkeine\\t" + t), 2);
         const QStringList memo = memoLines(f);
         QCOMPARE(memo.count("Txd: SetHG\t0815\tNotes:\tkeine\t**"), 1);
         QCOMPARE(memo.count("Txd Repeat: SetHG\t0815\tNotes:\tkeine\t**"), 1);
@@ -415,7 +417,7 @@ private slots:
         startUp(f, sim);
         f.ClearBtn->click();
         sim.control("send first\\rsecond\\nthird\\r\\n");
-        QTRY_COMPARE(memoLines(f), QStringList{QStringLiteral("first\u240Dsecond\u240Athird")});
+        BUSY_TRY_COMPARE(memoLines(f), QStringList{QStringLiteral("first\u240Dsecond\u240Athird")});
     }
 
     void doseListingGoesToTheConsole()

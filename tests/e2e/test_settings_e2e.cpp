@@ -19,6 +19,7 @@
 
 #include <memory>
 
+#include "device_connect.h"
 #include "simulator.h"
 #include "../files/filesizelimit.h"
 #include "app/mainform.h"
@@ -563,6 +564,7 @@ private slots:
             TMainForm f;
             f.show();
             f.PostCreate();
+            awaitDevice(f, device, &m_messages);
             QVERIFY(f.DeviceConnected);
             QVERIFY(f.PowerOn);
             QCOMPARE(PortName, device.path());
@@ -577,9 +579,9 @@ private slots:
             QVERIFY(!f.DeviceConnected);
         }
         SetAbortWaits(false);
-        QTRY_COMPARE(device.received(),
-                     QStringList({"Datarecording\\tStop", "Set\\tSensor1", "Datarecording\\tDose\\tStop",
-                                  "Set\\tSensor2", "Datarecording\\tDose\\tStop", "OFF"}));
+        QCOMPARE(device.receivedSoFar(),
+                 QStringList({"Datarecording\\tStop", "Set\\tSensor1", "Datarecording\\tDose\\tStop",
+                              "Set\\tSensor2", "Datarecording\\tDose\\tStop", "OFF"}));
         if (failingWrite) {
             QCOMPARE(readAll(iniPath()), original);
             QCOMPARE(m_messages.size(), 1);
