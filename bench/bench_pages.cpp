@@ -170,8 +170,8 @@ int main(int argc, char** argv)
     showPage(pages.first());
     runFor(1500);
 
-    // When each row's line arrived, by table, and how long the rows waited for the view of the
-    // table page being measured.
+    // When each row's line arrived, by table; how long the rows waited for the view of the
+    // table page being measured, and in how many batches they reached it.
     QElapsedTimer clock;
     clock.start();
     const std::vector<std::pair<TextTable*, QAbstractItemView*>> tables{
@@ -180,11 +180,13 @@ int main(int argc, char** argv)
     for (const auto& [table, view] : tables) arrived[table].assign(table->RowCount(), -1);
     QString measured;
     std::map<QString, std::vector<double>> waitMs;
+    std::map<QString, int> batches;
     for (const auto& [table, view] : tables)
         QObject::connect(view->model(), &QAbstractItemModel::rowsInserted,
                          [&, table = table, view = view](const QModelIndex&, int from, int to) {
                              if (measured.isEmpty() || !view->isVisible()) return;
                              const qint64 now = clock.nsecsElapsed();
+                             ++batches[measured];
                              const std::vector<qint64>& a = arrived[table];
                              for (int r = from; r <= to && r < int(a.size()); ++r)
                                  if (a[r] >= 0) waitMs[measured].push_back((now - a[r]) / 1e6);
@@ -230,7 +232,8 @@ int main(int argc, char** argv)
     runFor(700);
     feed.start(1000);
     measured = slow;
-    runFor(std::max(6, seconds) * 1000 + 500);
+    const int slowSeconds = std::max(6, seconds);
+    runFor(slowSeconds * 1000 + 500);
     measured.clear();
     feed.stop();
 
@@ -246,16 +249,17 @@ int main(int argc, char** argv)
         std::printf("\n");
     }
     std::printf("budgets: tables <= 1.20 x Sum and <= 12 %%; Transfer <= 1.20 x Sum\n");
-    std::printf("%-30s %6s %10s %8s %8s %8s   (ms from a line's arrival to its row in the shown view)\n", "rows",
-                "count", "median", "90 %", "max", "> 100");
+    std::printf("%-30s %6s %8s %8s %8s %8s %10s   (ms from a line's arrival to its row in the shown view)\n",
+                "rows", "count", "median", "90 %", "max", "> 100", "batches/s");
     for (const QString& p :
          {QStringLiteral("Table Sum"), QStringLiteral("Table CH1"), QStringLiteral("Table CH2"), slow}) {
         std::vector<double> w = waitMs[p];
         std::sort(w.begin(), w.end());
         if (w.empty()) continue;
         const double over = std::count_if(w.begin(), w.end(), [](double v) { return v > 100; });
-        std::printf("%-30s %6zu %10.1f %8.1f %8.1f %7.1f%%\n", qPrintable(p), w.size(), w[w.size() / 2],
-                    w[w.size() * 9 / 10], w.back(), 100 * over / w.size());
+        std::printf("%-30s %6zu %8.1f %8.1f %8.1f %7.1f%% %10.1f\n", qPrintable(p), w.size(), w[w.size() / 2],
+                    w[w.size() * 9 / 10], w.back(), 100 * over / w.size(),
+                    batches[p] / double(p == slow ? slowSeconds : rounds * seconds));
     }
     const auto [consoleNs, listNs] = hiddenConsoleNs();
     std::printf("hidden console: %.0f ns per line; keeping them in a list: %.0f ns per line\n", consoleNs, listNs);

@@ -91,7 +91,10 @@ void ConsoleView::Flush()
         m_waiting.clear();
         const qsizetype older = kept.size() - std::min<qsizetype>(kept.size(), kSliceLines);
         StartOlder(kept.first(older), 0);
-        setPlainText(kept.sliced(older).join(QLatin1Char('\n')));
+        // Emptied, then filled through a cursor: setPlainText would go over the whole text
+        // once more to set its format.
+        clear();
+        QTextCursor(document()).insertText(kept.sliced(older).join(QLatin1Char('\n')));
     } else {
         // Lines still waiting to go in front of earlier ones keep their place; new ones come
         // after them whole, which takes more than a slice only when the console is shown again
