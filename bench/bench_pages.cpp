@@ -13,7 +13,9 @@
 // link's full rate) takes at most 0.2 s of processor time and 30 MB of peak memory; the
 // same after 9,000 lines (appended, the oldest cut) and after 500 is given beside it. The
 // longest pass of the event loop meanwhile is the longest a received line, and the time
-// stamp of its row, waited for the console.
+// stamp of its row, waited for the console. A row reaches a shown table within 100 ms of its
+// line's arrival, and at once after a quiet spell: the waits are given for each table page
+// and for the sum table fed one line a second, with the batches per second that brought them.
 //
 // Run it on a real display, once as it is and once with the accessibility bridge on:
 //   xvfb-run -a env QT_QPA_PLATFORM=xcb build/bench/bench_pages [seconds per page=6] [rounds=3]

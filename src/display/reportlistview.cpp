@@ -151,7 +151,8 @@ int ReportListView::ShownRows() const
 
 void ReportListView::RowsWaiting()
 {
-    // A hidden view waits for its showEvent; a shown one for the batch timer.
+    // A hidden view waits for its showEvent; a shown one for the batch timer, due at once
+    // after a quiet spell and otherwise kBatchMs after the view was last told.
     if (!isVisible() || m_batch.isActive()) return;
     const qint64 since = m_lastBatch.isValid() ? m_lastBatch.elapsed() : kBatchMs;
     m_batch.start(int(std::clamp<qint64>(kBatchMs - since, 0, kBatchMs)));
