@@ -189,8 +189,11 @@ private slots:
         targets.fileName = m_out.filePath("with-cursor.pdf");
         f.ReportAction1Execute();
         QCOMPARE(m_messages, QStringList());
-        for (int page : {1, 2})
-            QVERIFY(poppler::page(targets.fileName, page, 100) == poppler::page(without, page, 100));
+        for (int page : {1, 2}) {
+            const QImage with = poppler::page(targets.fileName, page, 100);
+            QVERIFY2(!with.isNull(), qPrintable(QString("no page %1").arg(page)));
+            QVERIFY(with == poppler::page(without, page, 100));
+        }
     }
 
     void theChartsOnTheWindowReadTheMouseAsBeforeTheReport()

@@ -22,9 +22,17 @@ QStringList namesOn(const PreparedPage& p)
     return n;
 }
 
-QString textOf(const PreparedPage& p, const QString& name)
+// Pages counted from 1. A page the report lacks is null, so that it fails a check instead of
+// ending the run.
+const PreparedPage* pageOf(const PreparedReport& r, int number)
 {
-    for (const PreparedText& t : p.Texts)
+    return number >= 1 && std::size_t(number) <= r.Pages.size() ? &r.Pages[std::size_t(number - 1)] : nullptr;
+}
+
+QString textOf(const PreparedPage* p, const QString& name)
+{
+    if (!p) return "<no such page>";
+    for (const PreparedText& t : p->Texts)
         if (t.Name == name) return t.Lines.join('|');
     return "<absent>";
 }
@@ -34,6 +42,20 @@ const PreparedText* textNamed(const PreparedReport& r, const QString& name)
     for (const PreparedPage& p : r.Pages)
         for (const PreparedText& t : p.Texts)
             if (t.Name == name) return &t;
+    return nullptr;
+}
+
+QString textOf(const PreparedReport& r, const QString& name)
+{
+    const PreparedText* t = textNamed(r, name);
+    return t ? t->Lines.join('|') : "<absent>";
+}
+
+const PreparedImage* imageNamed(const PreparedReport& r, const QString& name)
+{
+    for (const PreparedPage& p : r.Pages)
+        for (const PreparedImage& i : p.Images)
+            if (i.Name == name) return &i;
     return nullptr;
 }
 
@@ -101,11 +123,10 @@ private slots:
         kvr.Sensor2.NumberOfChannels = channels2;
         const PreparedReport r = fixture::prepared(kvr, fixture::reportData(kvr));
         QCOMPARE(int(r.Pages.size()), footers.size());
-        for (int i = 0; i < footers.size(); ++i)
-            QCOMPARE(textOf(r.Pages[std::size_t(i)], "PageNumber"), footers[i]);
+        for (int i = 0; i < footers.size(); ++i) QCOMPARE(textOf(pageOf(r, i + 1), "PageNumber"), footers[i]);
         for (const QString& s : shown) {
-            const int page = s.section(':', 0, 0).toInt();
-            QVERIFY2(namesOn(r.Pages[std::size_t(page - 1)]).contains(s.section(':', 1)), qPrintable(s));
+            const PreparedPage* page = pageOf(r, s.section(':', 0, 0).toInt());
+            QVERIFY2(page && namesOn(*page).contains(s.section(':', 1)), qPrintable(s));
         }
         for (const PreparedPage& p : r.Pages)
             for (const QString& h : hidden) QVERIFY2(!namesOn(p).contains(h), qPrintable(h));
@@ -118,29 +139,30 @@ private slots:
         ApplySensorVisibility(t, {true, 1}, {false, 1});
         const PreparedReport r = PrepareReport(t, {});
         QCOMPARE(r.Pages.size(), std::size_t(1));
-        QVERIFY(!namesOn(r.Pages[0]).contains("Sensor2Info"));
+        QVERIFY(!namesOn(*pageOf(r, 1)).contains("Sensor2Info"));
         // The channel dose band keeps its visibility, but prints only under its chart page.
         QVERIFY(t.IsVisible("DoseDataCH1"));
         QVERIFY(!t.IsVisible("GraphCH1"));
     }
 
+    // By name on whichever page: the pages each text lands on are pinned above, in the faces
+    // whose page count is known.
     void memoLinesAsTheLayoutGivesThem()
     {
         const PreparedReport r = fixture::prepared(kvr, fixture::reportData(kvr));
-        const PreparedPage& p = r.Pages[0];
-        QCOMPARE(textOf(p, "Title"), QString("KVR report"));
-        QCOMPARE(textOf(p, "DosisHeading"), QString("Measurement info:"));
-        QCOMPARE(textOf(p, "DeviceHeading"), QString("KVR-2 info:"));
-        QCOMPARE(textOf(p, "SensorHeading"), QString("Sensor  info:"));
-        QCOMPARE(textOf(p, "DosisLabels"),
+        QCOMPARE(textOf(r, "Title"), QString("KVR report"));
+        QCOMPARE(textOf(r, "DosisHeading"), QString("Measurement info:"));
+        QCOMPARE(textOf(r, "DeviceHeading"), QString("KVR-2 info:"));
+        QCOMPARE(textOf(r, "SensorHeading"), QString("Sensor  info:"));
+        QCOMPARE(textOf(r, "DosisLabels"),
                  QString("start time:|end time:|duration:||UVAB dose:|UVAB max:|UVAB min:|||VIS max:|VIS min:|"));
-        QCOMPARE(textOf(p, "DosisValues"),
+        QCOMPARE(textOf(r, "DosisValues"),
                  QString::fromUtf8("14.12.2026 10:00:00|15.12.2026 11:00:00|25:00:00||3,5 mJ/cm²|12,5mW/cm²|"
                                    "0,25mW/cm²|||1234,5µW/cm²|0,001µW/cm²"));
-        QCOMPARE(textOf(p, "Sensor1Info"), QString("CH1 - UVAB|serial number|type|wavelength|calibration date"));
-        QCOMPARE(textOf(p, "Sensor2Value"), QString("|S2-1042|VIS-2|400 - 700 nm|15.05.2024"));
-        QCOMPARE(textOf(r.Pages[1], "Value1CH1"), QString::fromUtf8("|UVA|315 - 400 nm|0 - 2000 µW/cm²"));
-        QCOMPARE(textOf(r.Pages[2], "DoseCH2Labels"), QString("start time:|end time:|duration:||RED dose|||"));
+        QCOMPARE(textOf(r, "Sensor1Info"), QString("CH1 - UVAB|serial number|type|wavelength|calibration date"));
+        QCOMPARE(textOf(r, "Sensor2Value"), QString("|S2-1042|VIS-2|400 - 700 nm|15.05.2024"));
+        QCOMPARE(textOf(r, "Value1CH1"), QString::fromUtf8("|UVA|315 - 400 nm|0 - 2000 µW/cm²"));
+        QCOMPARE(textOf(r, "DoseCH2Labels"), QString("start time:|end time:|duration:||RED dose|||"));
     }
 
     void variablesGoInAsPlainTextAndOnlyOnce_data()
@@ -199,8 +221,9 @@ private slots:
         t.Memo("DeviceInfo")->Rect.setWidth(20);
         const ReportData d = fixture::reportData(kvr);
         PreparedReport r = PrepareReport(t, [&d](const QString& n, QString& v) { return ReportValue(d, n, v); });
-        for (PreparedText& text : r.Pages[0].Texts)
-            if (text.Name == "DosisValues") text.Rect.setHeight(40);
+        for (PreparedPage& page : r.Pages)
+            for (PreparedText& text : page.Texts)
+                if (text.Name == "DosisValues") text.Rect.setHeight(40);
         QCOMPARE(ClippedTexts(r, w), (QStringList{"DosisValues", "DeviceInfo"}));
     }
 
@@ -297,6 +320,8 @@ private slots:
 
         const PreparedReport r = PrepareReport(t, {});
         QCOMPARE(r.Pages.size(), std::size_t(1));
+        for (const char* name : {"Beside", "Below", "Further", "Next"}) QVERIFY2(textNamed(r, name), name);
+        QCOMPARE(textNamed(r, "Top") != nullptr, visible);
         auto topOf = [&](const char* name) { return textNamed(r, name)->Rect.top() / p; };
         if (visible) QCOMPARE(textNamed(r, "Top")->Rect.height() / p, height);
         QCOMPARE(topOf("Beside"), 0.0);
@@ -322,12 +347,12 @@ private slots:
     void chartPicturesKeepTheirProportionsOrFillTheirBox()
     {
         const PreparedReport r = fixture::prepared(kvr, fixture::reportData(kvr));
-        const PreparedImage& sum = r.Pages[0].Images[1];
-        QCOMPARE(sum.Name, QString("Picture2"));
-        QVERIFY(qAbs(sum.Rect.width() - 180) < 0.01 && qAbs(sum.Rect.height() - 106) < 0.01);
-        const PreparedImage& ch = r.Pages[1].Images[0];
-        QCOMPARE(ch.Name, QString("PictureCH1"));
-        QCOMPARE(ch.Rect.size(), QSizeF(180, 129));
+        const PreparedImage* sum = imageNamed(r, "Picture2");
+        QVERIFY(sum);
+        QVERIFY(qAbs(sum->Rect.width() - 180) < 0.01 && qAbs(sum->Rect.height() - 106) < 0.01);
+        const PreparedImage* ch = imageNamed(r, "PictureCH1");
+        QVERIFY(ch);
+        QCOMPARE(ch->Rect.size(), QSizeF(180, 129));
     }
 };
 
