@@ -280,30 +280,34 @@ private slots:
     }
 
     // Boxes in units of one line of the face in use: a memo one line high at the top, another
-    // beside it, one a line further down and one two lines below that, in a band ten lines
-    // high; then a band with one memo.
+    // beside it, one some lines further down (two, unless the row says otherwise) and one at
+    // four lines, in a band ten lines high; then a band with one memo.
     void aMemoTooSmallForItsLinesPushesWhatLiesBelowIt_data()
     {
         QTest::addColumn<QStringList>("lines"); // of the memo at the top
         QTest::addColumn<bool>("visible");
         QTest::addColumn<double>("height");      // of the memo at the top, in lines
+        QTest::addColumn<double>("below");       // where the memo below it starts, in lines
         QTest::addColumn<QList<double>>("tops"); // below, further down, next band; in lines
         QTest::newRow("lines that fit their box move nothing")
-            << QStringList{"a"} << true << 1.0 << QList<double>{2, 4, 10};
+            << QStringList{"a"} << true << 1.0 << 2.0 << QList<double>{2, 4, 10};
         QTest::newRow("growing into the gap below moves the next memo by what the gap cannot take")
-            << QStringList{"a", "b", "c"} << true << 3.0 << QList<double>{3, 4, 10};
+            << QStringList{"a", "b", "c"} << true << 3.0 << 2.0 << QList<double>{3, 4, 10};
+        QTest::newRow("a memo right under the growing one moves by all it grows")
+            << QStringList{"a", "b", "c"} << true << 3.0 << 1.0 << QList<double>{3, 4, 10};
         QTest::newRow("empty lines at the end take no room")
-            << QStringList{"a", "", "c", "", "", "", ""} << true << 3.0 << QList<double>{3, 4, 10};
+            << QStringList{"a", "", "c", "", "", "", ""} << true << 3.0 << 2.0 << QList<double>{3, 4, 10};
         QTest::newRow("growing past its band pushes the next band down")
-            << QStringList(12, "a") << true << 12.0 << QList<double>{12, 13, 14};
+            << QStringList(12, "a") << true << 12.0 << 2.0 << QList<double>{12, 13, 14};
         QTest::newRow("a hidden memo takes no room")
-            << QStringList(12, "a") << false << 12.0 << QList<double>{2, 4, 10};
+            << QStringList(12, "a") << false << 12.0 << 2.0 << QList<double>{2, 4, 10};
     }
     void aMemoTooSmallForItsLinesPushesWhatLiesBelowIt()
     {
         QFETCH(QStringList, lines);
         QFETCH(bool, visible);
         QFETCH(double, height);
+        QFETCH(double, below);
         QFETCH(QList<double>, tops);
         const double p = ReportLineHeight(kArial);
         auto memo = [&](const QString& name, double x, double top, QStringList text) {
@@ -311,7 +315,7 @@ private slots:
         };
         ReportTemplate t;
         ReportBand first{"First", BandKind::MasterData, 10 * p, false, true, {}, {}};
-        first.Memos = {memo("Top", 0, 0, lines), memo("Beside", 60, 0, {"b"}), memo("Below", 0, 2, {"c"}),
+        first.Memos = {memo("Top", 0, 0, lines), memo("Beside", 60, 0, {"b"}), memo("Below", 0, below, {"c"}),
                        memo("Further", 0, 4, {"d"})};
         first.Memos[0].Visible = visible;
         ReportBand second{"Second", BandKind::DetailData, 2 * p, false, true, {}, {}};
@@ -327,6 +331,51 @@ private slots:
         QCOMPARE(topOf("Beside"), 0.0);
         const QList<double> actual{topOf("Below"), topOf("Further"), topOf("Next")};
         for (int i = 0; i < tops.size(); ++i) QCOMPARE(actual[i], tops[i]);
+    }
+
+    // In units of one line: a page with room for ten lines, bands of six and two lines, each
+    // filled by a memo of one line, and a footer band one line high whose memo may hold more.
+    void aFooterThatGrowsTakesItsRoomFromTheBody_data()
+    {
+        QTest::addColumn<int>("footerLines");
+        QTest::addColumn<int>("pages");
+        QTest::newRow("a footer that fits leaves nine lines: both bands on one page") << 1 << 1;
+        QTest::newRow("a footer grown to three lines leaves seven: the last band goes to a new page") << 3 << 2;
+    }
+    void aFooterThatGrowsTakesItsRoomFromTheBody()
+    {
+        QFETCH(int, footerLines);
+        QFETCH(int, pages);
+        const double p = ReportLineHeight(kArial);
+        auto band = [&](const QString& name, BandKind kind, int lines, int memoLines) {
+            ReportBand b{name, kind, lines * p, false, true, {}, {}};
+            b.Memos = {ReportMemo{name, {0, 0, 50, lines * p}, QStringList(memoLines, "x"), kArial, false, true}};
+            return b;
+        };
+        ReportTemplate t;
+        t.PageSize.setHeight(10 * p + t.Margins.top() + t.Margins.bottom());
+        t.Bands = {band("First", BandKind::MasterData, 6, 1), band("Last", BandKind::DetailData, 2, 1),
+                   band("Footer", BandKind::PageFooter, 1, footerLines)};
+
+        const PreparedReport r = PrepareReport(t, {});
+        const PreparedText* footer = textNamed(r, "Footer");
+        QVERIFY(footer);
+        QCOMPARE(footer->Rect.height() / p, double(footerLines));
+        for (const PreparedPage& page : r.Pages) {
+            double footerTop = 0, bodyBottom = 0;
+            for (const PreparedText& text : page.Texts) {
+                if (text.Name == "Footer")
+                    footerTop = text.Rect.top();
+                else
+                    bodyBottom = std::max(bodyBottom, text.Rect.bottom());
+            }
+            QVERIFY2(footerTop > 0, "a page without its footer");
+            QVERIFY2(bodyBottom <= footerTop + 1e-9,
+                     qPrintable(QString("the body reaches %1 lines, the footer starts at %2")
+                                    .arg(bodyBottom / p)
+                                    .arg(footerTop / p)));
+        }
+        QCOMPARE(int(r.Pages.size()), pages);
     }
 
     // A box that reaches past its band prints over the band below it (or off the page), and
