@@ -1,8 +1,10 @@
 // The report's pages: which bands and blocks print for which heads, the page count the footer
 // shows, variables filled in as plain text, and every text inside its box and clear of every
 // other text in the real fonts. The test also runs with other faces standing in for Arial and
-// Times New Roman; KVR_TEST_REPORT_FACES then names the sans and the serif face it expects.
+// Times New Roman; KVR_TEST_REPORT_FACES then names the sans and the serif face it expects,
+// and KVR_TEST_REPORT_FACES_OPTIONAL the package that brings them when the set-up does not.
 #include <QtTest>
+#include <QFontDatabase>
 #include <QFontInfo>
 #include <QPdfWriter>
 
@@ -81,6 +83,21 @@ class TestReportLayout : public QObject {
     Device kvr;
 
 private slots:
+    // A run meant for stand-in faces proves nothing when fontconfig has none of them to give:
+    // Qt would quietly draw with some other face.
+    void initTestCase()
+    {
+        const QStringList installed = QFontDatabase::families();
+        QStringList missing;
+        for (const QString& face : expectedFaces())
+            if (!installed.contains(face)) missing << face;
+        if (missing.isEmpty()) return;
+        const QString package = qEnvironmentVariable("KVR_TEST_REPORT_FACES_OPTIONAL");
+        if (!package.isEmpty())
+            QSKIP(qPrintable(missing.join(", ") + " not installed: the package " + package + " brings them"));
+        QFAIL(qPrintable(missing.join(", ") + " not installed, though the set-up installs them"));
+    }
+
     void init()
     {
         fixture::fillDevice(kvr);
@@ -248,6 +265,68 @@ private slots:
                     a.Page != b.Page || common.width() < kTolerance || common.height() < kTolerance,
                     qPrintable(QStringLiteral("page %1: \"%2\" overlaps \"%3\"").arg(a.Page).arg(a.Text, b.Text)));
             }
+    }
+
+    // Every text in a box its lines fit (checked above), and no box on another: then no text
+    // prints over a text or a chart, whichever face stands in and whatever it makes grow.
+    void noTwoBoxesOverlapOnAPage_data()
+    {
+        QTest::addColumn<bool>("s2Connected");
+        QTest::addColumn<int>("channels");
+        QTest::newRow("one head with one channel: the data bands end near the footer") << false << 1;
+        QTest::newRow("both heads with four channels: every block") << true << 4;
+    }
+    void noTwoBoxesOverlapOnAPage()
+    {
+        QFETCH(bool, s2Connected);
+        QFETCH(int, channels);
+        kvr.Sensor2.connected = s2Connected;
+        kvr.Sensor1.NumberOfChannels = channels;
+        kvr.Sensor2.NumberOfChannels = channels;
+        const PreparedReport r = fixture::prepared(kvr, fixture::reportData(kvr));
+        const QRectF printable(QPointF(0, 0), r.PageSize.shrunkBy(r.Margins));
+        constexpr double kTouch = 1e-6; // mm: boxes that only touch share no area
+        for (std::size_t n = 0; n < r.Pages.size(); ++n) {
+            std::vector<std::pair<QString, QRectF>> boxes;
+            for (const PreparedText& t : r.Pages[n].Texts) boxes.emplace_back(t.Name, t.Rect);
+            for (const PreparedImage& i : r.Pages[n].Images) boxes.emplace_back(i.Name, i.Rect);
+            for (std::size_t i = 0; i < boxes.size(); ++i) {
+                const auto& [name, box] = boxes[i];
+                QVERIFY2(printable.adjusted(-kTouch, -kTouch, kTouch, kTouch).contains(box),
+                         qPrintable(QString("page %1: %2 leaves the page").arg(n + 1).arg(name)));
+                for (std::size_t j = i + 1; j < boxes.size(); ++j) {
+                    const QRectF common = box.intersected(boxes[j].second);
+                    QVERIFY2(common.width() < kTouch || common.height() < kTouch,
+                             qPrintable(QString("page %1: %2 overlaps %3").arg(n + 1).arg(name, boxes[j].first)));
+                }
+            }
+        }
+    }
+
+    // A face that needs more room may push a band onto a page of its own; the footers count it.
+    void footersCountThePagesALargerFaceAdds_data()
+    {
+        QTest::addColumn<bool>("s2Connected");
+        QTest::addColumn<int>("channels1");
+        QTest::addColumn<int>("channels2");
+        QTest::addColumn<int>("pages"); // in the faces the set-up installs
+        QTest::newRow("one head with one channel") << false << 1 << 1 << 1;
+        QTest::newRow("sensor 1 with three channels") << false << 3 << 1 << 2;
+        QTest::newRow("both heads with four channels") << true << 4 << 4 << 3;
+    }
+    void footersCountThePagesALargerFaceAdds()
+    {
+        QFETCH(bool, s2Connected);
+        QFETCH(int, channels1);
+        QFETCH(int, channels2);
+        QFETCH(int, pages);
+        kvr.Sensor2.connected = s2Connected;
+        kvr.Sensor1.NumberOfChannels = channels1;
+        kvr.Sensor2.NumberOfChannels = channels2;
+        const PreparedReport r = fixture::prepared(kvr, fixture::reportData(kvr));
+        const int n = int(r.Pages.size());
+        QVERIFY2(n == pages || (!setUpFacesInUse() && n == pages + 1), qPrintable(QString("%1 pages").arg(n)));
+        for (int i = 1; i <= n; ++i) QCOMPARE(textOf(pageOf(r, i), "PageNumber"), QString("%1/%2").arg(i).arg(n));
     }
 
     // In the faces the set-up installs every text keeps the box the template gives it, where
