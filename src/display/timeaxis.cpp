@@ -8,7 +8,6 @@ namespace kvr {
 namespace {
 
 constexpr double kSecondsPerDay = 86400.0;
-constexpr int kLabelGap = 12; // pixels between two labels, so that they read as two
 // Steps of more years than this, and windows this far from 1899, tick at fixed lengths: no label
 // names such years, and the calendar's arithmetic would leave the range of whole numbers.
 constexpr double kMaxCalendarYears = 1e6;
@@ -70,7 +69,7 @@ TimeAxisStepping TimeAxisStep(double spanDays, int axisPixels, int labelPixels)
         double shortestDays;
     } monthSteps[] = {{1, 28}, {2, 59}, {3, 90}, {6, 181}};
     if (!std::isfinite(spanDays) || spanDays <= 0) return {};
-    const int fit = std::max(1, axisPixels / std::max(1, labelPixels + kLabelGap));
+    const int fit = std::max(1, axisPixels / std::max(1, labelPixels + kTimeLabelGap));
     const double perTick = spanDays * kSecondsPerDay / fit;
     for (double s : seconds)
         if (s >= perTick) return {s / kSecondsPerDay, 0};

@@ -13,6 +13,9 @@ constexpr double kMinTimeWindow = 1.0 / 86400.0;
 // The calendar's average month (a year of 365.2425 days), the length a step of months stands for.
 constexpr double kDaysPerMonth = 365.2425 / 12;
 
+// Pixels a step leaves between two neighbouring labels at the least, so that they read as two.
+constexpr int kTimeLabelGap = 12;
+
 // A tick step: a fixed length up to two weeks; beyond, whole months or years of the calendar,
 // whose ticks fall on the first of a month or on 1 January and so lie unequally far apart.
 struct TimeAxisStepping {
@@ -22,8 +25,8 @@ struct TimeAxisStepping {
 
 // The tick step for a window `spanDays` wide drawn over `axisPixels` when each label is
 // `labelPixels` wide: the smallest round step (seconds, minutes, hours, days, months, years)
-// that leaves a gap between neighbouring labels, also between the ticks of the shortest months;
-// at least one second.
+// that leaves kTimeLabelGap between neighbouring labels, also between the ticks of the
+// shortest months; at least one second.
 TimeAxisStepping TimeAxisStep(double spanDays, int axisPixels, int labelPixels);
 
 // The ticks of `step` from the last one at or before `low` to the first one at or after `high`

@@ -7,6 +7,7 @@
 #include "display/timeaxis.h"
 #include <qcustomplot.h>
 #include <QtTest>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -27,6 +28,36 @@ void FillMinute(RChartModel& m)
         m.DrawTo(kT0 + (i + 1) * kSec, (i + 1) % 7);
     }
     m.SetRange(1, kT0, 0, kT0 + 60 * kSec, 7);
+}
+
+// The least width a label of this shape takes in `fm`: the axis chooses its step for a sample
+// label of the same shape, and a face may draw some digits narrower than the sample's.
+int NarrowestWidth(const QFontMetrics& fm, const QString& label)
+{
+    QChar narrowest('0');
+    for (char16_t d = u'1'; d <= u'9'; ++d)
+        if (fm.horizontalAdvance(QChar(d)) < fm.horizontalAdvance(narrowest)) narrowest = QChar(d);
+    int w = 0;
+    for (QString line : label.split('\n')) {
+        for (QChar& c : line)
+            if (c.isDigit()) c = narrowest;
+        w = std::max(w, fm.horizontalAdvance(line));
+    }
+    return w;
+}
+
+// Months since January of year 0 of a date-time, and whether it is midnight on a first.
+int MonthOf(double t)
+{
+    int y = 0, m = 0, d = 0;
+    DecodeDate(t, y, m, d);
+    return y * 12 + m - 1;
+}
+bool OnAFirst(double t)
+{
+    int y = 0, m = 0, d = 0;
+    DecodeDate(t, y, m, d);
+    return t == std::floor(t) && d == 1;
 }
 } // namespace
 
@@ -50,6 +81,8 @@ private slots:
     void timeStepsAreRoundAndFitTheirLabels();
     void calendarStepsFallOnFirstsOfMonthsAndYears_data();
     void calendarStepsFallOnFirstsOfMonthsAndYears();
+    void theChartTicksOnFirstsWithSubTicksOnMonthsQuartersOrYears_data();
+    void theChartTicksOnFirstsWithSubTicksOnMonthsQuartersOrYears();
 };
 
 void TestRChartView::mirrorsRunningRecording()
@@ -351,8 +384,8 @@ void TestRChartView::printedLinesKeepTheirWidth()
 }
 
 // Windows from a few seconds to weeks on charts from narrow to wide: neighbouring labels keep
-// a gap, the axis still names at least two times where it has room for them, and a window
-// longer than a day names the dates.
+// the gap the step promises, the axis still names at least two times where it has room for
+// them, and a window longer than a day names the dates.
 void TestRChartView::timeLabelsNeverRunIntoEachOther_data()
 {
     QTest::addColumn<double>("seconds");
@@ -401,7 +434,8 @@ void TestRChartView::timeLabelsNeverRunIntoEachOther()
     };
     for (int i = 1; i < ticks.size(); ++i) {
         const double gap = x->coordToPixel(ticks[i]) - x->coordToPixel(ticks[i - 1]);
-        const double needed = (widthOf(labels[i]) + widthOf(labels[i - 1])) / 2.0 + 4;
+        const double needed =
+            (NarrowestWidth(fm, labels[i]) + NarrowestWidth(fm, labels[i - 1])) / 2.0 + kTimeLabelGap;
         QVERIFY2(gap >= needed,
                  qPrintable(QString("'%1' and '%2' %3 px apart, %4 needed")
                                 .arg(labels[i - 1], labels[i])
@@ -411,7 +445,7 @@ void TestRChartView::timeLabelsNeverRunIntoEachOther()
     int inside = 0;
     for (double t : ticks) inside += (t >= kT0 && t <= kT0 + seconds * kSec) ? 1 : 0;
     // Room for five labels: two of them at least name times inside the window.
-    if (seconds >= 2 && !labels.isEmpty() && x->axisRect()->width() >= 5 * (widthOf(labels[0]) + 12))
+    if (seconds >= 2 && !labels.isEmpty() && x->axisRect()->width() >= 5 * (widthOf(labels[0]) + kTimeLabelGap))
         QVERIFY2(inside >= 2, qPrintable(labels.toList().join(" | ")));
     const QRegularExpression date("\\d\\d\\.\\d\\d\\.\\d{4}");
     for (const QString& l : labels) QCOMPARE(date.match(l).hasMatch(), seconds > 86400);
@@ -465,7 +499,9 @@ void TestRChartView::timeStepsAreRoundAndFitTheirLabels()
 
 // Windows of months and years step by whole months (1, 2, 3, 6) and years (1, 2, 5 times a
 // power of ten) from the first of a month or 1 January, wide enough for their labels also
-// across the shortest months. The labels here are 60 px wide.
+// across the shortest months. The labels here are 60 px wide. Where a step would bring two
+// labels closer than that across its shortest stretch (February; January and February; the
+// first quarter; the first half year), the next longer step is taken.
 void TestRChartView::calendarStepsFallOnFirstsOfMonthsAndYears_data()
 {
     QTest::addColumn<double>("days");
@@ -477,6 +513,14 @@ void TestRChartView::calendarStepsFallOnFirstsOfMonthsAndYears_data()
     QTest::newRow("a year over 800 px: every 2 months") << year << 800 << 2 << "01.07.2026";
     QTest::newRow("a year over 400 px: every quarter") << year << 400 << 3 << "01.07.2026";
     QTest::newRow("a year over 250 px: every half year") << year << 250 << 6 << "01.07.2026";
+    QTest::newRow("a year over 936 px: every 2 months, as February is too short for a label")
+        << year << 936 << 2 << "01.07.2026";
+    QTest::newRow("a year over 440 px: every quarter, as January and February are too short")
+        << year << 440 << 3 << "01.07.2026";
+    QTest::newRow("363 days over 288 px: every half year, as the first quarter is too short")
+        << 363.0 << 288 << 6 << "01.07.2026";
+    QTest::newRow("363 days over 144 px: every year, as the first half year is too short")
+        << 363.0 << 144 << 12 << "01.01.2027";
     QTest::newRow("two years over 250 px: every year") << 2 * year << 250 << 12 << "01.01.2027";
     QTest::newRow("ten years over 800 px: every year") << 10 * year << 800 << 12 << "01.01.2027";
     QTest::newRow("ten years over 450 px: every 2 years") << 10 * year << 450 << 24 << "01.01.2028";
@@ -512,7 +556,72 @@ void TestRChartView::calendarStepsFallOnFirstsOfMonthsAndYears()
         DecodeDate(ticks[i - 1], py, pm, pd);
         QCOMPARE((y * 12 + m) - (py * 12 + pm), months);
         const double pixels = (ticks[i] - ticks[i - 1]) / days * width;
-        QVERIFY2(pixels >= label + 4, qPrintable(QString("%1: %2 px").arg(at).arg(pixels)));
+        QVERIFY2(pixels >= label + kTimeLabelGap, qPrintable(QString("%1: %2 px").arg(at).arg(pixels)));
+    }
+}
+
+// What the chart's own axis shows, not only what the functions it calls return: the ticks of a
+// calendar step at midnight on firsts of months, the step's months apart, and sub ticks between
+// them on the months, on the quarters of a yearly step, on the years of steps up to ten years,
+// and none for a step of a month or of more than ten years.
+void TestRChartView::theChartTicksOnFirstsWithSubTicksOnMonthsQuartersOrYears_data()
+{
+    // The window gets this many days for every label the axis has room for: well inside the
+    // stretch of one step, so that the step is the row's whatever face draws the labels.
+    QTest::addColumn<double>("daysPerLabel");
+    QTest::addColumn<int>("months");
+    QTest::addColumn<int>("subMonths"); // 0: none
+    QTest::newRow("every month, no sub ticks") << 21.0 << 1 << 0;
+    QTest::newRow("every 2 months, sub ticks on the months") << 45.0 << 2 << 1;
+    QTest::newRow("every quarter, sub ticks on the months") << 75.0 << 3 << 1;
+    QTest::newRow("every half year, sub ticks on the months") << 135.0 << 6 << 1;
+    QTest::newRow("every year, sub ticks on the quarters") << 270.0 << 12 << 3;
+    QTest::newRow("every 2 years, sub ticks on the years") << 550.0 << 24 << 12;
+    QTest::newRow("every 10 years, sub ticks on the years") << 2740.0 << 120 << 12;
+    QTest::newRow("every 20 years, no sub ticks") << 5475.0 << 240 << 0;
+}
+
+void TestRChartView::theChartTicksOnFirstsWithSubTicksOnMonthsQuartersOrYears()
+{
+    QFETCH(double, daysPerLabel);
+    QFETCH(int, months);
+    QFETCH(int, subMonths);
+    RChartModel m;
+    SetupSumChart(m);
+    RChart view(m);
+    view.resize(800, 300);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    const double low = EncodeDate(2026, 5, 17) + 0.3;
+    m.SetRange(1, low, 0, low + 1, 100);
+    view.FlushNow();
+    QCPAxis* x = view.plot()->xAxis;
+    const int room = x->axisRect()->width()
+        / (QFontMetrics(x->tickLabelFont()).horizontalAdvance(DateToStr(low)) + kTimeLabelGap);
+    QVERIFY2(room >= 4, qPrintable(QString::number(room)));
+    m.SetRange(1, low, 0, low + daysPerLabel * room, 100);
+    view.FlushNow();
+
+    const QVector<double> ticks = x->tickVector();
+    QVERIFY(ticks.size() >= 2);
+    for (int i = 0; i < ticks.size(); ++i) {
+        QVERIFY2(OnAFirst(ticks[i]) && MonthOf(ticks[i]) % months == 0, qPrintable(DateToStr(ticks[i])));
+        if (i > 0) QCOMPARE(MonthOf(ticks[i]) - MonthOf(ticks[i - 1]), months);
+    }
+    // The axis keeps its sub ticks to itself; its ticker makes them again for the same range.
+    QVector<double> again, subTicks;
+    x->ticker()->generate(x->range(), QLocale::c(), 'g', 6, again, &subTicks, nullptr);
+    QCOMPARE(again, ticks);
+    if (subMonths == 0) {
+        QVERIFY2(subTicks.isEmpty(), qPrintable(DateToStr(subTicks.value(0))));
+        return;
+    }
+    for (double t : subTicks)
+        QVERIFY2(OnAFirst(t) && MonthOf(t) % subMonths == 0 && !ticks.contains(t), qPrintable(DateToStr(t)));
+    for (int i = 1; i < ticks.size(); ++i) {
+        const auto between = std::count_if(subTicks.begin(), subTicks.end(),
+                                           [&](double t) { return t > ticks[i - 1] && t < ticks[i]; });
+        QCOMPARE(int(between), months / subMonths - 1);
     }
 }
 

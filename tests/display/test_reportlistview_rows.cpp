@@ -40,6 +40,41 @@ class TestReportListViewRows : public QObject {
         }
     };
 
+    // Two quiet spells, each ended by one row, which goes in at once, and followed at once by
+    // three more, which go in together with the next batch. heldUp: the three may have come
+    // a batch's time after the first one's batch, when they no longer wait for another.
+    static void rowsAfterQuietSpells(bool& heldUp)
+    {
+        Fixture fx(false);
+        QVERIFY(QTest::qWaitForWindowExposed(&fx.tabs));
+        QSignalSpy inserted(fx.view->model(), &QAbstractItemModel::rowsInserted);
+        for (int spell = 0; spell < 2; ++spell) {
+            const int shown = 4 * spell;
+            fx.add(1);
+            QCOMPARE(fx.view->ShownRows(), shown);
+            // Started before the row's batch, so that it measures no less than the time since.
+            QElapsedTimer sinceBatch;
+            sinceBatch.start();
+            QCoreApplication::processEvents();
+            QCOMPARE(fx.view->ShownRows(), shown + 1);
+            QList<int> whileWaiting;
+            for (int r = 0; r < 3; ++r) {
+                fx.add(1);
+                QCoreApplication::processEvents();
+                whileWaiting << fx.view->ShownRows();
+            }
+            if (sinceBatch.elapsed() < ReportListView::kBatchMs)
+                QCOMPARE(whileWaiting, QList<int>(3, shown + 1));
+            else
+                heldUp = true;
+            QTRY_COMPARE(fx.view->ShownRows(), shown + 4);
+            // The quiet spell.
+            QTest::qWait(ReportListView::kBatchMs);
+        }
+        if (!heldUp) QCOMPARE(inserted.count(), 4);
+        for (int r = 0; r < 8; ++r) QCOMPARE(fx.view->model()->index(r, 1).data().toString(), QString::number(r));
+    }
+
 private slots:
     // Rows as the link brings them, one per pass of the event loop at its full rate: the view
     // is told of them in batches while they come, not once per row and not only at the end,
@@ -57,7 +92,9 @@ private slots:
             if (fx.table.RowCount() == kRows) feed.stop();
         });
         feed.start(29);
-        QTRY_COMPARE_WITH_TIMEOUT(fx.view->ShownRows(), kRows, kRows * 29 + 5 * ReportListView::kBatchMs);
+        // A busy machine may bring the rows late, never fewer: the view is checked once all came.
+        QTRY_VERIFY_WITH_TIMEOUT(!feed.isActive(), 10000 * KVR_TEST_TIMEOUT_SCALE);
+        QTRY_COMPARE(fx.view->ShownRows(), kRows);
         QVERIFY2(inserted.count() > 1 && inserted.count() < kRows, qPrintable(QString::number(inserted.count())));
         int next = 0;
         for (const QList<QVariant>& batch : inserted) {
@@ -89,32 +126,19 @@ private slots:
 
     // A row after a quiet spell reaches a shown view in the pass of the event loop that brought
     // it, without waiting for the batch timer; rows right after it wait and go in together.
+    // Rows are right after it only while they come within kBatchMs of its batch: a busy machine
+    // that holds the test up longer lets the next batch fall due and shows nothing of the wait.
+    // Such a try is made again on a fresh view; when the machine holds up every try, the test
+    // is skipped and says why.
     void aRowAfterAQuietSpellReachesAShownViewAtOnceAndRowsRightAfterItGoInTogether()
     {
-        Fixture fx(false);
-        QVERIFY(QTest::qWaitForWindowExposed(&fx.tabs));
-        QSignalSpy inserted(fx.view->model(), &QAbstractItemModel::rowsInserted);
-        bool busy = false; // a machine so busy that adding the rows took a batch's time
-        for (int spell = 0; spell < 2; ++spell) {
-            const int shown = 4 * spell;
-            fx.add(1);
-            QCOMPARE(fx.view->ShownRows(), shown);
-            QCoreApplication::processEvents();
-            QCOMPARE(fx.view->ShownRows(), shown + 1);
-            QElapsedTimer sinceBatch;
-            sinceBatch.start();
-            for (int r = 0; r < 3; ++r) {
-                fx.add(1);
-                QCoreApplication::processEvents();
-            }
-            busy = busy || sinceBatch.elapsed() >= ReportListView::kBatchMs;
-            if (!busy) QCOMPARE(fx.view->ShownRows(), shown + 1);
-            QTRY_COMPARE(fx.view->ShownRows(), shown + 4);
-            // The quiet spell.
-            QTest::qWait(ReportListView::kBatchMs);
+        constexpr int kTries = 5;
+        for (int attempt = 0; attempt < kTries; ++attempt) {
+            bool heldUp = false;
+            rowsAfterQuietSpells(heldUp);
+            if (QTest::currentTestFailed() || !heldUp) return;
         }
-        if (!busy) QCOMPARE(inserted.count(), 4);
-        for (int r = 0; r < 8; ++r) QCOMPARE(fx.view->model()->index(r, 1).data().toString(), QString::number(r));
+        QSKIP("the machine held up each try for longer than a batch, so rows were never seen waiting for theirs");
     }
 
     void aHiddenViewIsToldNothingUntilShownThenEverythingAtOnce()

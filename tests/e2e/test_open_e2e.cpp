@@ -18,6 +18,7 @@
 #include "files/datafile_save.h"
 #include "settings/setupform.h"
 
+#include <algorithm>
 #include <sys/stat.h>
 
 using namespace kvr;
@@ -192,6 +193,58 @@ private slots:
         QVERIFY(saved.contains("\r\nSensor type;1fach, Pyro2, KVR-Digital Sensor\r\n"));
         QVERIFY(saved.contains("\r\n;0;0;815,0;0;2,43;0;0;0\r\n"));
         QVERIFY(!saved.contains("[CH2 Info]"));
+    }
+
+    // The heads of a recording describe none of the rows of a file opened after it: Save then
+    // writes the opened file back as it was, with its one head's block, titles and columns, not
+    // the recorded heads' (an extra head block, their titles and units, cells in their columns).
+    void saveAfterOpenFollowingARecordingWritesTheOpenedFileBackUnchanged()
+    {
+        Simulator sim(QJsonObject{{"rate_ms", 100}});
+        TMainForm f;
+        PortName = sim.path();
+        f.ConnectDevice(TMainForm::ConnectVariant::PowerOn);
+        QVERIFY(f.comPort->Connected());
+        awaitDevice(f, sim, &m_messages);
+        f.TransferActionExecute();
+        BUSY_TRY_VERIFY(f.RL->RowCount() >= 2);
+        f.TransferActionExecute();
+        QVERIFY(!f.ReadData);
+        QVERIFY(f.KVR.Sensor1.NumberOfChannels > 1 && f.KVR.Sensor2.connected);
+
+        // A file as Save writes it, of one head with one channel; its averaging line is the
+        // window's, which Save writes whatever file was opened.
+        const QString path = m_dir.filePath("one head.csv");
+        const QByteArray file = "KVR data file\r\nwww.example.com\r\n\r\n[KVR Info]\r\n"
+                                "KVR Radiometer 1-Kanal USB\r\nFirmware;1.02\r\nSerial N.;D-0007\r\n"
+                                "Type;739002\r\nManu.Date;11.03.2024\r\n\r\n[Measurement information]\r\n"
+                                "Measurement mode;Timing;\r\ntime interval;1 s\r\nAveraging;"
+            + f.MittelungComboBox->currentText().toLatin1() + "\r\nFile name;" + path.toLocal8Bit()
+            + "\r\nDecimal separator;, [comma]\r\n\r\n[CH1 Info]\r\n"
+              "Sensor type;1fach, Pyro2, KVR-Digital Sensor\r\nType;TP-2\r\nSerial number;S-11\r\n"
+              "Calibration date;12.01.2024\r\nWavelength range;300-3000 nm\r\nMeasuring range;2000 W/m2\r\n"
+              "\r\n\r\n***File open***;03.05.2024;10:00:00\r\n"
+              "*********************************Measurements *********************************\r\n"
+              ";Date [DD.MM.YYYY]; Time [HH:MM:SS];CH1: Pyro2 [W/m2];CH2:  [];Dose CH1: Pyro2 [J/m2];"
+              "Dose CH2:  [];Temp. CH1 [\260C];Temp. CH2 [\260C]\r\n"
+              ";03.05.2024;10:00:00;812,5;0;0,81;0;21,5;0\r\n"
+              ";03.05.2024;10:00:01;813,0;0;1,62;0;21,5;0\r\n"
+              ";03.05.2024;10:00:02;815,25;0;2,43;0;21,75;0\r\n"
+              "\r\n***File closed***;03.05.2024;10:00:02\r\n";
+        write("one head.csv", file);
+        m_messages.clear();
+        ScriptedOpen dlg;
+        open(f, dlg, path);
+        QCOMPARE(m_messages, QStringList{OpenDiscardsRecordingQuestion()});
+        QCOMPARE(f.RL->RowCount(), 3);
+
+        ScriptedSave save;
+        f.SaveQuestions = &save;
+        f.Save_KVRClick();
+        const QStringList saved = QString::fromLatin1(contents(path)).split("\r\n");
+        const QStringList opened = QString::fromLatin1(file).split("\r\n");
+        for (qsizetype i = 0; i < std::min(saved.size(), opened.size()); ++i) QCOMPARE(saved[i], opened[i]);
+        QCOMPARE(saved.size(), opened.size());
     }
 
     void aFileWithLfLineEndsFillsTheTables()
