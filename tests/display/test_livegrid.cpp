@@ -122,6 +122,26 @@ private slots:
         QCOMPARE(g.ShownText(0, 1) != label, cut);
     }
 
+    // The cell paints a cut label as it says it shows it, not the whole label clipped at the
+    // cell's edge: it looks the same as a label that is the cut text itself.
+    void aCutLabelIsPaintedCut()
+    {
+        LiveGrid g;
+        const QString label = "A sensor label far too long for the least label column";
+        g.SetCell(0, 1, label);
+        g.resize(g.minimumSizeHint().width(), 130);
+        g.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&g));
+        const QString shown = g.ShownText(0, 1);
+        QVERIFY(shown != label);
+        const QRect cell = g.visualRect(g.model()->index(1, 0));
+        const QImage cut = g.viewport()->grab(cell).toImage();
+        g.SetCell(0, 1, shown);
+        QCOMPARE(g.ShownText(0, 1), shown);
+        QCOMPARE(g.visualRect(g.model()->index(1, 0)), cell);
+        QCOMPARE(g.viewport()->grab(cell).toImage(), cut);
+    }
+
     void rowsAndCells()
     {
         LiveGrid g;
