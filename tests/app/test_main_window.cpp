@@ -31,6 +31,13 @@ double contrast(const QColor& a, const QColor& b)
     return std::abs(lum(a) - lum(b));
 }
 
+// Grid labels as a head without a range and a head with the longest name a data line can carry
+// (the sum table keeps 50 characters) give them.
+QStringList LongSensorLabels()
+{
+    return {"VIS3 Temperature", "Spectroradiometer head for the far UVC, 222 nm, #7"};
+}
+
 // The window as a connect to two multi-channel sensors leaves it: every sensor tab, control
 // sheet and setup group shown.
 void ShowEverySensorPage(TMainForm& f)
@@ -114,11 +121,10 @@ private slots:
     // The longest values the device sends, four digits before the decimal separator and three
     // after, each with the widest units of a family and its dose unit, spelt with "2" or "²" as
     // the device may send them: whole in their cells where the grid has the least room (the
-    // smallest window, the side menu open, every control sheet shown), beside the longest labels
-    // and in a font wider than the window's least size was made for, and at a larger window.
-    // Long labels take from the label column every pixel the layout gives the grid beyond its
-    // least, so the values get only their own least room. The labels are sensor names as the
-    // data lines carry them; one too long for its column is cut with its tool tip whole.
+    // smallest window, the side menu open, every control sheet shown), in a font wider than the
+    // window's least size was made for, and at a larger window. Long labels leave the values no
+    // more than their own least room, however much the layout gives the grid; a label too long
+    // for its column is cut, with its tool tip whole.
     void liveGridShowsTheLongestValuesWhole_data()
     {
         QTest::addColumn<QSize>("size");
@@ -126,7 +132,7 @@ private slots:
         QTest::addColumn<int>("fontPixels");
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("dose");
-        const QStringList longLabels{"VIS3 Temperature", "Spectroradiometer head for the far UVC, 222 nm, #7"};
+        const QStringList longLabels = LongSensorLabels();
         const struct {
             const char* name;
             QString value, dose;
@@ -185,7 +191,7 @@ private slots:
         const QString cut = livegrid_cells::WhatIsCut(*g);
         QVERIFY2(cut.isEmpty(), qPrintable(cut));
         // Fifty characters never fit the label column of the smallest window.
-        if (!size.isValid() && labels[1].size() == 50) QVERIFY(g->ShownText(0, 2) != labels[1]);
+        if (!size.isValid() && labels == LongSensorLabels()) QVERIFY(g->ShownText(0, 2) != labels[1]);
     }
 
     // Every control of the control sheets under the sum chart and of the setup groups beside the
