@@ -49,6 +49,7 @@ static const char* kMakerSite = "https://www.example.com/";
 // Wide enough for the longest captions ("Manufacturing date:") beside a value of a range or
 // a customer's name.
 static constexpr int kSumInspectorWidth = 300;
+static constexpr QSize kLeastWindowSize(1016, 750);
 
 TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
 {
@@ -464,7 +465,7 @@ void TMainForm::FormCreate()
     Image1->setScaledContents(true);
     Image1->show();
     Decimal = ',';
-    setMinimumSize(1016, 750);
+    setMinimumSize(kLeastWindowSize);
     // Pfad is still empty here: the settings file is read after the window is built.
     JvDirectoryEdit1->setDirectory(Pfad);
     TFormatSettings& fs = FormatSettings();
@@ -592,6 +593,19 @@ void TMainForm::SVClosed()
 void TMainForm::Image1Click()
 {
     QDesktopServices::openUrl(QUrl(QString::fromLatin1(kMakerSite)));
+}
+
+bool TMainForm::event(QEvent* e)
+{
+    const bool done = QMainWindow::event(e);
+    // The least size was made for the fonts of the machine the window was designed on; wider
+    // fonts must not squeeze the pages below what they need (the live values would lose their
+    // units), so the least size then grows.
+    if (e->type() == QEvent::LayoutRequest && layout()) {
+        const QSize least = kLeastWindowSize.expandedTo(layout()->totalMinimumSize());
+        if (minimumSize() != least) setMinimumSize(least);
+    }
+    return done;
 }
 
 bool TMainForm::eventFilter(QObject* o, QEvent* e)

@@ -398,6 +398,7 @@ public:
     void ComPortException(const QString& message, int code);
 
 protected:
+    bool event(QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     bool eventFilter(QObject* o, QEvent* e) override;
 

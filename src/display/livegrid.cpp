@@ -1,5 +1,6 @@
 #include "livegrid.h"
 
+#include <QEvent>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QPainter>
@@ -9,10 +10,22 @@
 
 namespace kvr {
 
-std::array<int, 3> LiveGridColumnWidths(int gridWidth, int labelWidth1, int labelWidth2)
+namespace {
+
+constexpr int kLabelLeast = 80;
+constexpr int kLabelPadding = 20;
+// Where the cell's text starts, right of and below the cell's top-left corner.
+constexpr int kTextIndent = 2;
+
+} // namespace
+
+std::array<int, 3> LiveGridColumnWidths(int gridWidth, int labelWidth1, int labelWidth2, int valueWidth)
 {
-    const int w = std::max({80, labelWidth1, labelWidth2});
-    const int col0 = w + 20;
+    int col0 = std::max({kLabelLeast, labelWidth1, labelWidth2}) + kLabelPadding;
+    // A value cut short misleads; a label cut short still names its sensor, and its tool tip
+    // holds it whole.
+    if ((gridWidth - col0) / 2 < valueWidth)
+        col0 = std::max(kLabelLeast + kLabelPadding, gridWidth - 2 * valueWidth);
     const int rest = std::max(0, (gridWidth - col0) / 2);
     return {col0, rest, rest};
 }
@@ -34,7 +47,7 @@ int LiveGridValueColumnWidth(const QFontMetrics& fm)
         text = std::max({text, fm.horizontalAdvance(number + unit),
                          fm.horizontalAdvance(number + QString(unit).replace(u'2', u'\u00B2'))});
     }
-    return 2 + text + 1;
+    return kTextIndent + text + 1;
 }
 
 TColor LiveGridFontColor(int row)
@@ -61,11 +74,11 @@ void FitSumTableColumns(QTableView& view)
 
 namespace {
 
-// Fills the cell with its brush and draws the text 2 pixels in from the top-left corner,
-// clipped to the cell, in the row's colour.
+// Fills the cell with its brush and draws the text the grid shows in the cell 2 pixels in from
+// the top-left corner, clipped to the cell, in the row's colour.
 class LiveGridDelegate : public QStyledItemDelegate {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    explicit LiveGridDelegate(LiveGrid* grid) : QStyledItemDelegate(grid), m_grid(grid) {}
     void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         const QRect r = option.rect;
@@ -76,10 +89,13 @@ public:
         p->fillRect(r, brush);
         p->setFont(option.font);
         p->setPen(ToQColor(LiveGridFontColor(index.row())));
-        p->drawText(r.adjusted(2, 2, 0, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
-                    index.data(Qt::DisplayRole).toString());
+        p->drawText(r.adjusted(kTextIndent, kTextIndent, 0, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+                    m_grid->ShownText(index.column(), index.row()));
         p->restore();
     }
+
+private:
+    LiveGrid* m_grid;
 };
 
 } // namespace
@@ -129,6 +145,15 @@ void LiveGrid::SetCell(int col, int row, const QString& text)
     }
 }
 
+QString LiveGrid::ShownText(int col, int row) const
+{
+    const QString text = Cell(col, row);
+    if (col != 0) return text;
+    // The grid line takes the cell's last pixel.
+    const int room = columnWidth(col) - kTextIndent - (showGrid() ? 1 : 0);
+    return QFontMetrics(font()).elidedText(text, Qt::ElideRight, room);
+}
+
 void LiveGrid::ShowRow(int row, int height)
 {
     if (row <= 0 || row >= rowCount()) return; // row 0 stays hidden
@@ -151,10 +176,9 @@ void LiveGrid::ClearCells()
 
 QSize LiveGrid::minimumSizeHint() const
 {
-    const QFontMetrics fm(font());
-    const auto w = LiveGridColumnWidths(0, fm.horizontalAdvance(Cell(0, 1)), fm.horizontalAdvance(Cell(0, 2)));
-    const int value = LiveGridValueColumnWidth(fm);
-    return QSize(w[0] + 2 * value + 2 * frameWidth(), QTableWidget::minimumSizeHint().height());
+    const int value = LiveGridValueColumnWidth(QFontMetrics(font()));
+    return QSize(kLabelLeast + kLabelPadding + 2 * value + 2 * frameWidth(),
+                 QTableWidget::minimumSizeHint().height());
 }
 
 QSize LiveGrid::sizeHint() const
@@ -168,13 +192,25 @@ void LiveGrid::resizeEvent(QResizeEvent* e)
     UpdateColumnWidths();
 }
 
+void LiveGrid::changeEvent(QEvent* e)
+{
+    QTableWidget::changeEvent(e);
+    if (e->type() == QEvent::FontChange) UpdateColumnWidths();
+}
+
 void LiveGrid::UpdateColumnWidths()
 {
     const QFontMetrics fm(font());
-    const auto w =
-        LiveGridColumnWidths(width(), fm.horizontalAdvance(Cell(0, 1)), fm.horizontalAdvance(Cell(0, 2)));
+    const auto w = LiveGridColumnWidths(width(), fm.horizontalAdvance(Cell(0, 1)),
+                                        fm.horizontalAdvance(Cell(0, 2)), LiveGridValueColumnWidth(fm));
     for (int c = 0; c < 3; ++c)
         if (columnWidth(c) != w[size_t(c)]) setColumnWidth(c, w[size_t(c)]);
+    for (int r = 0; r < rowCount(); ++r) {
+        QTableWidgetItem* it = item(r, 0);
+        if (!it) continue;
+        const QString tip = ShownText(0, r) == it->text() ? QString() : it->text();
+        if (it->toolTip() != tip) it->setToolTip(tip);
+    }
 }
 
 } // namespace kvr

@@ -13,8 +13,10 @@ class QTableView;
 namespace kvr {
 
 // Column widths of the live grid: the label column fits the wider of the two sensor labels,
-// at least 80 pixels, plus 20; the value and dose columns share the rest equally.
-std::array<int, 3> LiveGridColumnWidths(int gridWidth, int labelWidth1, int labelWidth2);
+// at least 80 pixels, plus 20; the value and dose columns share the rest equally. Where that
+// would leave the value and dose columns less than valueWidth each, the label column gives up
+// room, down to its least width, and its label is cut.
+std::array<int, 3> LiveGridColumnWidths(int gridWidth, int labelWidth1, int labelWidth2, int valueWidth = 0);
 // The narrowest value or dose column that shows the longest value the device sends whole: four
 // digits before the decimal separator and three after, a blank and the widest unit of
 // irradiance, illuminance or dose, the text starting 2 pixels into its cell and the grid line
@@ -44,16 +46,21 @@ public:
     void HideRow(int row);
     // Empties every cell.
     void ClearCells();
-    // Wide enough for both labels and, in each of the value and dose columns, the longest value
-    // with its unit, so the layout never cuts them off.
+    // The text as the cell paints it: a label too long for its column ends in "…" (its tool tip
+    // then holds it whole); values and doses are never cut.
+    QString ShownText(int col, int row) const;
+    // The label column at its least and, in each of the value and dose columns, the longest value
+    // with its unit, so the layout never cuts a value off; a long label is cut instead.
     QSize minimumSizeHint() const override;
     QSize sizeHint() const override;
 
 protected:
     void resizeEvent(QResizeEvent* e) override;
+    void changeEvent(QEvent* e) override;
 
 private:
-    // Recomputed when a label changes or the grid is resized, never while painting.
+    // Recomputed when a label or the font changes or the grid is resized, never while painting;
+    // the labels' tool tips follow.
     void UpdateColumnWidths();
 };
 

@@ -12,10 +12,13 @@
 
 #include "app/mainform.h"
 #include "app/messageboxes.h"
+#include "app/sidemenu.h"
 #include "core/inifile.h"
 #include "core/messages.h"
 #include "display/livegrid.h"
 #include "settings/setupini.h"
+
+#include "../display/livegrid_cells.h"
 
 using namespace kvr;
 
@@ -26,6 +29,13 @@ double contrast(const QColor& a, const QColor& b)
 {
     auto lum = [](const QColor& c) { return 0.2126 * c.redF() + 0.7152 * c.greenF() + 0.0722 * c.blueF(); };
     return std::abs(lum(a) - lum(b));
+}
+
+// Grid labels as a head without a range and a head with the longest name a data line can carry
+// (the sum table keeps 50 characters) give them.
+QStringList LongSensorLabels()
+{
+    return {"VIS3 Temperature", "Spectroradiometer head for the far UVC, 222 nm, #7"};
 }
 
 // The window as a connect to two multi-channel sensors leaves it: every sensor tab, control
@@ -110,13 +120,19 @@ private slots:
 
     // The longest values the device sends, four digits before the decimal separator and three
     // after, each with the widest units of a family and its dose unit, spelt with "2" or "²" as
-    // the device may send them: whole in their cells at the smallest window and at a larger one.
-    // The labels are sensor names as the data lines carry them.
+    // the device may send them: whole in their cells where the grid has the least room (the
+    // smallest window, the side menu open, every control sheet shown), in a font wider than the
+    // window's least size was made for, and at a larger window. Long labels leave the values no
+    // more than their own least room, however much the layout gives the grid; a label too long
+    // for its column is cut, with its tool tip whole.
     void liveGridShowsTheLongestValuesWhole_data()
     {
         QTest::addColumn<QSize>("size");
+        QTest::addColumn<QStringList>("labels");
+        QTest::addColumn<int>("fontPixels");
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("dose");
+        const QStringList longLabels = LongSensorLabels();
         const struct {
             const char* name;
             QString value, dose;
@@ -130,40 +146,52 @@ private slots:
             {"klx", "2000,000 klx", "9999,999 klxh"},
         };
         for (const auto& r : rows)
-            QTest::addRow("%s at the smallest window", r.name) << QSize() << r.value << r.dose;
-        QTest::newRow("mW/cm2 at 1400 x 900") << QSize(1400, 900) << "2000,000 mW/cm2"
-                                              << "9999,999 mJ/cm2";
+            QTest::addRow("%s beside long labels at the smallest window", r.name)
+                << QSize() << longLabels << 0 << r.value << r.dose;
+        QTest::newRow("mW/cm2 beside short labels at the smallest window")
+            << QSize() << QStringList{"UVAB", "QUAD2"} << 0 << "2000,000 mW/cm2"
+            << "9999,999 mJ/cm2";
+        QTest::newRow("µW/cm2 in a wider font at the smallest window")
+            << QSize() << longLabels << 28 << QStringLiteral("8888,888 \u00B5W/cm2")
+            << QStringLiteral("9999,999 \u00B5J/cm2");
+        QTest::newRow("mW/cm2 beside long labels at 1400 x 900")
+            << QSize(1400, 900) << longLabels << 0 << "2000,000 mW/cm2"
+            << "9999,999 mJ/cm2";
     }
     void liveGridShowsTheLongestValuesWhole()
     {
         QFETCH(QSize, size);
+        QFETCH(QStringList, labels);
+        QFETCH(int, fontPixels);
         QFETCH(QString, value);
         QFETCH(QString, dose);
         TMainForm f;
-        f.resize(size.isValid() ? size : f.minimumSize());
+        LiveGrid* g = f.LiveGrid;
+        if (fontPixels) {
+            QFont font = g->font();
+            font.setPixelSize(fontPixels);
+            g->setFont(font);
+        }
         f.show();
         QVERIFY(QTest::qWaitForWindowExposed(&f));
         // Beside the control pages, as a recording shows them.
         ShowEverySensorPage(f);
-        LiveGrid* g = f.LiveGrid;
-        const char* labels[] = {"UVAB", "QUAD2"};
+        QVERIFY(f.SV->Opened());
         for (int row : {1, 2}) {
             g->ShowRow(row);
             g->SetCell(0, row, labels[row - 1]);
             g->SetCell(1, row, value);
             g->SetCell(2, row, dose);
         }
+        // The pages and the font settle the window's least size first.
+        QApplication::processEvents();
+        f.resize(size.isValid() ? size : f.minimumSize());
         QApplication::processEvents();
         QCOMPARE(f.size(), size.isValid() ? size : f.minimumSize());
-        const QFontMetrics fm(g->font());
-        // The text starts 2 pixels into its cell, and the grid line takes the cell's last pixel.
-        for (int row : {1, 2})
-            for (int col : {1, 2})
-                QVERIFY2(fm.horizontalAdvance(g->Cell(col, row)) + 3 <= g->columnWidth(col),
-                         qPrintable(QString("%1 in %2 px").arg(g->Cell(col, row)).arg(g->columnWidth(col))));
-        int used = 0;
-        for (int c = 0; c < 3; ++c) used += g->columnWidth(c);
-        QVERIFY(used <= g->viewport()->width());
+        const QString cut = livegrid_cells::WhatIsCut(*g);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut));
+        // Fifty characters never fit the label column of the smallest window.
+        if (!size.isValid() && labels == LongSensorLabels()) QVERIFY(g->ShownText(0, 2) != labels[1]);
     }
 
     // Every control of the control sheets under the sum chart and of the setup groups beside the
