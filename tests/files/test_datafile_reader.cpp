@@ -4,6 +4,7 @@
 
 #include "core/cp1252.h"
 #include "core/runtime.h"
+#include "files/datafile_open.h"
 #include "files/datafile_reader.h"
 #include "files/datafile_writer.h"
 
@@ -893,6 +894,48 @@ private slots:
         QCOMPARE(r.RL->RowCount(), 2 + filler + shown);
         QCOMPARE(lastRow(*r.RL), QStringLiteral("01.01.2025|10:00:01|2|2|3|4|5|6"));
         QVERIFY(!r.Notes.LastRowUnended);
+    }
+
+    // The one warning after Open: what the dose leaves out first, then what the reader left
+    // out or found cut, "of this file" in the first sentence only.
+    void theWarningAfterOpenSaysWhatTheReaderLeftOutOrFoundCut_data()
+    {
+        QTest::addColumn<QString>("dose");
+        QTest::addColumn<int>("notRead");
+        QTest::addColumn<bool>("unended");
+        QTest::addColumn<QString>("text");
+        const QString dose =
+            "2 values of this file are not numbers. The dose, minimum and maximum leave them out.";
+        const QString cut = "The file's last line has no line end, so its last row may be cut short.";
+        QTest::newRow("nothing: no warning") << QString() << 0 << false << QString();
+        QTest::newRow("the dose alone: its message as it was") << dose << 0 << false << dose;
+        QTest::newRow("one line not read")
+            << QString() << 1 << false
+            << "1 line of this file holds a row's date and time but was not read, because something stands "
+               "before them.";
+        QTest::newRow("lines not read")
+            << QString() << 3 << false
+            << "3 lines of this file hold a row's date and time but were not read, because something stands "
+               "before them.";
+        QTest::newRow("a cut last row") << QString() << 0 << true << cut;
+        QTest::newRow("a line not read and a cut last row")
+            << QString() << 1 << true
+            << "1 line of this file holds a row's date and time but was not read, because something stands "
+               "before them. "
+                + cut;
+        QTest::newRow("all three") << dose << 1234 << true
+                                   << dose
+                + " 1234 lines hold a row's date and time but were not read, because something stands before "
+                  "them. "
+                + cut;
+    }
+
+    void theWarningAfterOpenSaysWhatTheReaderLeftOutOrFoundCut()
+    {
+        QFETCH(QString, dose);
+        QFETCH(int, notRead);
+        QFETCH(bool, unended);
+        QTEST(OpenedFileWarning(dose, DataFileNotes{notRead, unended}), "text");
     }
 
     // A long file is split into parts read side by side; the rows must come out as a reading
