@@ -10,6 +10,7 @@
 #include "display/consoleview.h"
 #include "display/livecharts.h"
 #include "display/rowvalues.h"
+#include "files/datafile_reader.h"
 #include "files/datafile_writer.h"
 
 #include <QMainWindow>
@@ -304,6 +305,8 @@ public:
     // Reads a data file onto the window; false (with a message) when it was refused, in
     // which case nothing has changed. The question of Open; null: the program's dialog.
     bool LoadFile(const QString& Dateiname);
+    // What the reader of the file last loaded left out or found cut, for Open's warning.
+    DataFileNotes OpenedFileNotes;
     OpenDialogs* OpenQuestions = nullptr;
     // The tables hold rows of a recording that no save has written yet: Open asks before it
     // replaces them.

@@ -70,6 +70,7 @@ void applyLoadedFile(TMainForm& f, DataFileLoad& r, const QString& fileName)
 {
     CurrentFileName = fileName;
     f.RecordingNotSaved = false;
+    f.OpenedFileNotes = r.Notes;
     f.LiveGrid->ClearCells();
     f.KVR = r.KVR;
     if (r.DecimalSeparator) FormatSettings().DecimalSeparator = *r.DecimalSeparator;
@@ -162,9 +163,9 @@ void TMainForm::KVR_CSV_OpenClick()
     ArmAction(ReportAction1, 3, QStringLiteral("Save Report"), [this] { ReportAction1Execute(); });
     // Once per opened file, over the whole file: every window leaves the same cells and
     // rows out.
-    const QString leftOut =
-        LeftOutOfDoseMessage(UnreadableDoseCells(KVR, *RowValues), RowsWithoutTime(*RowValues));
-    if (!leftOut.isEmpty()) ShowMessage(leftOut, MsgKind::Warning);
+    const QString warning = OpenedFileWarning(
+        LeftOutOfDoseMessage(UnreadableDoseCells(KVR, *RowValues), RowsWithoutTime(*RowValues)), OpenedFileNotes);
+    if (!warning.isEmpty()) ShowMessage(warning, MsgKind::Warning);
 }
 
 } // namespace kvr

@@ -1,6 +1,7 @@
 #include "datafile_open.h"
 
 #include "core/globals.h"
+#include "core/runtime.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -44,6 +45,26 @@ QString OpenDuringRecordingMessage()
 QString OpenDiscardsRecordingQuestion()
 {
     return QStringLiteral("The recording in the tables has not been saved. Discard it and open another file?");
+}
+
+QString OpenedFileWarning(const QString& leftOutOfDose, const DataFileNotes& notes)
+{
+    QStringList sentences;
+    if (!leftOutOfDose.isEmpty()) sentences << leftOutOfDose;
+    if (const long long n = notes.LinesNotRead) {
+        // "of this file" once, in the first sentence that counts.
+        const QString ofFile = sentences.isEmpty() ? QStringLiteral(" of this file") : QString();
+        sentences << IntToStr(n)
+                + (n == 1 ? QStringLiteral(" line") + ofFile
+                           + QStringLiteral(" holds a row's date and time but was not read, because "
+                                            "something stands before them.")
+                          : QStringLiteral(" lines") + ofFile
+                           + QStringLiteral(" hold a row's date and time but were not read, because "
+                                            "something stands before them."));
+    }
+    if (notes.LastRowUnended)
+        sentences << QStringLiteral("The file's last line has no line end, so its last row may be cut short.");
+    return sentences.join(QLatin1Char(' '));
 }
 
 } // namespace kvr

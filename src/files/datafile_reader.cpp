@@ -246,9 +246,32 @@ QByteArrayView utf8Cell(QByteArrayView raw, QByteArray& store)
     return raw;
 }
 
+bool isLineEnd(char c)
+{
+    return c == '\n' || c == '\r';
+}
+
 bool emptyOrDash(QByteArrayView v)
 {
     return v.isEmpty() || (v.size() == 1 && v[0] == '-');
+}
+
+// Whether v has the form given, where '9' stands for any digit.
+bool hasForm(QByteArrayView v, QByteArrayView form)
+{
+    if (v.size() != form.size()) return false;
+    for (qsizetype i = 0; i < v.size(); ++i)
+        if (form[i] == '9' ? (v[i] < '0' || v[i] > '9') : v[i] != form[i]) return false;
+    return true;
+}
+
+// A line whose first column is not empty is no row, but one with a row's date and time in
+// their columns and a value after them was one before something was written in front of it
+// (zero bytes of a damaged disk, a stray character). The trailer lines after the rows hold
+// a date and time too, but nothing after them, and the header lines stand before the titles.
+bool holdsRowDateAndTime(const QByteArrayView* columns, int count)
+{
+    return count >= 4 && hasForm(columns[1], "99.99.9999") && hasForm(columns[2], "99:99:99");
 }
 
 // Where the sample table's columns go: the same for every row of a file.
@@ -276,6 +299,12 @@ public:
     }
 
     int rows() const { return m_RL.RowCount(); }
+    // Lines passed over that held a row's date and time (holdsRowDateAndTime).
+    long long linesNotRead() const { return m_linesNotRead; }
+    // Whether any line was handed over, and whether the last one stood where a row stands:
+    // its first column empty, or a row's date and time behind something.
+    bool sawLine() const { return m_sawLine; }
+    bool lastInRowPlace() const { return m_lastInRowPlace; }
     // Room for that many rows in each table.
     void reserve(qint64 rows)
     {
@@ -289,7 +318,19 @@ public:
     void add(const QByteArrayView* columns, int count, bool ascii)
     {
         auto column = [&](int i) { return i < count ? columns[i] : QByteArrayView(); };
-        if (!column(0).isEmpty() || column(1) == QByteArrayView(kDateTitle) || count < 3) return;
+        m_sawLine = true;
+        m_lastInRowPlace = false;
+        if (!column(0).isEmpty()) {
+            if (holdsRowDateAndTime(columns, count)) {
+                ++m_linesNotRead;
+                m_lastInRowPlace = true;
+            }
+            return;
+        }
+        if (column(1) == QByteArrayView(kDateTitle)) return;
+        // A row cut after its first bytes has too few columns to be read, but is one.
+        m_lastInRowPlace = count > 0;
+        if (count < 3) return;
 
         bool empty = true;
         auto cell = [&](int i, QByteArray& store) {
@@ -347,6 +388,9 @@ private:
     // Row cells, reused from row to row; views point into the data or into a store.
     std::vector<QByteArrayView> rl, m[2];
     std::vector<QByteArray> rlStore, mStore[2];
+    long long m_linesNotRead = 0;
+    bool m_sawLine = false;
+    bool m_lastInRowPlace = false;
 };
 
 // A line of the sample table longer than kMaxLineBytes, by the offset of its start in the
@@ -574,6 +618,13 @@ public:
         }
         return true;
     }
+    // Whether the rows end in a line end, LF or the CR of a CR LF cut before its LF.
+    bool endInLineEnd() const
+    {
+        char last = '\n';
+        if (m_end > m_begin) readAt(&last, 1, m_end - 1);
+        return isLineEnd(last);
+    }
     qint64 lineAt(qint64 offset) const override
     {
         qint64 lines = 1;
@@ -615,8 +666,9 @@ int processors()
 }
 
 // Fills the tables from the rows, in parts side by side when they are large. False, with the
-// tables as they were, when the rows must be read line by line instead.
-bool readPlainRows(const PlainRows& rows, const RowLayout& layout, DataFileLoad& r)
+// tables as they were, when the rows must be read line by line instead. lastLineInRowPlace
+// tells whether the last line stands where a row stands.
+bool readPlainRows(const PlainRows& rows, const RowLayout& layout, DataFileLoad& r, bool& lastLineInRowPlace)
 {
     // Below a few MiB a thread costs more than it saves.
     constexpr qint64 kBytesPerThread = qint64(4) << 20;
@@ -628,6 +680,8 @@ bool readPlainRows(const PlainRows& rows, const RowLayout& layout, DataFileLoad&
         std::unique_ptr<TextTable> t[3];
         std::exception_ptr failed;
         bool ok = false;
+        long long linesNotRead = 0;
+        bool sawLine = false, lastInRowPlace = false;
     };
     std::vector<Part> parts;
     parts.resize(std::size_t(threads));
@@ -642,6 +696,9 @@ bool readPlainRows(const PlainRows& rows, const RowLayout& layout, DataFileLoad&
         try {
             RowBuilder b(layout, *part.t[0], *part.t[1], *part.t[2]);
             part.ok = rows.split(cuts[std::size_t(i)], cuts[std::size_t(i) + 1], stop, b);
+            part.linesNotRead = b.linesNotRead();
+            part.sawLine = b.sawLine();
+            part.lastInRowPlace = b.lastInRowPlace();
         } catch (...) {
             part.failed = std::current_exception();
         }
@@ -662,13 +719,19 @@ bool readPlainRows(const PlainRows& rows, const RowLayout& layout, DataFileLoad&
         whole[k]->ReserveRows(count);
         for (Part& part : parts) whole[k]->TakeRows(*part.t[k]);
     }
+    for (const Part& part : parts) {
+        r.Notes.LinesNotRead += part.linesNotRead;
+        // A part may be empty when the cut before it found no line end.
+        if (part.sawLine) lastLineInRowPlace = part.lastInRowPlace;
+    }
     return true;
 }
 
-bool readPlainRowsOrRefuse(const PlainRows& rows, const RowLayout& layout, DataFileLoad& r)
+bool readPlainRowsOrRefuse(const PlainRows& rows, const RowLayout& layout, DataFileLoad& r,
+                           bool& lastLineInRowPlace)
 {
     try {
-        return readPlainRows(rows, layout, r);
+        return readPlainRows(rows, layout, r, lastLineInRowPlace);
     } catch (const LineTooLong& e) {
         throw Refused(lineTooLongMessage(rows.lineAt(e.offset)));
     }
@@ -789,12 +852,16 @@ void readSampleTable(TCSVReader& csv, DataFileLoad& r, const DataFileOptions& op
             QStringLiteral("The file is not a data file of this program: it has no line of column titles "
                            "(\";Date [DD.MM.YYYY]; Time [HH:MM:SS];...\")."));
     }
+    // A file cut while it was written or copied ends inside a line. Only when that line stands
+    // where a row stands can the cut have taken part of a row.
+    bool lastLineInRowPlace = false;
     if (file) {
         // The header row must have ended in a line end with the next line begun inside the
         // start that was read, as in the whole file.
         if (csv.Eof()) throw NotInBlocks{};
         const RowsInFile rows(file->handle(), csv.LineStart(), file->size());
-        if (!readPlainRowsOrRefuse(rows, layout, r)) throw NotInBlocks{};
+        if (!readPlainRowsOrRefuse(rows, layout, r, lastLineInRowPlace)) throw NotInBlocks{};
+        r.Notes.LastRowUnended = lastLineInRowPlace && !rows.endInLineEnd();
         return;
     }
     if (csv.Eof()) return;
@@ -802,11 +869,14 @@ void readSampleTable(TCSVReader& csv, DataFileLoad& r, const DataFileOptions& op
     // The rows: the common file, without quotes, is split the quick way; any other goes on
     // through the reader, line by line.
     const QByteArrayView data = csv.Data();
+    const bool unended = !isLineEnd(data.back());
     const qint64 begin = csv.LineStart();
     const auto rest = std::size_t(data.size() - begin);
     if (!std::memchr(data.data() + begin, '"', rest)
-        && readPlainRowsOrRefuse(RowsInMemory(data.data(), begin, data.size()), layout, r))
+        && readPlainRowsOrRefuse(RowsInMemory(data.data(), begin, data.size()), layout, r, lastLineInRowPlace)) {
+        r.Notes.LastRowUnended = lastLineInRowPlace && unended;
         return;
+    }
     RowBuilder b(layout, RL, *multi[0], *multi[1]);
     for (; !csv.Eof(); csv.Next()) {
         const int count = split();
@@ -819,6 +889,8 @@ void readSampleTable(TCSVReader& csv, DataFileLoad& r, const DataFileOptions& op
                 }
         b.add(columns.data(), count, ascii);
     }
+    r.Notes.LinesNotRead = b.linesNotRead();
+    r.Notes.LastRowUnended = b.lastInRowPlace() && unended;
 }
 
 // Both passes over a file's text; withReader constructs the table pass's reader over the same

@@ -39,6 +39,17 @@ constexpr qint64 kMaxLineBytes = qint64(64) << 10;
 // (about four times the file for the writer's files, with room to spare).
 constexpr qint64 kMemoryPerFileByte = 5;
 
+// What a read file lost or may have lost without being refused, for the warning after Open.
+struct DataFileNotes {
+    // Lines after the column titles that hold a row's date and time in their places, with a
+    // value after them, but whose first column is not empty (zero bytes or other text stand
+    // before the date): the tables leave them out as they leave out any such line.
+    long long LinesNotRead = 0;
+    // The file's last line ends in neither LF nor CR, and stands where a row stands: the file
+    // was cut, and its last row may be cut short. The row stays as it was read.
+    bool LastRowUnended = false;
+};
+
 struct DataFileLoad {
     bool Ok = false;
     QString Error; // why the file was refused, for the message; empty when Ok
@@ -53,6 +64,7 @@ struct DataFileLoad {
     std::unique_ptr<TextTable> RL, MultiRL1, MultiRL2;
     bool HeaderFound = false; // the sample table's column header row was found
     int CH1_TEMP_COLUMN = 0, CH2_TEMP_COLUMN = 0;
+    DataFileNotes Notes;
     std::array<int, 2> K{1, 1}; // column group width per sensor
 
     // What the window shows. Index 0 is sensor 1, index 1 sensor 2.

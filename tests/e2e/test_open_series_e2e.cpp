@@ -245,6 +245,60 @@ private slots:
         QCOMPARE(m_messages.size(), 3);
     }
 
+    // A file cut inside its last row and a row behind zero bytes are said in the one warning
+    // after Open, after what the dose leaves out: the cut row is shown and counted as read,
+    // the row behind zero bytes not at all. A file that ends in a line end, the writer's own
+    // or one cut right after a row, says nothing of either.
+    void whatOpenLeavesOutOrFindsCutIsSaidInTheOneWarning()
+    {
+        QList<QByteArray> times;
+        for (int s = 30; s < 36; ++s) times << "10:20:" + QByteArray::number(s);
+        const QList<Sample> rows = samples(times, 5);
+        const QString cut = "The file's last line has no line end, so its last row may be cut short.";
+        const QString behind =
+            "holds a row's date and time but was not read, because something stands before them.";
+        // The last row cut after the first digit of sensor 1's head value.
+        auto cutInLastRow = [&](QByteArray b) {
+            const QByteArray head = cell(rows[5].v[4], int(Cells::Comma), 5, 4);
+            const qsizetype row = b.indexOf(";14.12.2026;" + rows[5].time + ";");
+            b.truncate(b.indexOf(';' + head + ';', row) + 2);
+            return b;
+        };
+        auto behindZeroBytes = [&](QByteArray b) {
+            return b.insert(b.indexOf(";14.12.2026;" + rows[2].time + ";"), QByteArray(3, '\0'));
+        };
+        const QByteArray whole = recording(", [comma]", rows, int(Cells::Comma));
+        double head = 0;
+        for (int r = 0; r < 5; ++r) head += rows[r].v[4];
+        const QByteArray firstDigit = cell(rows[5].v[4], int(Cells::Comma), 5, 4).left(1);
+
+        TMainForm f;
+        open(f, write("cut.csv", cutInLastRow(whole)));
+        QCOMPARE(m_messages, QStringList{cut});
+        QCOMPARE(f.RL->RowCount(), rows.size());
+        QCOMPARE(f.RL->Cell(3, rows.size()), QString::fromLatin1(firstDigit));
+        QCOMPARE(f.KVR.Sensor1.Dosis[0], head + firstDigit.toDouble());
+
+        open(f, write("zero.csv", behindZeroBytes(whole)));
+        QCOMPARE(m_messages.value(1), "1 line of this file " + behind);
+        QCOMPARE(f.RL->RowCount(), rows.size() - 1);
+        QCOMPARE(f.RL->Cell(2, 3), QString::fromLatin1(rows[3].time));
+
+        open(f,
+             write(
+                 "both.csv",
+                 cutInLastRow(behindZeroBytes(recording(", [comma]", rows, int(Cells::Comma), {{0, 5, "abc"}})))));
+        QCOMPARE(m_messages.value(2),
+                 "1 value of this file is not a number. The dose, minimum and maximum leave it "
+                 "out. 1 line "
+                     + behind + ' ' + cut);
+
+        open(f, write("whole.csv", whole));
+        open(f, write("rows only.csv", whole.left(whole.indexOf("\r\n\r\n***File closed") + 2)));
+        QCOMPARE(m_messages.size(), 3);
+        QCOMPARE(f.RL->RowCount(), rows.size());
+    }
+
     // After Open and after Reset Zoom the window is the whole series, from the earliest to
     // the latest row, and its first and last samples count for the Y range.
     void theWholeSeriesShowsEveryRowAndEverySample_data()

@@ -4,6 +4,7 @@
 
 #include "core/cp1252.h"
 #include "core/runtime.h"
+#include "files/datafile_open.h"
 #include "files/datafile_reader.h"
 #include "files/datafile_writer.h"
 
@@ -40,6 +41,11 @@ QStringList rows(const TextTable& t)
     return out;
 }
 
+QString lastRow(const TextTable& t)
+{
+    return t.Row(t.RowCount()).join('|');
+}
+
 QByteArray withLineEnds(QByteArray crlf, const QByteArray& eol)
 {
     return crlf.replace("\r\n", eol);
@@ -70,6 +76,43 @@ QByteArray smallFile(int n1, int n2, const QList<QByteArray>& dataLines, const Q
     for (const QByteArray& l : dataLines) f += l + "\r\n";
     f += "\r\n***File closed***;;\r\n";
     return f;
+}
+
+// Bytes of a literal, zero bytes included.
+template <std::size_t N>
+QByteArray bytesOf(const char (&s)[N])
+{
+    return QByteArray(s, qsizetype(N - 1));
+}
+
+// The ways the rows of a file are read: split in memory, line by line through the delimited
+// reader (a quote in the rows sends them there), and from disk a block at a time (a file of
+// more than 4 MiB).
+const QStringList kReadWays = {"in memory", "line by line", "from disk"};
+
+// A one-plus-one recording with `lines` after its first whole row, then the row at 10:00:01,
+// then `tail`; with `eol` as every line end. From disk, filler rows stand between the first
+// row and `lines` to make the file large enough to be read in blocks; filler tells how many.
+DataFileLoad readRowsWith(const QByteArray& lines, const QByteArray& tail, const QByteArray& eol,
+                          const QString& way, int& filler)
+{
+    const QByteArray head = smallFile(1, 1, {});
+    QByteArray file = head.left(head.indexOf("\r\n***File closed")) + "\r\n";
+    file += way == "line by line" ? ";01.01.2025;10:00:00;\"1\";2;3;4;5;6\r\n"
+                                  : ";01.01.2025;10:00:00;1;2;3;4;5;6\r\n";
+    filler = way == "from disk" ? 130000 : 0;
+    file += QByteArray(";01.01.2025;10:00:00;9;9;9;9;9;9\r\n").repeated(filler);
+    file += lines + ";01.01.2025;10:00:01;2;2;3;4;5;6\r\n" + tail;
+    file = withLineEnds(file, eol);
+    if (way != "from disk") return read(file);
+    QTemporaryDir dir;
+    QFile f(dir.filePath("rows.csv"));
+    DataFileLoad notLarge;
+    notLarge.Error = "the test file was not written, or is too small to be read in blocks";
+    if (!f.open(QIODevice::WriteOnly) || f.write(file) != file.size()) return notLarge;
+    f.close();
+    if (f.size() <= 4 * 1024 * 1024) return notLarge;
+    return LoadDataFile(f.fileName(), blankDevice(), {});
 }
 
 } // namespace
@@ -742,6 +785,159 @@ private slots:
         QCOMPARE(b.HideSumScale, (std::array<bool, 2>{false, true}));
     }
 
+    // A file cut while it was written or copied ends inside a line. When that line stands
+    // where a row stands, the warning after Open says the last row may be cut short, and the
+    // row stays as read; a file that ends in a line end, or in a line that is no row, does not
+    // have its last row cut.
+    void aLastRowWithoutItsLineEndIsNoted_data()
+    {
+        QTest::addColumn<QByteArray>("tail"); // after the last whole row and its line end
+        QTest::addColumn<QByteArray>("eol");
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<bool>("unended");
+        QTest::addColumn<QString>("lastRow"); // of the sum table
+        const QByteArray trailer = "\r\n***File closed***;01.01.2025;10:00:01\r\n";
+        const QString whole = "01.01.2025|10:00:01|2|2|3|4|5|6";
+        const struct {
+            const char* name;
+            QByteArray tail;
+            bool unended;
+            QString lastRow;
+        } cases[] = {
+            {"a row cut inside its first value", ";01.01.2025;10:00:02;2,7", true,
+             "01.01.2025|10:00:02|2,7|0|0|0|0|0"},
+            {"a whole row without its line end", ";01.01.2025;10:00:02;3;2;3;4;5;6", true,
+             "01.01.2025|10:00:02|3|2|3|4|5|6"},
+            {"a row cut inside its date, too short to be read", ";01.0", true, whole},
+            {"a row behind zero bytes, cut", bytesOf("\0\0;01.01.2025;10:00:02;2,7"), true, whole},
+            {"a row cut between its CR and its LF", ";01.01.2025;10:00:02;3;2;3;4;5;6\r", false,
+             "01.01.2025|10:00:02|3|2|3|4|5|6"},
+            {"the trailer without its line end", "\r\n***File closed***;01.01.2025;10:00:01", false, whole},
+            {"zero bytes after the last line end", trailer + QByteArray(64, '\0'), false, whole},
+            {"text that is no row without a line end", trailer + "end", false, whole},
+            {"the writer's own end", trailer, false, whole},
+            {"nothing after the last row's line end", QByteArray(), false, whole},
+        };
+        for (const auto& c : cases)
+            for (const char* eol : {"\r\n", "\n"})
+                for (const QString& way : kReadWays)
+                    QTest::addRow("%s, %s, %s", c.name, *eol == '\r' ? "CR LF" : "LF", qPrintable(way))
+                        << c.tail << QByteArray(eol) << way << c.unended << c.lastRow;
+    }
+
+    void aLastRowWithoutItsLineEndIsNoted()
+    {
+        QFETCH(QByteArray, tail);
+        QFETCH(QByteArray, eol);
+        QFETCH(QString, way);
+        int filler = 0;
+        const DataFileLoad r = readRowsWith({}, tail, eol, way, filler);
+        QVERIFY2(r.Ok, qPrintable(r.Error));
+        QTEST(r.Notes.LastRowUnended, "unended");
+        QTEST(lastRow(*r.RL), "lastRow");
+        // Only the row behind zero bytes is also a line not read.
+        QCOMPARE(r.Notes.LinesNotRead, tail.startsWith('\0') ? 1LL : 0LL);
+    }
+
+    // A line whose first column is not empty is no row and is not read. One that holds a
+    // row's date and time in their columns with a value after them was a row before zero
+    // bytes or other text came in front of it, and the warning after Open counts it; header,
+    // trailer, blank and junk lines that come after the rows are not counted.
+    void linesWithARowsDateAndTimeBehindOtherTextAreCounted_data()
+    {
+        QTest::addColumn<QByteArray>("lines"); // between two whole rows
+        QTest::addColumn<QByteArray>("eol");
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<int>("notRead");
+        QTest::addColumn<int>("shown"); // of the lines, rows in the tables
+        const QByteArray row = ";01.01.2025;10:00:02;3;2;3;4;5;6\r\n";
+        QByteArray nextRecording = smallFile(1, 1, {});
+        nextRecording.replace("***File open***;;", "***File open***;01.01.2025;10:00:02");
+        nextRecording.insert(nextRecording.indexOf("Measuring range"), "Calibration date;01.01.2020\r\n");
+        nextRecording.truncate(nextRecording.indexOf("\r\n\r\n***File closed") + 2);
+        const struct {
+            const char* name;
+            QByteArray lines;
+            int notRead, shown;
+        } cases[] = {
+            {"a row behind zero bytes", bytesOf("\0\0\0") + row, 1, 0},
+            {"a row behind a stray character", "x" + row, 1, 0},
+            {"two rows behind zero bytes, a row between them", bytesOf("\0") + row + row + bytesOf("\0\0") + row,
+             2, 1},
+            {"a row cut after its first value behind a zero byte", bytesOf("\0;01.01.2025;10:00:02;3\r\n"), 1, 0},
+            {"a row with a zero byte inside its date is shown instead",
+             bytesOf(";01.0\0001.2025;10:00:02;3;2;3;4;5;6\r\n"), 0, 1},
+            {"the trailer's date and time", "\r\n***File closed***;01.01.2025;10:00:02\r\n", 0, 0},
+            {"the header of a recording saved after it", nextRecording, 0, 0},
+            {"blank lines and zero bytes alone", bytesOf("\r\n\r\n\0\0\0\r\n"), 0, 0},
+            {"a date and time out of their columns", "x;y;01.01.2025;10:00:02;3;2\r\n", 0, 0},
+        };
+        for (const auto& c : cases)
+            for (const char* eol : {"\r\n", "\n"})
+                for (const QString& way : kReadWays)
+                    QTest::addRow("%s, %s, %s", c.name, *eol == '\r' ? "CR LF" : "LF", qPrintable(way))
+                        << c.lines << QByteArray(eol) << way << c.notRead << c.shown;
+    }
+
+    void linesWithARowsDateAndTimeBehindOtherTextAreCounted()
+    {
+        QFETCH(QByteArray, lines);
+        QFETCH(QByteArray, eol);
+        QFETCH(QString, way);
+        QFETCH(int, notRead);
+        QFETCH(int, shown);
+        int filler = 0;
+        const DataFileLoad r =
+            readRowsWith(lines, "\r\n***File closed***;01.01.2025;10:00:01\r\n", eol, way, filler);
+        QVERIFY2(r.Ok, qPrintable(r.Error));
+        QCOMPARE(r.Notes.LinesNotRead, (long long)notRead);
+        QCOMPARE(r.RL->RowCount(), 2 + filler + shown);
+        QCOMPARE(lastRow(*r.RL), QStringLiteral("01.01.2025|10:00:01|2|2|3|4|5|6"));
+        QVERIFY(!r.Notes.LastRowUnended);
+    }
+
+    // The one warning after Open: what the dose leaves out first, then what the reader left
+    // out or found cut, "of this file" in the first sentence only.
+    void theWarningAfterOpenSaysWhatTheReaderLeftOutOrFoundCut_data()
+    {
+        QTest::addColumn<QString>("dose");
+        QTest::addColumn<int>("notRead");
+        QTest::addColumn<bool>("unended");
+        QTest::addColumn<QString>("text");
+        const QString dose =
+            "2 values of this file are not numbers. The dose, minimum and maximum leave them out.";
+        const QString cut = "The file's last line has no line end, so its last row may be cut short.";
+        QTest::newRow("nothing: no warning") << QString() << 0 << false << QString();
+        QTest::newRow("the dose alone: its message as it was") << dose << 0 << false << dose;
+        QTest::newRow("one line not read")
+            << QString() << 1 << false
+            << "1 line of this file holds a row's date and time but was not read, because something stands "
+               "before them.";
+        QTest::newRow("lines not read")
+            << QString() << 3 << false
+            << "3 lines of this file hold a row's date and time but were not read, because something stands "
+               "before them.";
+        QTest::newRow("a cut last row") << QString() << 0 << true << cut;
+        QTest::newRow("a line not read and a cut last row")
+            << QString() << 1 << true
+            << "1 line of this file holds a row's date and time but was not read, because something stands "
+               "before them. "
+                + cut;
+        QTest::newRow("all three") << dose << 1234 << true
+                                   << dose
+                + " 1234 lines hold a row's date and time but were not read, because something stands before "
+                  "them. "
+                + cut;
+    }
+
+    void theWarningAfterOpenSaysWhatTheReaderLeftOutOrFoundCut()
+    {
+        QFETCH(QString, dose);
+        QFETCH(int, notRead);
+        QFETCH(bool, unended);
+        QTEST(OpenedFileWarning(dose, DataFileNotes{notRead, unended}), "text");
+    }
+
     // A long file is split into parts read side by side; the rows must come out as a reading
     // line by line gives them, in order, whatever line a part boundary falls on. A quote in
     // a skipped line at the end makes the reader take the line-by-line way for comparison.
@@ -760,8 +956,11 @@ private slots:
             ";04.01.2025;13:00:00;%1;2;3;4;5;6;7;8;9;10;11;12;13;14;15;16\r", // CR, then the next line
         };
         QByteArray body;
-        for (int i = 0; body.size() < 17 * 1024 * 1024; ++i)
+        long long behindText = 0; // lines with a row's date and time after "x"
+        for (int i = 0; body.size() < 17 * 1024 * 1024; ++i) {
             body += QByteArray(kinds[i % kinds.size()]).replace("%1", QByteArray::number(i));
+            behindText += kinds[i % kinds.size()].startsWith('x');
+        }
         const QByteArray head = smallFile(2, 2, {});
         const QByteArray file = head.left(head.indexOf("\r\n***File closed")) + "\r\n" + body;
         const DataFileLoad whole = read(file);
@@ -773,6 +972,9 @@ private slots:
         QCOMPARE(rows(*whole.MultiRL1), rows(*lineByLine.MultiRL1));
         QCOMPARE(rows(*whole.MultiRL2), rows(*lineByLine.MultiRL2));
         QCOMPARE(whole.MultiRL1->Row(4).value(2), QString::fromUtf8("µ4"));
+        // Each part counts the lines it passed over, and the parts' counts add up.
+        QCOMPARE(whole.Notes.LinesNotRead, behindText);
+        QCOMPARE(lineByLine.Notes.LinesNotRead, behindText);
 
         QTemporaryDir dir;
         QFile f(dir.filePath("long.csv"));
@@ -782,6 +984,7 @@ private slots:
         const DataFileLoad fromDisk = LoadDataFile(f.fileName(), blankDevice(), {});
         QVERIFY2(fromDisk.Ok, qPrintable(fromDisk.Error));
         QCOMPARE(rows(*fromDisk.MultiRL2), rows(*lineByLine.MultiRL2));
+        QCOMPARE(fromDisk.Notes.LinesNotRead, behindText);
     }
 
     // A large file is read from disk a block at a time once its start has settled how; any
@@ -826,6 +1029,9 @@ private slots:
         QCOMPARE(rows(*fromDisk.RL), rows(*inMemory.RL));
         QCOMPARE(rows(*fromDisk.MultiRL1), rows(*inMemory.MultiRL1));
         QCOMPARE(rows(*fromDisk.MultiRL2), rows(*inMemory.MultiRL2));
+        QCOMPARE(fromDisk.Notes.LinesNotRead, inMemory.Notes.LinesNotRead);
+        QCOMPARE(fromDisk.Notes.LastRowUnended, inMemory.Notes.LastRowUnended);
+        QCOMPARE(inMemory.Notes.LastRowUnended, !tail.endsWith('\n'));
     }
 };
 
