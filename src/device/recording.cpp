@@ -8,6 +8,8 @@ namespace kvr {
 namespace {
 
 const QString kHeaderMark = QStringLiteral("Sensor 1;Messwert");
+// What the device writes in a data line in place of the name of a head that is not there.
+const QString kAbsentHeadName = QStringLiteral("nC");
 
 // Consumes a header line from the front, the way the device's header is meant to be read.
 class HeaderCursor {
@@ -195,7 +197,17 @@ void nameSensor(TextTable& RL, int headCol, Sensor& s, const QString& field, Liv
     s.SensorTyp[0] = name;
     RL.SetColumnName(headCol + 2, QStringLiteral("Dose ") + name);
     RL.SetColumnName(headCol + 4, QStringLiteral("Temp. ") + name);
-    if (name != QLatin1String("nC")) grid.Show = true;
+    if (name != kAbsentHeadName) grid.Show = true;
+}
+
+// Every sample of one recording starts with the sensor-1 name. Compare the name, not the raw
+// line, so a one-letter name does not lock out every line after the first. A head unplugged
+// during the recording is named "nC" from then on, while the other head measures on: once the
+// head has said it is gone, such lines are samples of this recording too.
+bool IsSensor1Line(QStringView name, const QString& columnName, const Sensor& s1)
+{
+    if (name.left(2) == QStringView(columnName).left(2)) return true;
+    return !s1.connected && name.left(2) == kAbsentHeadName;
 }
 
 // A channel table gets one new row per sample, but its cells go to the sum table's row. The
@@ -324,14 +336,10 @@ DataLineResult HandleDataLine(const QString& rawLine, Device& kvr, RecordingFlag
     if (firstSemicolon < 0) return r;
 
     TextTable& RL = tables.RL;
-    // Every sample of one recording starts with the sensor-1 name. Compare the name, not
-    // the raw line, so a one-letter name does not lock out every line after the first.
-    if (flags.HasHeader1
-        && QStringView(line).left(firstSemicolon).left(2) != QStringView(RL.ColumnName(3)).left(2))
-        return r;
-
     Sensor& s1 = kvr.Sensor1;
     Sensor& s2 = kvr.Sensor2;
+    if (flags.HasHeader1 && !IsSensor1Line(QStringView(line).left(firstSemicolon), RL.ColumnName(3), s1)) return r;
+
     const DataLineLayout layout = LayoutFor(ChannelCount(s1), ChannelCount(s2));
     // Fields are found by their position alone: a line with more or fewer fields than the
     // layout (a sensor answer that told the wrong channel count, a field lost to line noise)
