@@ -210,6 +210,24 @@ bool IsSensor1Line(QStringView name, const QString& columnName, const Sensor& s1
     return !s1.connected && name.left(2) == kAbsentHeadName;
 }
 
+// A head that said "not connected" was reset, its rows staying in the tables. When it comes back
+// its answer gives its identity again, but not its names and units: those came with the
+// recording's header and first row, which the device does not send again. They are taken back
+// from what the series kept of the head, so its later rows, the live display and the saved file
+// name it as before. Its name is the one its column got, whatever type name the answer gave; a
+// unit the answer gave wins; and a head that came back with another channel count is another
+// head, of which the series knows nothing.
+void restoreSeriesNames(Sensor& s, const SensorDescription& kept)
+{
+    if (ChannelCount(s) != std::clamp(kept.NumberOfChannels, 1, 4)) return;
+    s.SensorTyp[0] = kept.SensorTyp[0];
+    for (std::size_t k = 0; k < std::size_t(kSlots); ++k) {
+        if (k > 0 && s.SensorTyp[k].isEmpty()) s.SensorTyp[k] = kept.SensorTyp[k];
+        if (s.Einheit[k].isEmpty()) s.Einheit[k] = kept.Einheit[k];
+        if (s.DosisEinheit[k].isEmpty()) s.DosisEinheit[k] = kept.DosisEinheit[k];
+    }
+}
+
 // A channel table gets one new row per sample, but its cells go to the sum table's row. The
 // two agree except for a one-channel head's table, which no header empties: its old rows are
 // written over from the top while the rows appended at its end stay empty.
@@ -373,6 +391,15 @@ DataLineResult HandleDataLine(const QString& rawLine, Device& kvr, RecordingFlag
         (*row)[1] = time;
     }
 
+    // A head whose answer is still being read has a record half filled: it neither takes names
+    // back nor describes the rows until the answer is complete.
+    const bool answerOpen1 = flags.ReadSensor1;
+    const bool answerOpen2 = flags.ReadSensor2;
+    if (tables.Heads) {
+        if (s1.connected && !answerOpen1 && tables.Heads->Sensor1) restoreSeriesNames(s1, *tables.Heads->Sensor1);
+        if (s2.connected && !answerOpen2 && tables.Heads->Sensor2) restoreSeriesNames(s2, *tables.Heads->Sensor2);
+    }
+
     if (!flags.HasHeader1) {
         nameSensor(RL, 3, s1, f.at(layout.Sensor1Start), r.Grid[0]);
         flags.HasHeader1 = true;
@@ -394,8 +421,8 @@ DataLineResult HandleDataLine(const QString& rawLine, Device& kvr, RecordingFlag
     addChannelRow(tables.MultiRL2, r.Row, row2, s2);
     r.Accepted = true;
     if (tables.Heads) {
-        if (s1.connected) tables.Heads->Sensor1 = DescribeSensor(s1);
-        if (s2.connected) tables.Heads->Sensor2 = DescribeSensor(s2);
+        if (s1.connected && !answerOpen1) tables.Heads->Sensor1 = DescribeSensor(s1);
+        if (s2.connected && !answerOpen2) tables.Heads->Sensor2 = DescribeSensor(s2);
     }
 
     r.Zeit = input.Arrival;

@@ -730,6 +730,75 @@ private slots:
         if (n1 > 1) QCOMPARE(g.M1.Cell(3, 2), QString());
     }
 
+    // A head that comes back within the series answers with its identity, not with the names
+    // and units of the recording's header: its record and the file's description of its rows
+    // get those back from what the series kept, once its answer is read whole.
+    void headThatComesBackIsNamedAsBefore_data()
+    {
+        QTest::addColumn<int>("n1");   // sensor 1's channels at the start
+        QTest::addColumn<int>("back"); // and when it comes back
+        QTest::addColumn<bool>("restored");
+        QTest::newRow("one-channel head back") << 1 << 1 << true;
+        QTest::newRow("two-channel head back") << 2 << 2 << true;
+        QTest::newRow("back with another channel count: another head, nothing restored") << 2 << 1 << false;
+    }
+    void headThatComesBackIsNamedAsBefore()
+    {
+        QFETCH(int, n1);
+        QFETCH(int, back);
+        QFETCH(bool, restored);
+        Rig g(n1, 1);
+        Sensor& s1 = g.kvr.Sensor1;
+        s1.TypNumber[0] = "T-1";
+        g.start();
+        QVERIFY(g.data(dataLine(n1, 1)).Accepted);
+        ResetSensor(s1); // "Sensor 1: not connected"
+        QVERIFY(g.data(dataLine(1, 1, "nC")).Accepted);
+        const SensorDescription kept = *g.heads.Sensor1;
+
+        // "Sensor 1: connected" opens the answer; its channel count has arrived, its type
+        // number not yet. Its rows are taken, but a half-read record describes nothing.
+        s1.connected = true;
+        s1.NumberOfChannels = back;
+        g.flags.ReadSensor1 = true;
+        QVERIFY(g.data(dataLine(back, 1)).Accepted);
+        QCOMPARE(g.heads.Sensor1->TypNumber[0], QString("T-1"));
+        QCOMPARE(g.heads.Sensor1->NumberOfChannels, n1);
+
+        // The rest of the answer, up to its END line: the type name the answer gives and a unit.
+        s1.TypNumber[0] = "T-2";
+        s1.SensorTyp[0] = "AlphaType";
+        s1.Einheit[0] = "newU";
+        s1.ShowSum = true;
+        g.flags.ReadSensor1 = false;
+        const DataLineResult r = g.data(dataLine(back, 1));
+        QVERIFY(r.Accepted);
+        const int head1 = LayoutFor(back, 1).Sensor1Start + 1 + 5 * (back > 1 ? back : 0);
+        QCOMPARE(g.RL.Cell(3, 4), cellOf(head1));
+        QCOMPARE(s1.Wert[0], valueOf(head1));
+        QCOMPARE(s1.Einheit[0], QString("newU")); // the answer's unit wins
+        QCOMPARE(s1.SensorTyp[0], restored ? QString("Alpha") : QString("AlphaType"));
+        QCOMPARE(s1.DosisEinheit[0], restored ? QString("aD") : QString());
+        for (int k = 1; k <= back; ++k) {
+            if (back == 1) break;
+            QCOMPARE(s1.SensorTyp[k], kept.SensorTyp[k]);
+            QCOMPARE(s1.Einheit[k], kept.Einheit[k]);
+            QCOMPARE(s1.DosisEinheit[k], kept.DosisEinheit[k]);
+            QCOMPARE(g.M1.Cell(3 * k, 4), cellOf(1 + 1 + 5 * (k - 1)));
+        }
+        QCOMPARE(r.Grid[0].Value.value_or("?"), cellOf(head1) + QStringLiteral(" newU"));
+        QCOMPARE(r.Grid[0].Dose.value_or("?"),
+                 cellOf(head1 + 2) + (restored ? QStringLiteral(" aD") : QString(" ")));
+
+        // The file describes the head's rows from its record as it now stands.
+        const SensorDescription& d = *g.heads.Sensor1;
+        QCOMPARE(d.NumberOfChannels, back);
+        QCOMPARE(d.TypNumber[0], QString("T-2"));
+        QCOMPARE(d.SensorTyp, s1.SensorTyp);
+        QCOMPARE(d.Einheit, s1.Einheit);
+        QCOMPARE(d.DosisEinheit, s1.DosisEinheit);
+    }
+
     // What the saved file says of a head is kept from the rows it gave while connected: its
     // "not connected" line resets the record, not the description of the rows already taken,
     // rows taken after it do not renew it, and the next series starts with none.
