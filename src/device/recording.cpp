@@ -8,6 +8,8 @@ namespace kvr {
 namespace {
 
 const QString kHeaderMark = QStringLiteral("Sensor 1;Messwert");
+// What the device writes in a data line in place of the name of a head that is not there.
+const QString kAbsentHeadName = QStringLiteral("nC");
 
 // Consumes a header line from the front, the way the device's header is meant to be read.
 class HeaderCursor {
@@ -195,7 +197,35 @@ void nameSensor(TextTable& RL, int headCol, Sensor& s, const QString& field, Liv
     s.SensorTyp[0] = name;
     RL.SetColumnName(headCol + 2, QStringLiteral("Dose ") + name);
     RL.SetColumnName(headCol + 4, QStringLiteral("Temp. ") + name);
-    if (name != QLatin1String("nC")) grid.Show = true;
+    if (name != kAbsentHeadName) grid.Show = true;
+}
+
+// Every sample of one recording starts with the sensor-1 name. Compare the name, not the raw
+// line, so a one-letter name does not lock out every line after the first. A head unplugged
+// during the recording is named "nC" from then on, while the other head measures on: once the
+// head has said it is gone, such lines are samples of this recording too.
+bool IsSensor1Line(QStringView name, const QString& columnName, const Sensor& s1)
+{
+    if (name.left(2) == QStringView(columnName).left(2)) return true;
+    return !s1.connected && name.left(2) == kAbsentHeadName;
+}
+
+// A head that said "not connected" was reset, its rows staying in the tables. When it comes back
+// its answer gives its identity again, but not its names and units: those came with the
+// recording's header and first row, which the device does not send again. They are taken back
+// from what the series kept of the head, so its later rows, the live display and the saved file
+// name it as before. Its name is the one its column got, whatever type name the answer gave; a
+// unit the answer gave wins; and a head that came back with another channel count is another
+// head, of which the series knows nothing.
+void restoreSeriesNames(Sensor& s, const SensorDescription& kept)
+{
+    if (ChannelCount(s) != std::clamp(kept.NumberOfChannels, 1, 4)) return;
+    s.SensorTyp[0] = kept.SensorTyp[0];
+    for (std::size_t k = 0; k < std::size_t(kSlots); ++k) {
+        if (k > 0 && s.SensorTyp[k].isEmpty()) s.SensorTyp[k] = kept.SensorTyp[k];
+        if (s.Einheit[k].isEmpty()) s.Einheit[k] = kept.Einheit[k];
+        if (s.DosisEinheit[k].isEmpty()) s.DosisEinheit[k] = kept.DosisEinheit[k];
+    }
 }
 
 // A channel table gets one new row per sample, but its cells go to the sum table's row. The
@@ -324,14 +354,10 @@ DataLineResult HandleDataLine(const QString& rawLine, Device& kvr, RecordingFlag
     if (firstSemicolon < 0) return r;
 
     TextTable& RL = tables.RL;
-    // Every sample of one recording starts with the sensor-1 name. Compare the name, not
-    // the raw line, so a one-letter name does not lock out every line after the first.
-    if (flags.HasHeader1
-        && QStringView(line).left(firstSemicolon).left(2) != QStringView(RL.ColumnName(3)).left(2))
-        return r;
-
     Sensor& s1 = kvr.Sensor1;
     Sensor& s2 = kvr.Sensor2;
+    if (flags.HasHeader1 && !IsSensor1Line(QStringView(line).left(firstSemicolon), RL.ColumnName(3), s1)) return r;
+
     const DataLineLayout layout = LayoutFor(ChannelCount(s1), ChannelCount(s2));
     // Fields are found by their position alone: a line with more or fewer fields than the
     // layout (a sensor answer that told the wrong channel count, a field lost to line noise)
@@ -365,6 +391,15 @@ DataLineResult HandleDataLine(const QString& rawLine, Device& kvr, RecordingFlag
         (*row)[1] = time;
     }
 
+    // A head whose answer is still being read has a record half filled: it neither takes names
+    // back nor describes the rows until the answer is complete.
+    const bool answerOpen1 = flags.ReadSensor1;
+    const bool answerOpen2 = flags.ReadSensor2;
+    if (tables.Heads) {
+        if (s1.connected && !answerOpen1 && tables.Heads->Sensor1) restoreSeriesNames(s1, *tables.Heads->Sensor1);
+        if (s2.connected && !answerOpen2 && tables.Heads->Sensor2) restoreSeriesNames(s2, *tables.Heads->Sensor2);
+    }
+
     if (!flags.HasHeader1) {
         nameSensor(RL, 3, s1, f.at(layout.Sensor1Start), r.Grid[0]);
         flags.HasHeader1 = true;
@@ -386,8 +421,8 @@ DataLineResult HandleDataLine(const QString& rawLine, Device& kvr, RecordingFlag
     addChannelRow(tables.MultiRL2, r.Row, row2, s2);
     r.Accepted = true;
     if (tables.Heads) {
-        if (s1.connected) tables.Heads->Sensor1 = DescribeSensor(s1);
-        if (s2.connected) tables.Heads->Sensor2 = DescribeSensor(s2);
+        if (s1.connected && !answerOpen1) tables.Heads->Sensor1 = DescribeSensor(s1);
+        if (s2.connected && !answerOpen2) tables.Heads->Sensor2 = DescribeSensor(s2);
     }
 
     r.Zeit = input.Arrival;

@@ -16,7 +16,7 @@ namespace kvr {
 
 // The three result tables: the sum table and the channel tables of sensor 1 and 2; and the
 // description of each head that gave them rows, which the header empties and every row that
-// a connected head gives renews (null: none is kept).
+// a connected head gives renews once its information answer is read (null: none is kept).
 struct RecordingTables {
     TextTable& RL;
     TextTable& MultiRL1;

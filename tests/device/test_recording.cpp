@@ -666,6 +666,139 @@ private slots:
         QVERIFY(!r.Grid[1].Show);
     }
 
+    // A head unplugged during a recording says "not connected" and is reset to one channel; the
+    // device then names it "nC" in its lines, in a one-channel block, while the other head
+    // measures on. Those lines are samples; a name of any other head is not, and neither is an
+    // "nC" line while the head is still said to be there.
+    void linesWhileSensor1IsLost_data()
+    {
+        QTest::addColumn<int>("n1"); // sensor 1's channels before it is lost
+        QTest::addColumn<int>("n2");
+        QTest::addColumn<bool>("gone"); // sensor 1 has said "not connected"
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("nC after sensor 1 is gone is taken") << 1 << 1 << true << "nC" << true;
+        QTest::newRow("nC after a two-channel sensor 1 is gone is taken at one-channel places")
+            << 2 << 1 << true << "nC" << true;
+        QTest::newRow("nC beside a three-channel sensor 2 is taken") << 1 << 3 << true << "nC" << true;
+        QTest::newRow("sensor 1's own name after it is gone is still taken") << 1 << 1 << true << "Alpha" << true;
+        QTest::newRow("another name after sensor 1 is gone is dropped") << 1 << 1 << true << "Beta" << false;
+        QTest::newRow("nc in other letter case is dropped") << 1 << 1 << true << "nc" << false;
+        QTest::newRow("nC while sensor 1 is still said to be there is dropped")
+            << 1 << 1 << false << "nC" << false;
+    }
+    void linesWhileSensor1IsLost()
+    {
+        QFETCH(int, n1);
+        QFETCH(int, n2);
+        QFETCH(bool, gone);
+        QFETCH(QString, name);
+        QFETCH(bool, accepted);
+        Rig g(n1, n2);
+        g.start();
+        QVERIFY(g.data(dataLine(n1, n2)).Accepted);
+        if (gone) ResetSensor(g.kvr.Sensor1);
+        const int now1 = gone ? 1 : n1;
+        const Sensor before1 = g.kvr.Sensor1, before2 = g.kvr.Sensor2;
+
+        const DataLineResult r = g.data(dataLine(now1, n2, name));
+        QCOMPARE(r.Accepted, accepted);
+        QVERIFY(r.Log.isEmpty());
+        for (const TextTable* t : {&g.RL, &g.M1, &g.M2}) QCOMPARE(t->RowCount(), accepted ? 2 : 1);
+        if (!accepted) {
+            QCOMPARE(g.kvr.Sensor2.Wert, before2.Wert);
+            QCOMPARE(g.kvr.Sensor2.Temp, before2.Temp);
+            return;
+        }
+        const DataLineLayout l = LayoutFor(now1, n2);
+        const int head2 = l.Sensor2Start + 1 + 5 * (n2 > 1 ? n2 : 0);
+        // Sensor 1's cells as the line gives them, sensor 2's value, dose and temperature.
+        const QStringList sum = {"14.12.2026", "10:20:30",        cellOf(2), cellOf(head2),
+                                 cellOf(4),    cellOf(head2 + 2), cellOf(7), cellOf(head2 + 5)};
+        QCOMPARE(g.RL.Row(2), sum);
+        QCOMPARE(g.RL.ColumnName(3), QString("Alpha"));
+        const Sensor& s2 = g.kvr.Sensor2;
+        QCOMPARE(s2.Wert[0], valueOf(head2));
+        QCOMPARE(s2.Dosis[0], valueOf(head2 + 2));
+        QCOMPARE(s2.Temp, valueOf(head2 + 5));
+        QCOMPARE(r.Grid[1].Value.value_or("?"), cellOf(head2) + QStringLiteral(" bU"));
+        for (int i = 1; i < n2; ++i) QCOMPARE(g.M2.Cell(3 * i, 2), cellOf(l.Sensor2Start + 1 + 5 * (i - 1)));
+        // The lost head's value and live row stay as its loss left them; its channel cells are empty.
+        QCOMPARE(g.kvr.Sensor1.Wert, before1.Wert);
+        QVERIFY(!r.Grid[0].Label && !r.Grid[0].Value);
+        QCOMPARE(g.M1.Cell(2, 2), QString("10:20:30"));
+        if (n1 > 1) QCOMPARE(g.M1.Cell(3, 2), QString());
+    }
+
+    // A head that comes back within the series answers with its identity, not with the names
+    // and units of the recording's header: its record and the file's description of its rows
+    // get those back from what the series kept, once its answer is read whole.
+    void headThatComesBackIsNamedAsBefore_data()
+    {
+        QTest::addColumn<int>("n1");   // sensor 1's channels at the start
+        QTest::addColumn<int>("back"); // and when it comes back
+        QTest::addColumn<bool>("restored");
+        QTest::newRow("one-channel head back") << 1 << 1 << true;
+        QTest::newRow("two-channel head back") << 2 << 2 << true;
+        QTest::newRow("back with another channel count: another head, nothing restored") << 2 << 1 << false;
+    }
+    void headThatComesBackIsNamedAsBefore()
+    {
+        QFETCH(int, n1);
+        QFETCH(int, back);
+        QFETCH(bool, restored);
+        Rig g(n1, 1);
+        Sensor& s1 = g.kvr.Sensor1;
+        s1.TypNumber[0] = "T-1";
+        g.start();
+        QVERIFY(g.data(dataLine(n1, 1)).Accepted);
+        ResetSensor(s1); // "Sensor 1: not connected"
+        QVERIFY(g.data(dataLine(1, 1, "nC")).Accepted);
+        const SensorDescription kept = *g.heads.Sensor1;
+
+        // "Sensor 1: connected" opens the answer; its channel count has arrived, its type
+        // number not yet. Its rows are taken, but a half-read record describes nothing.
+        s1.connected = true;
+        s1.NumberOfChannels = back;
+        g.flags.ReadSensor1 = true;
+        QVERIFY(g.data(dataLine(back, 1)).Accepted);
+        QCOMPARE(g.heads.Sensor1->TypNumber[0], QString("T-1"));
+        QCOMPARE(g.heads.Sensor1->NumberOfChannels, n1);
+
+        // The rest of the answer, up to its END line: the type name the answer gives and a unit.
+        s1.TypNumber[0] = "T-2";
+        s1.SensorTyp[0] = "AlphaType";
+        s1.Einheit[0] = "newU";
+        s1.ShowSum = true;
+        g.flags.ReadSensor1 = false;
+        const DataLineResult r = g.data(dataLine(back, 1));
+        QVERIFY(r.Accepted);
+        const int head1 = LayoutFor(back, 1).Sensor1Start + 1 + 5 * (back > 1 ? back : 0);
+        QCOMPARE(g.RL.Cell(3, 4), cellOf(head1));
+        QCOMPARE(s1.Wert[0], valueOf(head1));
+        QCOMPARE(s1.Einheit[0], QString("newU")); // the answer's unit wins
+        QCOMPARE(s1.SensorTyp[0], restored ? QString("Alpha") : QString("AlphaType"));
+        QCOMPARE(s1.DosisEinheit[0], restored ? QString("aD") : QString());
+        for (int k = 1; k <= back; ++k) {
+            if (back == 1) break;
+            QCOMPARE(s1.SensorTyp[k], kept.SensorTyp[k]);
+            QCOMPARE(s1.Einheit[k], kept.Einheit[k]);
+            QCOMPARE(s1.DosisEinheit[k], kept.DosisEinheit[k]);
+            QCOMPARE(g.M1.Cell(3 * k, 4), cellOf(1 + 1 + 5 * (k - 1)));
+        }
+        QCOMPARE(r.Grid[0].Value.value_or("?"), cellOf(head1) + QStringLiteral(" newU"));
+        QCOMPARE(r.Grid[0].Dose.value_or("?"),
+                 cellOf(head1 + 2) + (restored ? QStringLiteral(" aD") : QString(" ")));
+
+        // The file describes the head's rows from its record as it now stands.
+        const SensorDescription& d = *g.heads.Sensor1;
+        QCOMPARE(d.NumberOfChannels, back);
+        QCOMPARE(d.TypNumber[0], QString("T-2"));
+        QCOMPARE(d.SensorTyp, s1.SensorTyp);
+        QCOMPARE(d.Einheit, s1.Einheit);
+        QCOMPARE(d.DosisEinheit, s1.DosisEinheit);
+    }
+
     // What the saved file says of a head is kept from the rows it gave while connected: its
     // "not connected" line resets the record, not the description of the rows already taken,
     // rows taken after it do not renew it, and the next series starts with none.

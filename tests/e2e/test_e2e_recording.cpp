@@ -161,7 +161,10 @@ class TestE2eRecording : public E2eTest {
     // rows: its info block and its column titles, as a save with no head lost writes them.
     void expectHeadsDescribed(TMainForm& f, const QString& scenario, const QString& path)
     {
-        const QJsonObject sc = scenarioFile(scenario);
+        expectHeadsDescribed(f, scenarioFile(scenario), path);
+    }
+    void expectHeadsDescribed(TMainForm& f, const QJsonObject& sc, const QString& path)
+    {
         QCOMPARE(saveThroughMenu(f, path).size(), f.RL->RowCount());
         const QStringList lines = QString::fromLatin1(contents(path)).split("\r\n");
         const Head h1 = headOf(sc, 1), h2 = headOf(sc, 2);
@@ -401,6 +404,93 @@ private slots:
         QCOMPARE(f.RL->RowCount(), rows);
         QVERIFY(f.SaveAction1.handler);
         expectHeadsDescribed(f, scenario, m_out.filePath("unplugged.csv"));
+    }
+
+    // Sensor 1 unplugged while sensor 2 measures on: the device names it "nC" in its lines and
+    // says it is gone, and the rows go on with sensor 2's values. Plugged in again, it answers
+    // with its identity and its own values come back. The saved file tells of both heads, with
+    // the names and units the recording's header gave them.
+    void rowsGoOnWhileSensor1IsLostAndAfterItIsBack_data()
+    {
+        QTest::addColumn<QJsonObject>("overrides"); // over default.json
+        const auto head = [](const QString& name, int unit) {
+            return QJsonObject{{"name", name}, {"sensor_type", name}, {"unit", unit}, {"channels", 1}};
+        };
+        QTest::newRow("two one-channel heads")
+            << QJsonObject{{"sensors", QJsonArray{head("UVA", 0), head("UVC", 1)}}};
+        QTest::newRow("a two-channel sensor 1") << QJsonObject{};
+    }
+    void rowsGoOnWhileSensor1IsLostAndAfterItIsBack()
+    {
+        QFETCH(QJsonObject, overrides);
+        QJsonObject sc = scenarioFile("default.json");
+        for (auto it = overrides.begin(); it != overrides.end(); ++it) sc.insert(it.key(), it.value());
+        const Head h1 = headOf(sc, 1), h2 = headOf(sc, 2);
+        QJsonObject fast = overrides;
+        fast.insert("rate_ms", 100);
+        Simulator sim(fast);
+        TMainForm f;
+        powerOn(f, sim);
+        if (QTest::currentTestFailed()) return;
+        f.CH1_Dose->setOn(true);
+        f.TransferActionExecute();
+        BUSY_TRY_VERIFY(f.RL->RowCount() >= 2);
+
+        sim.control("sensor 1 off");
+        sim.control("announce 1");
+        BUSY_TRY_VERIFY(memoLines(f).contains("Sensor 1: not connected"));
+        const int rowsAtLoss = f.RL->RowCount();
+        BUSY_TRY_VERIFY(f.RL->RowCount() >= rowsAtLoss + 3);
+        QVERIFY(f.ReadData);
+
+        sim.control("sensor 1 on");
+        sim.control("announce 1");
+        BUSY_TRY_COMPARE(memoLines(f).count("Sensor 1 END"), 2);
+        const int rowsAtReturn = f.RL->RowCount();
+        BUSY_TRY_VERIFY(f.RL->RowCount() >= rowsAtReturn + 2);
+        f.TransferActionExecute();
+        BUSY_TRY_VERIFY(sim.received().contains("Datarecording\\tStop"));
+
+        // Each row is one sample n of the simulator, told by sensor 2's value: sensor 2's cells
+        // are exactly the device's, and sensor 1's are its own or, while it is gone, "nC"'s.
+        enum Phase { Before, Lost, Back };
+        Phase phase = Before;
+        int lostRows = 0, backRows = 0, lastN = -1;
+        const int rows = f.RL->RowCount();
+        for (int r = 1; r <= rows; ++r) {
+            const QByteArray where = QString("row %1").arg(r).toUtf8();
+            const double v2 = QString(f.RL->Cell(4, r)).replace(',', '.').toDouble();
+            const int n = qRound((v2 - h2.base) / h2.step);
+            QVERIFY2(n > lastN, where);
+            lastN = n;
+            QVERIFY2(f.RL->Cell(4, r) == cell(headValue(h2, n), h2.decimals), where);
+            QVERIFY2(f.RL->Cell(8, r) == temperature(h2, n), where);
+            const bool lost = f.RL->Cell(3, r) == "0,0";
+            if (lost && phase == Before) phase = Lost;
+            if (!lost && phase == Lost) phase = Back;
+            QVERIFY2(lost == (phase == Lost), where);
+            if (lost) {
+                ++lostRows;
+                QVERIFY2(f.RL->Cell(5, r) == "0,0" && f.RL->Cell(7, r) == "0", where);
+                if (h1.count() > 1)
+                    for (int k = 1; k <= h1.count(); ++k) QVERIFY2(f.MultiRL1->Cell(3 * k, r).isEmpty(), where);
+                continue;
+            }
+            backRows += phase == Back;
+            QVERIFY2(f.RL->Cell(3, r) == cell(headValue(h1, n), h1.decimals), where);
+            QVERIFY2(f.RL->Cell(7, r) == temperature(h1, n), where);
+            if (h1.count() > 1)
+                for (int k = 1; k <= h1.count(); ++k)
+                    QVERIFY2(f.MultiRL1->Cell(3 * k, r) == cell(channelValue(h1, k, n), h1.decimals), where);
+        }
+        QVERIFY(lostRows >= 3);
+        QVERIFY(backRows >= 2);
+        // The live grid names the head's units again.
+        QCOMPARE(f.LiveGrid->Cell(1, 1), f.RL->Cell(3, rows) + ' ' + h1.unit);
+        QCOMPARE(f.LiveGrid->Cell(2, 1), f.RL->Cell(5, rows) + ' ' + h1.doseUnit);
+
+        expectHeadsDescribed(f, sc, m_out.filePath(QString("lost-and-back-%1.csv").arg(h1.count())));
+        QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join('\n')));
     }
 
     // The only head says "not connected" inside the recording start's pause: the line waits

@@ -374,6 +374,29 @@ class SimTest(unittest.TestCase):
                         self.assertEqual(field(line, h2), "%.1f" % head2)
                         self.assertEqual(field(line, t2), "%.1f" % (22 + 0.1 * n))
 
+    def test_head_pulled_out_and_plugged_in_during_a_recording(self):
+        # Pulled out, a head is "nC" with one head block whatever its channels were; plugged
+        # in again, its own lines come back. The device says so in between.
+        s = self.start({"sensors": [sensor(channels=2, name="AB"), sensor(name="CD")], "rate_ms": 20})
+        s.send("Datarecording\tStart")
+        s.line()  # header
+        self.assertEqual(field(s.line().decode("latin-1"), 1), "AB")
+        s.control("sensor 1 off")
+        s.control("announce 1")
+        lines = s.lines_until(lambda l: l.startswith(b"Sensor 1:"))
+        self.assertEqual(lines[-1], b"Sensor 1: not connected")
+        line = s.line().decode("latin-1")
+        self.assertEqual((field(line, 1), field(line, 2), line.count(";")), ("nC", "0.0", 14))
+        self.assertEqual(field(line, 8), "CD")
+        s.control("sensor 1 on")
+        s.control("announce 1")
+        answer = s.lines_until(lambda l: l == b"Sensor 1 END")
+        self.assertIn(b"Sensor 1: connected", answer)
+        self.assertIn(b"Number of Channels; 2", answer)
+        line = s.line().decode("latin-1")
+        self.assertEqual((field(line, 1), line.count(";")), ("AB", 24))
+        s.send("Datarecording\tStop")
+
     def test_dose_offset_and_minmax(self):
         s = self.start({"sensors": [sensor(), sensor()], "rate_ms": 20})
         s.send("Set\tSensor1")
