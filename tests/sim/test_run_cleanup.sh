@@ -11,8 +11,17 @@ if ! grep -qx 'CMAKE_BUILD_TYPE:STRING=RelWithDebInfo' "$2/CMakeCache.txt"; then
   exit 77
 fi
 tmp="$(mktemp -d)"
-run=""
-trap '[ -n "$run" ] && kill "$run" 2>/dev/null; rm -rf "$tmp"' EXIT
+run="" program="" sim=""
+cleanup() {
+  # The program first: scripts/run acts on a signal only once the program has ended.
+  [ -n "$program" ] && kill "$program" 2>/dev/null
+  if [ -n "$run" ]; then
+    kill "$run" 2>/dev/null
+    wait "$run"
+  fi
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
 fail() {
   echo "FAIL: $*"
   cat "$tmp/out"
@@ -32,7 +41,6 @@ for _ in $(seq 600); do
 done
 [ -n "$ini" ] || fail "no settings file"
 cfg="${ini%/KVR/KVR.ini}"
-program="" sim=""
 for _ in $(seq 600); do
   program="$(pgrep -P "$run" -x kvr)" && sim="$(pgrep -P "$run" -x python3)" && break
   sleep 0.1
@@ -47,7 +55,7 @@ grep -qx "/dev/[^ ]*" "$tmp/out" && fail "a bare device path was printed"
 
 kill -TERM "$program"
 wait "$run"
-run=""
+run="" program=""
 kill -0 "$sim" 2>/dev/null && fail "the simulator outlived the program"
 [ -e "$cfg" ] && fail "the settings folder $cfg is left behind"
 echo PASS
