@@ -35,7 +35,10 @@ kvr_build() {
 # (a scenario that does not exist or does not load), fails after the simulator's own error.
 kvr_start_simulator() {
   local dir="$1" scenario="${KVR_SCENARIO:-demo}"
-  python3 "$ROOT/tools/kvr-sim" --scenario "$scenario" --link "$dir/kvr-device" --log "$dir/sim.log" </dev/null &
+  # Its standard output is the device path alone, which the link gives already: on a user's
+  # terminal it would stand there bare, without a word of what it is. Errors still show.
+  python3 "$ROOT/tools/kvr-sim" --scenario "$scenario" --link "$dir/kvr-device" --log "$dir/sim.log" \
+    </dev/null >/dev/null &
   KVR_SIM_PID=$!
   # Up to 30 s for a machine so busy that Python takes seconds to start; a simulator that
   # fails ends the wait at once.

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# `scripts/run --simulator` builds the program alone, and leaves nothing behind once the
+# `scripts/run --simulator` builds the program alone, says where the simulated device, its
+# log and the settings are (and nothing bare besides), and leaves nothing behind once the
 # program ends: the simulator is gone and the private settings folder removed.
 #   test_run_cleanup.sh SOURCE_DIR BUILD_DIR
 set -u
@@ -10,8 +11,17 @@ if ! grep -qx 'CMAKE_BUILD_TYPE:STRING=RelWithDebInfo' "$2/CMakeCache.txt"; then
   exit 77
 fi
 tmp="$(mktemp -d)"
-run=""
-trap '[ -n "$run" ] && kill "$run" 2>/dev/null; rm -rf "$tmp"' EXIT
+run="" program="" sim=""
+cleanup() {
+  # The program first: scripts/run acts on a signal only once the program has ended.
+  [ -n "$program" ] && kill "$program" 2>/dev/null
+  if [ -n "$run" ]; then
+    kill "$run" 2>/dev/null
+    wait "$run"
+  fi
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
 fail() {
   echo "FAIL: $*"
   cat "$tmp/out"
@@ -20,8 +30,8 @@ fail() {
 
 mkdir "$tmp/t" "$tmp/runtime"
 chmod 700 "$tmp/runtime"
-TMPDIR="$tmp/t" XDG_RUNTIME_DIR="$tmp/runtime" KVR_BUILD_DIR="$2" QT_QPA_PLATFORM=offscreen \
-  "$1/scripts/run" --simulator >"$tmp/out" 2>&1 &
+TMPDIR="$tmp/t" XDG_RUNTIME_DIR="$tmp/runtime" KVR_BUILD_DIR="$2" KVR_SCENARIO=demo \
+  QT_QPA_PLATFORM=offscreen "$1/scripts/run" --simulator >"$tmp/out" 2>&1 &
 run=$!
 ini=""
 for _ in $(seq 600); do
@@ -31,17 +41,21 @@ for _ in $(seq 600); do
 done
 [ -n "$ini" ] || fail "no settings file"
 cfg="${ini%/KVR/KVR.ini}"
-program="" sim=""
 for _ in $(seq 600); do
   program="$(pgrep -P "$run" -x kvr)" && sim="$(pgrep -P "$run" -x python3)" && break
   sleep 0.1
 done
 [ -n "$program" ] && [ -n "$sim" ] || fail "the program or the simulator is not running"
 grep -E "Built target (test_|bench_)" "$tmp/out" && fail "scripts/run built more than the program"
+device="$(readlink -f "$cfg/kvr-device")"
+grep -qxF "Simulated KVR (scenario demo) on $device" "$tmp/out" || fail "the device line is missing"
+grep -qxF "Until the program ends: simulator log in $cfg/sim.log, settings in $ini" "$tmp/out" ||
+  fail "the log and settings line is missing"
+grep -qx "/dev/[^ ]*" "$tmp/out" && fail "a bare device path was printed"
 
 kill -TERM "$program"
 wait "$run"
-run=""
+run="" program=""
 kill -0 "$sim" 2>/dev/null && fail "the simulator outlived the program"
 [ -e "$cfg" ] && fail "the settings folder $cfg is left behind"
 echo PASS

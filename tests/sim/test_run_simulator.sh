@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The simulator start of `scripts/run --simulator`: a scenario that does not load stops the
-# start with the simulator's own error; the demo scenario comes up with its device.
+# start with the simulator's own error; the demo scenario comes up with its device, and the
+# simulator writes nothing to the user's terminal on its way.
 #   test_run_simulator.sh SOURCE_DIR
 source "$1/scripts/common.sh"
 set +e
@@ -16,7 +17,11 @@ for bad in no-such-scenario "$dir/bad.json"; do
   [ -e "$dir/kvr-device" ] && fail "$bad left a device link"
 done
 
-KVR_SCENARIO=demo kvr_start_simulator "$dir" >/dev/null || fail "the demo scenario did not start"
+KVR_SCENARIO=demo kvr_start_simulator "$dir" >"$dir/stdout" || fail "the demo scenario did not start"
 [ -e "$dir/kvr-device" ] || fail "no device link"
 kill -0 "$KVR_SIM_PID" || fail "the simulator is not running"
+# Ended and waited for, the simulator has written all it ever would.
+kill "$KVR_SIM_PID"
+wait "$KVR_SIM_PID"
+[ -s "$dir/stdout" ] && fail "the start printed to standard output: $(cat "$dir/stdout")"
 echo PASS
