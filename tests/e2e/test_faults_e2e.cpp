@@ -181,7 +181,8 @@ private slots:
             QVERIFY(pressedPower);
             QVERIFY(pressedRecording);
             QVERIFY(clickedSwitch);
-            awaitDevice(f, sim, &m_messages);
+            // Found by the start-up itself: the presses came after the heads were asked for.
+            BUSY_TRY_VERIFY(connectAnswered(f));
 
             QTest::qWait(300);
             const QStringList got = sim.receivedSoFar();
@@ -293,14 +294,17 @@ private slots:
         Simulator sim;
         SetPortListSource([p = sim.path()] { return QStringList{p}; });
         {
-            TMainForm f;
-            f.show();
-            f.PostCreate();
+            std::unique_ptr<TMainForm> form;
+            startUpUntilFound(form, [this] {
+                m_messages.clear(); // every start tells of the file
+                return startedWindow();
+            });
+            if (QTest::currentTestFailed()) return;
+            TMainForm& f = *form;
             QCOMPARE(m_messages.size(), 1);
             QVERIFY(m_messages.first().contains("KVR.ini"));
             QCOMPARE(f.SetupForm->DisplayTimeNumIO->value(), 120);
             QCOMPARE(f.SetupForm->CH2_maxRangeIO->value(), 2000.0);
-            awaitDevice(f, sim, &m_messages);
             QVERIFY(f.DeviceConnected); // the list search found it
             f.close();
             QVERIFY(f.FormClosing);
