@@ -424,6 +424,30 @@ private:
     // A sensor's channel values at a cursor row, by channel; false: no number there.
     std::function<bool(int, double&)> CursorCells(int sensor, int row) const;
     bool m_closeHandled = false;
+
+    // Held while a power, recording or start-up connect sequence runs: each waits with events
+    // running, and a press of the power or the recording entry inside those waits must do
+    // nothing. Only the guard that raised the flag lowers it, so an inner sequence never frees
+    // the entries under the one that still runs.
+    class SequenceGuard {
+    public:
+        explicit SequenceGuard(TMainForm& f) : m_active(f.TransferStartActive), m_holds(!m_active)
+        {
+            m_active = true;
+        }
+        ~SequenceGuard()
+        {
+            if (m_holds) m_active = false;
+        }
+        SequenceGuard(const SequenceGuard&) = delete;
+        SequenceGuard& operator=(const SequenceGuard&) = delete;
+        // False when another sequence was already running.
+        bool Holds() const { return m_holds; }
+
+    private:
+        bool& m_active;
+        const bool m_holds;
+    };
 };
 
 extern TMainForm* MainForm;

@@ -74,11 +74,7 @@ void TMainForm::PostCreate()
         // or of the recording entry, inside the connect's waits would switch the device off
         // or start a recording under the connect, which then shows the device on and idle:
         // both entries wait until the connect is done, as during their own sequences.
-        TransferStartActive = true;
-        struct Clear {
-            bool& f;
-            ~Clear() { f = false; }
-        } clear{TransferStartActive};
+        const SequenceGuard connecting(*this);
         TakeAnsweringDevice(PortName);
         ConnectDevice(ConnectVariant::StartUp);
     } else { // no device: the side menu opens so that a port can be picked

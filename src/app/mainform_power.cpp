@@ -15,12 +15,8 @@ namespace kvr {
 
 void TMainForm::PowerActionExecute()
 {
-    if (TransferStartActive) return;
-    TransferStartActive = true;
-    struct Clear {
-        bool& f;
-        ~Clear() { f = false; }
-    } clear{TransferStartActive};
+    const SequenceGuard sequence(*this);
+    if (!sequence.Holds()) return;
     if (!PowerOn) {
         ConnectDevice(ConnectVariant::PowerOn);
         return;
@@ -46,12 +42,8 @@ void TMainForm::PowerActionExecute()
 
 void TMainForm::TransferActionExecute()
 {
-    if (TransferStartActive) return;
-    TransferStartActive = true;
-    struct Clear {
-        bool& f;
-        ~Clear() { f = false; }
-    } clear{TransferStartActive};
+    const SequenceGuard sequence(*this);
+    if (!sequence.Holds()) return;
     // The waits below run the port's events: a link lost meanwhile leaves no measurement open.
     const bool linked = DeviceConnected;
     const bool portOpen = comPort->Connected();

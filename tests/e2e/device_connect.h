@@ -1,19 +1,27 @@
 #pragma once
-// The one way an end-to-end test gets a device that is connected, switched on and has
+// The two ways an end-to-end test gets a device that is connected, switched on and has
 // answered: whatever load the machine is under, the test waits for the device, never assumes it.
 //
 // The program gives the device a few windows of 100 ms to answer its probe, and the answers to
 // the connect's requests 100 ms each. A simulator that waits for a processor on a busy machine
 // may miss every window: the program then rightly shows no device, or a device whose heads are
-// still unknown. The test then does what a person would - picks the device's port from the list
-// until the device answers there, and switches it on (off and on again when it was switched on
-// without answering) - and waits until the program has read the device's answers, which may
-// come after the program's own waits have ended.
+// still unknown.
+//
+// A test whose subject is the search, the connect, a plug-in or the power entry must see the
+// program reach the device on its own: after a miss it repeats only that path - a new start-up
+// (startUpUntilFound), a new plug-in, a new press - and fails when the program never gets there.
+// Any other test only needs the device: awaitDevice then does what a person would - picks the
+// device's port from the list until the device answers there, and switches it on (off and on
+// again when it was switched on without answering) - and says so in the test's log, then waits
+// until the program has read the device's answers, which may come after the program's own waits
+// have ended.
 #include <QAction>
 #include <QComboBox>
 #include <QDeadlineTimer>
 #include <QStringList>
 #include <QTest>
+
+#include <memory>
 
 #include "app/mainform.h"
 #include "simulator.h"
@@ -56,16 +64,22 @@ inline bool pickPort(kvr::TMainForm& f, const QString& port, QStringList* messag
 }
 
 // Brings the window to the device on `port`, switched on and asked for its heads, as a person
-// would after a connect that missed it; false when the deadline passed first.
+// would after a connect that missed it; false when the deadline passed first. Every helping hand
+// is logged: a test that passes only through them did not see the program find the device.
 inline bool reachDevice(kvr::TMainForm& f, const QString& port, QStringList* messages,
                         const QDeadlineTimer& deadline)
 {
     while (!(f.PowerOn && connectAsked(f))) {
         if (deadline.hasExpired()) return false;
-        if (f.PowerAction.handler)
+        if (f.PowerAction.handler) {
+            qInfo("the connect missed the device; the test presses \"%s\"",
+                  qPrintable(f.PowerAction.action->text()));
             f.PowerAction.action->trigger(); // on; or off, to be switched on again
-        else if (!pickPort(f, port, messages) && f.RibbonComboBox1->findText(port) < 0)
-            return false; // the port is not even listed: no retry can help
+        } else {
+            qInfo("the search missed the device; the test picks %s from the port list", qPrintable(port));
+            if (!pickPort(f, port, messages) && f.RibbonComboBox1->findText(port) < 0)
+                return false; // the port is not even listed: no retry can help
+        }
     }
     return true;
 }
@@ -78,5 +92,34 @@ inline void awaitDevice(kvr::TMainForm& f, Simulator& sim, QStringList* messages
     const QDeadlineTimer deadline(kBusyMachineMs);
     QVERIFY2(reachDevice(f, sim.path(), messages, deadline), "the device never answered a connect");
     QVERIFY2(waitUntil([&] { return connectAnswered(f); }, deadline),
+             "the program never read the device's answers to the connect");
+}
+
+// A new window, shown, after its start-up: the search, and the connect when the search found the
+// device.
+inline std::unique_ptr<kvr::TMainForm> startedWindow()
+{
+    auto f = std::make_unique<kvr::TMainForm>();
+    f->show();
+    f->PostCreate();
+    return f;
+}
+
+// The start-up as a test's subject: `start` makes a window and runs its start-up, again in a
+// fresh window (the last one gone, its port closed) until the program's own search and connect
+// have found the device and asked for its heads; then the wait until it has read the answers.
+// Fails when the deadline passes first: a program that never finds the device by itself.
+template <class Start>
+void startUpUntilFound(std::unique_ptr<kvr::TMainForm>& form, Start start)
+{
+    const QDeadlineTimer deadline(kBusyMachineMs);
+    for (;;) {
+        form.reset();
+        form = start();
+        if (connectAsked(*form)) break;
+        QVERIFY2(!deadline.hasExpired(), "the program never found the device by itself");
+        qInfo("the start-up did not find the device; the test starts the program again");
+    }
+    QVERIFY2(waitUntil([&] { return connectAnswered(*form); }, deadline),
              "the program never read the device's answers to the connect");
 }

@@ -43,18 +43,20 @@ class E2eTest : public QObject {
 protected:
     QTemporaryDir m_cfg;
     QStringList m_messages; // the texts of every message box shown, in order
+    bool m_answer = true;   // the user's answer to a question; every other box is confirmed
 
     void setUpCase()
     {
         qputenv("ALLUSERSPROFILE", m_cfg.path().toLocal8Bit());
-        kvr::SetMessageHandler([this](kvr::MsgKind, const QString& t) {
+        kvr::SetMessageHandler([this](kvr::MsgKind kind, const QString& t) {
             m_messages << t;
-            return true;
+            return kind == kvr::MsgKind::Question ? m_answer : true;
         });
     }
     void setUpTest()
     {
         m_messages.clear();
+        m_answer = true;
         kvr::SetPortListSource(nullptr);
         kvr::SetAbortWaits(false);
         kvr::MeasurementOpen = 0;

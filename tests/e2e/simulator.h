@@ -94,8 +94,12 @@ public:
         t.start();
         while (t.elapsed() < kBusyMachineMs && m_proc.state() == QProcess::Running) {
             if (!m_proc.canReadLine() && !m_proc.waitForReadyRead(100)) continue;
-            while (m_proc.canReadLine())
-                if (m_proc.readLine().startsWith("STATE ")) return;
+            while (m_proc.canReadLine()) {
+                const QByteArray line = m_proc.readLine();
+                if (!line.startsWith("STATE ")) continue;
+                m_state = QJsonDocument::fromJson(line.mid(6)).object();
+                return;
+            }
         }
     }
     // Received lines, with TAB, CR and LF written as \t, \r and \n.
@@ -109,6 +113,13 @@ public:
     }
     // Lines the simulator wrote to the port, escaped as received() escapes them.
     QStringList sent() const { return logged("TX "); }
+    // The device's state ("powered", "recording", ...), once the simulator has acted on
+    // everything the program sent before the call.
+    QJsonObject state()
+    {
+        sync();
+        return m_state;
+    }
     // Empties the log once the simulator has logged what is on its way (the log is quiet).
     void clearLog()
     {
@@ -146,5 +157,6 @@ private:
 
     QTemporaryDir m_dir;
     QString m_scenario, m_log, m_path;
+    QJsonObject m_state; // as the last "state" command reported it
     QProcess m_proc;
 };

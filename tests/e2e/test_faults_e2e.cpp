@@ -8,8 +8,7 @@
 #include <QRegularExpression>
 #include <QStringEncoder>
 
-#include "device_connect.h"
-#include "simulator.h"
+#include "e2e_fixture.h"
 #include "app/mainform.h"
 #include "core/messages.h"
 #include "device/answerparser.h"
@@ -26,7 +25,8 @@ using namespace kvr;
 
 namespace {
 
-class ScriptedDialogs : public SaveDialogs {
+// The Save questions answered in turn, and the order in which they came.
+class OrderedSaveDialogs : public SaveDialogs {
 public:
     QStringList names; // answers of the file dialog in turn; none left cancels
     QStringList order; // "ask" and "error" as they came
@@ -52,11 +52,6 @@ bool inOrder(const QStringList& got, const QStringList& want)
     return i == want.size();
 }
 
-QStringList memoLines(TMainForm& f)
-{
-    return f.USBDataMemo->Lines();
-}
-
 // A settings file in UTF-16 without the byte-order mark that would tell it.
 QByteArray utf16WithoutMark()
 {
@@ -72,28 +67,14 @@ bool writeBytes(const QString& path, const QByteArray& bytes)
 
 } // namespace
 
-class TestFaultsE2E : public QObject {
+class TestFaultsE2E : public E2eTest {
     Q_OBJECT
-    QTemporaryDir m_cfg;
-    QStringList m_messages;
 
-    void writeSettings(const QString& port)
+    // The start-up against the simulator, and the wait until the device is connected and has
+    // answered with its first head.
+    void startUp(TMainForm& f, Simulator& sim)
     {
-        QDir().mkpath(m_cfg.filePath("KVR"));
-        QFile f(m_cfg.filePath("KVR/KVR.ini"));
-        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(QStringLiteral("[Setup]\r\nPortName=%1\r\n[General]\r\nSetTime=0\r\n").arg(port).toUtf8());
-    }
-    // The start-up against the simulator; unless `await` is false, the wait until the device is
-    // connected and has answered.
-    void startUp(TMainForm& f, Simulator& sim, bool await = true)
-    {
-        writeSettings(sim.path());
-        PortName = sim.path();
-        SetPortListSource([p = sim.path()] { return QStringList{p}; });
-        f.PostCreate();
-        if (!await) return;
-        awaitDevice(f, sim, &m_messages);
+        E2eTest::startUp(f, sim);
         QVERIFY(f.DeviceConnected);
         QVERIFY(f.KVR.Sensor1.connected);
     }
@@ -106,22 +87,8 @@ class TestFaultsE2E : public QObject {
     }
 
 private slots:
-    void initTestCase()
-    {
-        qputenv("ALLUSERSPROFILE", m_cfg.path().toLocal8Bit());
-        SetMessageHandler([this](MsgKind, const QString& t) {
-            m_messages << t;
-            return true;
-        });
-    }
-    void init()
-    {
-        m_messages.clear();
-        SetPortListSource(nullptr);
-        SetAbortWaits(false);
-        MeasurementOpen = 0;
-        CurrentFileName.clear();
-    }
+    void initTestCase() { setUpCase(); }
+    void init() { setUpTest(); }
     void cleanup()
     {
         SetAbortWaits(false);
@@ -150,7 +117,7 @@ private slots:
         const QString folder = out.filePath("stick");
         QVERIFY(QDir().mkpath(folder));
         const QString first = folder + "/first.csv", elsewhere = out.filePath("elsewhere.csv");
-        ScriptedDialogs dialogs;
+        OrderedSaveDialogs dialogs;
         f.SaveQuestions = &dialogs;
         dialogs.names = {first};
         f.SaveAction1.action->trigger();
@@ -207,14 +174,15 @@ private slots:
                 }
             });
             presser.start();
-            startUp(f, sim, false);
+            runStartUp(f, sim);
             starting = false;
             presser.stop();
             if (!(pressedPower && pressedRecording && clickedSwitch) && !deadline.hasExpired()) continue;
             QVERIFY(pressedPower);
             QVERIFY(pressedRecording);
             QVERIFY(clickedSwitch);
-            awaitDevice(f, sim, &m_messages);
+            // Found by the start-up itself: the presses came after the heads were asked for.
+            BUSY_TRY_VERIFY(connectAnswered(f));
 
             QTest::qWait(300);
             const QStringList got = sim.receivedSoFar();
@@ -326,14 +294,17 @@ private slots:
         Simulator sim;
         SetPortListSource([p = sim.path()] { return QStringList{p}; });
         {
-            TMainForm f;
-            f.show();
-            f.PostCreate();
+            std::unique_ptr<TMainForm> form;
+            startUpUntilFound(form, [this] {
+                m_messages.clear(); // every start tells of the file
+                return startedWindow();
+            });
+            if (QTest::currentTestFailed()) return;
+            TMainForm& f = *form;
             QCOMPARE(m_messages.size(), 1);
             QVERIFY(m_messages.first().contains("KVR.ini"));
             QCOMPARE(f.SetupForm->DisplayTimeNumIO->value(), 120);
             QCOMPARE(f.SetupForm->CH2_maxRangeIO->value(), 2000.0);
-            awaitDevice(f, sim, &m_messages);
             QVERIFY(f.DeviceConnected); // the list search found it
             f.close();
             QVERIFY(f.FormClosing);

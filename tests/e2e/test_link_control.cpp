@@ -25,6 +25,29 @@ using namespace kvr;
 class TestLinkControl : public E2eTest {
     Q_OBJECT
 
+    // Presses Power ON; returns once the program has read the device's answers to its connect.
+    // The one press must switch the device on, and the device must answer it. A busy machine may
+    // keep the program from hearing those answers in their windows; the device has then answered
+    // all the same, and the press is made again after a Power OFF. Nothing else helps.
+    static void pressPowerOn(TMainForm& f, Simulator& sim)
+    {
+        for (const QDeadlineTimer deadline(kBusyMachineMs);;) {
+            const qsizetype heard = sim.receivedSoFar().size(), said = sim.sent().size();
+            f.PowerAction.action->trigger();
+            QVERIFY(f.PowerOn);
+            QCOMPARE(f.PowerAction.action->text(), QString("Power OFF"));
+            QVERIFY2(sim.receivedSoFar().mid(heard).contains("ON"), "the press sent no ON");
+            QVERIFY2(sim.state().value("powered").toBool(), "the press left the device off");
+            if (connectAsked(f)) break;
+            QVERIFY2(sim.sent().size() > said, "the device answered nothing the press sent");
+            QVERIFY2(!deadline.hasExpired(), "the program never heard the device answer a press");
+            qInfo("the connect missed the device's answers in their windows; the test presses again");
+            f.PowerAction.action->trigger(); // off, to be switched on again
+            QVERIFY(!f.PowerOn);
+        }
+        BUSY_TRY_VERIFY(connectAnswered(f));
+    }
+
 private slots:
     void initTestCase() { setUpCase(); }
     void init() { setUpTest(); }
@@ -52,10 +75,7 @@ private slots:
         QVERIFY(!f.DoseBothToggleSwitch->isOn());
 
         sim.clearLog();
-        f.PowerAction.action->trigger();
-        QVERIFY(f.PowerOn);
-        QCOMPARE(f.PowerAction.action->text(), QString("Power OFF"));
-        awaitDevice(f, sim, &m_messages);
+        pressPowerOn(f, sim);
         QVERIFY(sim.receivedSoFar().contains("Info\\tSensor2\\t"));
     }
 

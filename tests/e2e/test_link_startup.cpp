@@ -46,20 +46,18 @@ private slots:
     void startUpWireOrder()
     {
         QFETCH(bool, setTime);
-        // A busy machine may keep the device from answering the start-up's probes in their
-        // windows; the program then rightly goes on without it, and the start-up is run afresh.
+        // A device of each start-up's own, so that its log holds that start-up alone.
         std::unique_ptr<Simulator> device;
         std::unique_ptr<TMainForm> form;
-        for (const QDeadlineTimer deadline(kBusyMachineMs); !form || !connectAsked(*form);) {
-            QVERIFY2(!deadline.hasExpired(), "the device never answered the start-up");
-            form.reset();
+        startUpUntilFound(form, [&] {
             device = std::make_unique<Simulator>();
-            form = std::make_unique<TMainForm>();
-            runStartUp(*form, *device, setTime);
-        }
+            auto f = std::make_unique<TMainForm>();
+            runStartUp(*f, *device, setTime);
+            return f;
+        });
+        if (QTest::currentTestFailed()) return;
         Simulator& sim = *device;
         TMainForm& f = *form;
-        BUSY_TRY_VERIFY(connectAnswered(f));
         QStringList expected{"",
                              "ON",
                              "Info\\tDevice\\t",
@@ -94,8 +92,14 @@ private slots:
     void informationAnswers()
     {
         Simulator sim;
-        TMainForm f;
-        startUp(f, sim);
+        std::unique_ptr<TMainForm> form;
+        startUpUntilFound(form, [&] {
+            auto f = std::make_unique<TMainForm>();
+            runStartUp(*f, sim);
+            return f;
+        });
+        if (QTest::currentTestFailed()) return;
+        TMainForm& f = *form;
         QCOMPARE(f.KVR.Serialnumber, QString("210042"));
         QVERIFY(f.KVR.Firmware.startsWith("1.3"));
         QVERIFY(f.KVR.Sensor1.connected);
@@ -120,6 +124,8 @@ private slots:
         QVERIFY(memoLines(f).contains("Sensor 1: connected"));
     }
 
+    // The list search goes past a port that opens but never answers, and finds the device
+    // behind it.
     void savedPortMissingRunsListSearch()
     {
         Simulator silent(QJsonObject{{"silent", true}});
@@ -128,9 +134,13 @@ private slots:
         PortName = "/dev/kvr-not-there";
         const QStringList ports{silent.path(), device.path()};
         SetPortListSource([ports] { return ports; });
-        TMainForm f;
-        f.PostCreate();
-        awaitDevice(f, device, &m_messages);
+        std::unique_ptr<TMainForm> form;
+        startUpUntilFound(form, [&] {
+            silent.clearLog(); // each search probes it afresh
+            return startedWindow();
+        });
+        if (QTest::currentTestFailed()) return;
+        TMainForm& f = *form;
         QVERIFY(f.DeviceConnected);
         QCOMPARE(PortName, device.path());
         QCOMPARE(silent.receivedSoFar().count("Info\\tDevice\\t"), 5);
@@ -196,9 +206,10 @@ private slots:
         writeSettings("/dev/kvr-not-there");
         PortName = "/dev/kvr-not-there";
         SetPortListSource([p = QStringList{"/dev/kvr-not-there-either", sim.path()}] { return p; });
-        TMainForm f;
-        f.PostCreate();
-        awaitDevice(f, sim, &m_messages);
+        std::unique_ptr<TMainForm> form;
+        startUpUntilFound(form, startedWindow);
+        if (QTest::currentTestFailed()) return;
+        TMainForm& f = *form;
         QVERIFY(f.DeviceConnected);
         QVERIFY(!f.ComException);
         sim.clearLog();

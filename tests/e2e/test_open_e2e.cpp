@@ -6,8 +6,7 @@
 #include <QTabWidget>
 
 #include "open_files.h"
-#include "device_connect.h"
-#include "simulator.h"
+#include "e2e_fixture.h"
 #include "app/mainform.h"
 #include "core/messages.h"
 #include "device/comport.h"
@@ -85,11 +84,9 @@ struct Snapshot {
 
 } // namespace
 
-class TestOpenE2e : public QObject {
+class TestOpenE2e : public E2eTest {
     Q_OBJECT
-    QTemporaryDir m_cfg, m_dir;
-    QStringList m_messages;
-    bool m_answer = true; // to questions
+    QTemporaryDir m_dir;
 
     QString write(const QString& name, const QByteArray& bytes) { return writeInto(m_dir, name, bytes); }
 
@@ -108,22 +105,10 @@ class TestOpenE2e : public QObject {
     }
 
 private slots:
-    void initTestCase()
-    {
-        qputenv("ALLUSERSPROFILE", m_cfg.path().toLocal8Bit());
-        SetMessageHandler([this](MsgKind kind, const QString& t) {
-            m_messages << t;
-            return kind == MsgKind::Question ? m_answer : true;
-        });
-    }
+    void initTestCase() { setUpCase(); }
     void init()
     {
-        m_messages.clear();
-        m_answer = true;
-        SetPortListSource(nullptr);
-        CurrentFileName.clear();
-        // A redraw sets it, and it outlives the window.
-        MeasurementOpen = 0;
+        setUpTest();
         FormatSettings().DecimalSeparator = ',';
     }
 
@@ -368,10 +353,7 @@ private slots:
         QFETCH(bool, answer);
         Simulator sim(QJsonObject{{"rate_ms", 100}});
         TMainForm f;
-        PortName = sim.path();
-        f.ConnectDevice(TMainForm::ConnectVariant::PowerOn);
-        QVERIFY(f.comPort->Connected());
-        awaitDevice(f, sim, &m_messages);
+        powerOn(f, sim);
         f.TransferActionExecute();
         BUSY_TRY_VERIFY(f.RL->RowCount() >= 2);
         f.TransferActionExecute();
@@ -411,10 +393,7 @@ private slots:
     {
         Simulator sim(QJsonObject{{"rate_ms", 100}});
         TMainForm f;
-        PortName = sim.path();
-        f.ConnectDevice(TMainForm::ConnectVariant::PowerOn);
-        QVERIFY(f.comPort->Connected());
-        awaitDevice(f, sim, &m_messages);
+        powerOn(f, sim);
         f.TransferActionExecute();
         BUSY_TRY_VERIFY(f.RL->RowCount() >= 2);
         const QString firstDate = f.RL->Cell(1, 1);

@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QTemporaryDir>
 
+#include "e2e_fixture.h"
 #include "app/mainform.h"
 #include "app/sidemenu.h"
 #include "core/messages.h"
@@ -53,19 +54,13 @@ void addRow(TMainForm& f, const QString& date, const QString& time, const QStrin
 
 } // namespace
 
-class TestRedraw : public QObject {
+class TestRedraw : public E2eTest {
     Q_OBJECT
-    QTemporaryDir m_cfg;
-    QStringList m_messages;
 
 private slots:
     void initTestCase()
     {
-        qputenv("ALLUSERSPROFILE", m_cfg.path().toLocal8Bit());
-        SetMessageHandler([this](MsgKind, const QString& t) {
-            m_messages << t;
-            return true;
-        });
+        setUpCase();
         SetPortListSource([] { return QStringList(); });
     }
 

@@ -8,8 +8,7 @@
 #include <QTabWidget>
 #include <qcustomplot.h>
 
-#include "device_connect.h"
-#include "simulator.h"
+#include "e2e_fixture.h"
 #include "../display/printed_text.h"
 #include "../report/poppler.h"
 #include "../report/report_fixture.h"
@@ -88,20 +87,12 @@ void loadMeasurement(TMainForm& f)
 
 } // namespace
 
-class TestReportWindow : public QObject {
+class TestReportWindow : public E2eTest {
     Q_OBJECT
-    QTemporaryDir m_cfg, m_out;
-    QStringList m_messages;
+    QTemporaryDir m_out;
 
 private slots:
-    void initTestCase()
-    {
-        qputenv("ALLUSERSPROFILE", m_cfg.path().toLocal8Bit());
-        SetMessageHandler([this](MsgKind, const QString& t) {
-            m_messages << t;
-            return true;
-        });
-    }
+    void initTestCase() { setUpCase(); }
     void init() { m_messages.clear(); }
 
     void saveReportWritesTheChartsAndDataAndLeavesTheClipboard()
@@ -322,10 +313,7 @@ private slots:
         SetAbortWaits(false);
         Simulator sim(QJsonObject{{"rate_ms", 100}});
         TMainForm f;
-        PortName = sim.path();
-        f.ConnectDevice(TMainForm::ConnectVariant::PowerOn);
-        QVERIFY(f.comPort->Connected());
-        awaitDevice(f, sim, &m_messages);
+        powerOn(f, sim);
         QVERIFY(f.KVR.Sensor1.connected && f.KVR.Sensor2.connected);
         f.CH1_Dose->setOn(true);
         f.TransferActionExecute();

@@ -9,8 +9,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 
-#include "device_connect.h"
-#include "simulator.h"
+#include "e2e_fixture.h"
 #include "app/mainform.h"
 #include "core/messages.h"
 #include "device/comport.h"
@@ -38,16 +37,12 @@ QStringList identityLines(Simulator& sim)
 
 } // namespace
 
-class TestServiceE2E : public QObject {
+class TestServiceE2E : public E2eTest {
     Q_OBJECT
-    QTemporaryDir m_cfg;
     QTemporaryDir m_data;
-    QStringList m_messages;
     QStringList m_captions; // the captions of the boxes that offer OK and Cancel, in order
-    bool m_answer = true;   // the user's answer to a question
 
     QString registry() const { return RegistryFileName(m_data.path() + '/'); }
-    static QStringList memoLines(TMainForm& f) { return f.USBDataMemo->Lines(); }
     QString token() const { return TMainForm::IdentityToken(); }
 
     // Start-up in service mode against the simulator.
@@ -85,11 +80,7 @@ class TestServiceE2E : public QObject {
 private slots:
     void initTestCase()
     {
-        qputenv("ALLUSERSPROFILE", m_cfg.path().toLocal8Bit());
-        SetMessageHandler([this](MsgKind, const QString& t) {
-            m_messages << t;
-            return m_answer;
-        });
+        setUpCase();
         SetOkCancelHandler([this](MsgKind kind, const QString& t, const QString& caption) {
             m_messages << t;
             m_captions << caption + (kind == MsgKind::Question ? "/question" : "/notice");
@@ -99,11 +90,8 @@ private slots:
     }
     void init()
     {
-        m_messages.clear();
+        setUpTest();
         m_captions.clear();
-        m_answer = true;
-        SetPortListSource(nullptr);
-        SetAbortWaits(false);
         QFile::remove(registry());
     }
 

@@ -561,10 +561,10 @@ private slots:
         const QByteArray original = "[Setup]\nPortName=/dev/ttyKVR-saved\n[SYSTEM]\nVersion=1\n";
         writeFile(iniPath(), original);
         {
-            TMainForm f;
-            f.show();
-            f.PostCreate();
-            awaitDevice(f, device, &m_messages);
+            std::unique_ptr<TMainForm> form;
+            startUpUntilFound(form, startedWindow);
+            if (QTest::currentTestFailed()) return;
+            TMainForm& f = *form;
             QVERIFY(f.DeviceConnected);
             QVERIFY(f.PowerOn);
             QCOMPARE(PortName, device.path());

@@ -3,6 +3,7 @@
 // right button doing nothing, Reset Zoom, and the handlers' absence during a recording.
 #include <QtTest>
 
+#include "e2e_fixture.h"
 #include "app/mainform.h"
 #include "core/globals.h"
 #include "core/messages.h"
@@ -63,10 +64,8 @@ double Hi(const RChartModel& m)
 }
 } // namespace
 
-class TestZoomHandlers : public QObject {
+class TestZoomHandlers : public E2eTest {
     Q_OBJECT
-    QTemporaryDir m_cfg;
-    QStringList m_messages;
     std::unique_ptr<TMainForm> f;
     double t0 = 0;
 
@@ -141,11 +140,7 @@ class TestZoomHandlers : public QObject {
 private slots:
     void initTestCase()
     {
-        qputenv("ALLUSERSPROFILE", m_cfg.path().toLocal8Bit());
-        SetMessageHandler([this](MsgKind, const QString& t) {
-            m_messages << t;
-            return true;
-        });
+        setUpCase();
         SetPortListSource([] { return QStringList(); });
     }
     void init()
